@@ -1,0 +1,177 @@
+// Start-up, display modes and the presentation of finished frames.
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+DisplaySettingsRecord DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
+BITMAP *BackBuffer = nullptr;
+char DataPath[PATH_BUFFER_SIZE] = "";
+
+// The mode that is on the screen now, to fall back to when a new one fails.
+static int CurrentCard = GFX_AUTODETECT;
+static int CurrentWidth = BACKBUFFER_W;
+static int CurrentHeight = BACKBUFFER_H;
+
+// The X11 port reads its window icon (XPM data) from here; its headers do not declare it.
+extern "C" void *allegro_icon;
+
+int set_data_path(const char *dir)
+{
+    std::size_t len = std::strlen(dir);
+    if (len >= sizeof DataPath)
+        return -1;
+    std::memcpy(DataPath, dir, len + 1);
+    return 0;
+}
+
+int data_file_path(char *out, std::size_t size, const char *name)
+{
+    int n = std::snprintf(out, size, "%s%s", DataPath, name);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+void report_failed_start()
+{
+    allegro_message("Initialization failed.\n");
+}
+
+// Keep running (and keep the timer going) when another window takes the focus.
+static void choose_switch_mode()
+{
+    if (set_display_switch_mode(SWITCH_BACKGROUND) != 0)
+        set_display_switch_mode(SWITCH_BACKAMNESIA);
+}
+
+// Tries `card`, then the same size windowed. Returns 0 once a mode is set.
+static int set_mode_or_windowed(int card, int w, int h)
+{
+    if (set_gfx_mode(card, w, h, 0, 0) >= 0) {
+        CurrentCard = card;
+    } else if (card != GFX_AUTODETECT_WINDOWED &&
+               set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) >= 0) {
+        CurrentCard = GFX_AUTODETECT_WINDOWED;
+    } else {
+        return -1;
+    }
+    CurrentWidth = w;
+    CurrentHeight = h;
+    choose_switch_mode();
+    return 0;
+}
+
+// The first display mode. A desktop of unknown or 8-bit depth gets the first
+// true-colour depth that works, since the game sets no palette.
+static int set_first_mode()
+{
+    static const int fallback_depths[] = {32, 24, 16, 15};
+    int desktop = desktop_color_depth();
+    if (desktop != 0 && desktop != 8) {
+        DisplaySettings.color_depth = desktop;
+        set_color_depth(desktop);
+        return set_mode_or_windowed(GFX_AUTODETECT, DisplaySettings.width, DisplaySettings.height);
+    }
+    for (int depth : fallback_depths) {
+        set_color_depth(depth);
+        if (set_mode_or_windowed(GFX_AUTODETECT, DisplaySettings.width, DisplaySettings.height) == 0) {
+            DisplaySettings.color_depth = depth;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// DataPath := the executable's directory, with its trailing separator.
+static int find_data_path()
+{
+    char exe[PATH_BUFFER_SIZE];
+    char dir[PATH_BUFFER_SIZE];
+    get_executable_name(exe, sizeof exe);
+    exe[sizeof exe - 1] = '\0';
+    replace_filename(dir, exe, "", sizeof dir);
+    dir[sizeof dir - 1] = '\0';
+    if (set_data_path(dir) != 0)
+        return -1;
+    std::printf("Data path: %s\n", DataPath);
+    std::fflush(stdout);
+    return 0;
+}
+
+int shell_start(void *icon)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (icon)
+        allegro_icon = icon;
+    if (allegro_init() != 0) {
+        std::fprintf(stderr, "crystalcore: the Allegro library could not start\n");
+        return 1;
+    }
+    if (find_data_path() != 0) {
+        std::fprintf(stderr, "crystalcore: the program's directory name is too long\n");
+        report_failed_start();
+        return 1;
+    }
+
+    DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
+    if (set_first_mode() != 0) {
+        std::fprintf(stderr, "crystalcore: no 320x240 display mode could be set\n");
+        report_failed_start();
+        return 1;
+    }
+    set_close_button_callback(on_close_button);
+
+    install_keyboard();
+    install_mouse();
+    install_timer();
+    set_volume_per_voice(1);
+    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+
+    // Always 320x240: Stretch is off at start-up, and the mode set above is exact.
+    BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+    if (!BackBuffer) {
+        std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");
+        report_failed_start();
+        return 1;
+    }
+    clear_to_color(BackBuffer, makecol(0, 0, 0));
+    return 0;
+}
+
+int reset_display_mode()
+{
+    int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
+    set_color_depth(DisplaySettings.color_depth);
+    if (set_gfx_mode(card, DisplaySettings.width, DisplaySettings.height, 0, 0) >= 0) {
+        CurrentCard = card;
+        CurrentWidth = DisplaySettings.width;
+        CurrentHeight = DisplaySettings.height;
+        choose_switch_mode();
+        return 1;
+    }
+    // The failed set left no screen; put the previous mode back, or at least a window.
+    if (set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight) != 0)
+        set_mode_or_windowed(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H);
+    return 0;
+}
+
+void present_frame()
+{
+    if (!screen)
+        return;
+    if (DisplaySettings.stretch)
+        stretch_blit(BackBuffer, screen, 0, 0, BackBuffer->w, BackBuffer->h, 0, 0, SCREEN_W, SCREEN_H);
+    else
+        blit(BackBuffer, screen, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
+}
+
+void on_close_button()
+{
+    simulate_keypress(KEY_ESC << 8);
+}

@@ -1,0 +1,94 @@
+// The scene framework: a fixed 60 Hz update rate counted by the timer, one draw
+// after every pass that updated, and a frame-rate measure over one-second windows.
+#include "shell/shell.h"
+
+volatile int TickCount = 0;
+int FramesPerSecond = 0;
+int QuitRequested = 0;
+const Scene *CurrentScene = nullptr;
+
+void tick_handler()
+{
+    TickCount = TickCount + 1;
+}
+END_OF_FUNCTION(tick_handler)
+
+static int read_timer_ticks()
+{
+    return TickCount;
+}
+
+static void rest_one_millisecond()
+{
+    rest(1);
+}
+
+int switch_scene(const Scene *next)
+{
+    CurrentScene->leave();
+    CurrentScene = next;
+    return next->init();
+}
+
+int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
+{
+    CurrentScene = first;
+    if (CurrentScene->init() != 0) {
+        report_failed_start();
+        return 1;
+    }
+
+    FramesPerSecond = 0;
+    int frames = 0;
+    int window_start = platform.read_ticks();
+    int last_drawn = window_start;
+    int next_update = window_start;
+    QuitRequested = 0;
+
+    for (;;) {
+        // Catch up on every due tick, reading the clock afresh each time, but
+        // never more than MAX_CATCHUP_UPDATES in one pass: a longer backlog is
+        // dropped so the game resumes at normal speed.
+        int updates = 0;
+        while (next_update <= platform.read_ticks()) {
+            if (updates == MAX_CATCHUP_UPDATES) {
+                next_update = platform.read_ticks() + 1;
+                break;
+            }
+            CurrentScene->update();
+            ++next_update;
+            ++updates;
+        }
+
+        if (last_drawn < next_update) {
+            ++frames;
+            CurrentScene->draw();
+            platform.present();
+            int now = platform.read_ticks();
+            if (now - window_start > TICKS_PER_SECOND - 1) {
+                FramesPerSecond = frames;
+                window_start = now;
+                frames = 0;
+            }
+            last_drawn = next_update;
+        } else {
+            platform.idle();
+        }
+
+        if (QuitRequested)
+            break;
+    }
+
+    CurrentScene->leave();
+    return 0;
+}
+
+int run_scene_loop(const Scene *first)
+{
+    LOCK_VARIABLE(TickCount);
+    LOCK_FUNCTION(tick_handler);
+    TickCount = 0;
+    install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
+    const LoopPlatform platform = {read_timer_ticks, rest_one_millisecond, present_frame};
+    return run_scene_loop_on(first, platform);
+}

@@ -1,0 +1,12 @@
+// crystalcore: start the shell, run the scenes from the intro on, and report
+// how it ended (0 after Quit, 1 when the game could not start).
+#include "intro/intro.h"
+#include "shell/shell.h"
+
+int main()
+{
+    if (shell_start(nullptr) != 0)
+        return 1;
+    return run_scene_loop(&IntroScene);
+}
+END_OF_MAIN()

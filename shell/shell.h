@@ -1,0 +1,158 @@
+// The application shell: start-up, display modes and presentation, the scene
+// loop, and the assets every scene draws with. Everything here lives until the
+// program ends; nothing is ever freed by the game itself.
+#pragma once
+
+#include <allegro.h>
+
+#include <cstddef>
+
+// ---------------------------------------------------------------------------
+// Display and start-up
+// ---------------------------------------------------------------------------
+
+struct DisplaySettingsRecord {
+    int width;        // 320, or 640 with Stretch on
+    int height;       // 240, or 480 with Stretch on
+    int color_depth;  // chosen once at start-up, used for every mode set
+    int fullscreen;   // 1: GFX_AUTODETECT, 0: GFX_AUTODETECT_WINDOWED
+    int stretch;      // 1: the BackBuffer is scaled over the whole screen
+};
+
+constexpr int BACKBUFFER_W = 320;
+constexpr int BACKBUFFER_H = 240;
+constexpr int PATH_BUFFER_SIZE = 1024;
+
+extern DisplaySettingsRecord DisplaySettings;
+// The one 320x240 memory bitmap every scene draws into; made once at start-up.
+extern BITMAP *BackBuffer;
+// Directory of the executable with its trailing separator; every data file is read from it.
+extern char DataPath[PATH_BUFFER_SIZE];
+
+// Starts the library, the display, input, timer and sound, and makes the
+// BackBuffer. `icon` is the XPM for the window icon, or null. Returns 0, or 1
+// after showing the failure message when no display mode or bitmap could be made.
+int shell_start(void *icon);
+
+// Sets DataPath to `dir` (which must end with a separator). Returns 0, or -1
+// when it does not fit, leaving DataPath unchanged.
+int set_data_path(const char *dir);
+
+// Writes DataPath + `name` into `out`. Returns 0, or -1 when the result would
+// not fit `size` bytes (then `out` holds an empty string).
+int data_file_path(char *out, std::size_t size, const char *name);
+
+// Sets the display mode again from DisplaySettings; the caller must have put the
+// real screen back into `screen`. Returns 1 on success, 0 when no mode was set;
+// then the previous mode is restored if possible, so `screen` stays valid.
+int reset_display_mode();
+
+// Copies the BackBuffer to the screen, 1:1 or scaled over the whole screen.
+void present_frame();
+
+// The window's close button: puts an Escape with character code 0 into the key buffer.
+void on_close_button();
+
+// Shows the one message the user ever sees: "Initialization failed.\n".
+void report_failed_start();
+
+// ---------------------------------------------------------------------------
+// Scenes and the fixed-rate loop
+// ---------------------------------------------------------------------------
+
+struct Scene {
+    int (*init)();    // 0 ready, non-zero failed
+    void (*leave)();
+    void (*update)();  // once per tick, 60 a second
+    void (*draw)();    // into the BackBuffer, only after at least one update
+};
+
+constexpr int TICKS_PER_SECOND = 60;
+// Most updates one pass of the loop runs before it draws. A stall longer than
+// this (a quarter second) is not replayed: the backlog beyond it is dropped, so
+// a suspended or overloaded machine resumes at normal speed instead of running
+// the game on unseen, and a machine that cannot keep up still draws.
+constexpr int MAX_CATCHUP_UPDATES = 15;
+
+extern volatile int TickCount;  // written only by tick_handler
+extern int FramesPerSecond;     // frames drawn in the last one-second window
+extern int QuitRequested;       // ends the loop after its current pass
+extern const Scene *CurrentScene;
+
+// What the loop needs from the platform; the tests drive the loop with their own.
+struct LoopPlatform {
+    int (*read_ticks)();   // the tick counter, read afresh on every call
+    void (*idle)();        // give the processor away for about a millisecond
+    void (*present)();     // show the frame just drawn
+};
+
+// Installs the 60 Hz timer and runs `first` until Quit. Returns 0 after Quit,
+// 1 when `first`'s init failed (the failure message has then been shown).
+int run_scene_loop(const Scene *first);
+// The loop itself, on the given platform; run_scene_loop uses the real one.
+int run_scene_loop_on(const Scene *first, const LoopPlatform &platform);
+// Leaves the current scene and enters `next`; returns next's init result.
+int switch_scene(const Scene *next);
+// The timer callback: TickCount += 1.
+void tick_handler();
+
+// ---------------------------------------------------------------------------
+// Assets
+// ---------------------------------------------------------------------------
+
+enum ImageIndex {
+    IMAGE_ICON = 1,
+    IMAGE_ROBO,
+    IMAGE_SOIL,
+    IMAGE_LASER,
+    IMAGE_VOID,
+    IMAGE_TITLE,
+    IMAGE_SPLASH,
+    IMAGE_JELLY,
+    IMAGE_GRAYJELLY,
+    IMAGE_GAMEOVER,
+    IMAGE_LIFE,
+    IMAGE_CRYSTAL,
+    IMAGE_CONGRATS,
+    IMAGE_COUNT  // 14: entry 0 is never filled
+};
+
+constexpr int ROBOT_ROWS = 7;
+constexpr int ROBOT_FRAMES_PER_ROW = 10;
+constexpr int ROBOT_FRAME_SIZE = 48;
+constexpr int LASER_FRAME_SIZE = 16;
+constexpr int TEXT_FILE_SLOTS = 4;
+constexpr int TEXT_SLOT_INTRO = 1;
+constexpr int TEXT_LINE_MAX = 254;  // stored bytes per line; longer lines are cut
+// Images larger than this in either direction are refused before loading.
+constexpr int IMAGE_MAX_SIDE = 4096;
+
+// File names in loading order, entries 1..13 (entry 0 is null).
+extern const char *const ImageFileNames[IMAGE_COUNT];
+
+extern BITMAP *ImageTable[IMAGE_COUNT];
+extern BITMAP *RobotFrames[ROBOT_ROWS * ROBOT_FRAMES_PER_ROW];  // row * 10 + frame
+extern BITMAP *LaserFrames[ROBOT_ROWS];
+extern MIDI *Music;
+extern SAMPLE *StepSample;
+extern SAMPLE *FireSample;
+// Each slot: null, or an array of heap strings ending with a null pointer.
+extern char **TextFiles[TEXT_FILE_SLOTS];
+
+// Loads every asset from DataPath the first time it is called, starts the music
+// and cuts the sprite sheets. Returns the number of failed loads (0 or 1); every
+// later call returns 0. A failed load prints one line naming the file on stderr.
+int load_assets();
+
+// Reads DataPath + `name` into TextFiles[slot], one string per line. Does
+// nothing once a load has failed in this call of load_assets; counts a failure
+// when the file cannot be opened or read, or memory runs out.
+void load_text_file(int slot, const char *name);
+
+// Checks a BMP file's header before the library trusts it: returns 0 when the
+// dimensions are sane and the pixel data fits the file, -1 otherwise.
+int check_bmp_file(const char *path);
+
+// Forgets every loaded asset so that the next load_assets loads again. The game
+// never calls this; the tests do, to load from several data directories.
+void unload_assets();

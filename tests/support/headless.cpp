@@ -1,0 +1,34 @@
+#include "support/headless.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+void start_headless_allegro(int color_depth)
+{
+    static bool started = false;
+    if (!started) {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        started = true;
+    }
+    set_color_depth(color_depth);
+}
+
+std::string make_scratch_dir(const char *tag)
+{
+    std::string templ = std::string("/tmp/crystalcore-") + tag + "-XXXXXX";
+    if (!mkdtemp(templ.data()))
+        return std::string();
+    return templ + "/";
+}
+
+bool write_file(const std::string &path, const std::string &bytes)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}

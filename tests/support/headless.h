@@ -1,0 +1,14 @@
+// Test support: the library running without a display, and scratch directories.
+#pragma once
+
+#include <string>
+
+// Starts the library with no system driver (memory bitmaps, loaders, the
+// default font) at the given colour depth. Safe to call more than once.
+void start_headless_allegro(int color_depth = 32);
+
+// A fresh empty directory under the system's temporary directory, ending in '/'.
+std::string make_scratch_dir(const char *tag);
+
+// Writes `bytes` to `path`; returns true on success.
+bool write_file(const std::string &path, const std::string &bytes);
