@@ -1,0 +1,83 @@
+// The world: a 256x256 lattice of terrain points (even rows are cell corners,
+// odd rows cell centres), the grid in which awake robots mark their cell, the
+// collision query every mover asks, and the generation of a new world.
+//
+// World positions are pixels in floats, x right and y down; a cell is 32 px
+// square and the world is 256 x 128 cells (8192 x 4096 px).
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+
+constexpr int LATTICE_SIZE = 256;  // rows and columns of the lattice
+constexpr int WORLD_CELLS_X = 256;
+constexpr int WORLD_CELLS_Y = 128;
+constexpr int CELL_SIZE = 32;
+
+constexpr std::uint8_t TERRAIN_SOIL = 0;
+constexpr std::uint8_t TERRAIN_VOID = 1;
+constexpr std::uint8_t ITEM_ENERGY = 11;   // also the ImageTable index of life.bmp
+constexpr std::uint8_t ITEM_CRYSTAL = 12;  // also the ImageTable index of crystal.bmp
+
+// One lattice point: a 32-bit word whose bytes, from the least significant up,
+// are these four fields. Generation writes whole words (map_word / set_map_word).
+struct MapCell {
+    std::uint8_t terrain;       // TERRAIN_SOIL or TERRAIN_VOID
+    std::uint8_t down_texture;  // 0 soil.bmp, 1 void.bmp for the point's down triangle
+    std::uint8_t up_texture;    // the same for its up triangle
+    std::uint8_t item;          // 0, ITEM_ENERGY or ITEM_CRYSTAL (corner points only)
+};
+static_assert(sizeof(MapCell) == 4, "a MapCell is one 32-bit word");
+
+// WorldMap[row * 256 + column]; rows and columns are always taken modulo 256.
+extern MapCell WorldMap[LATTICE_SIZE * LATTICE_SIZE];
+// AwakeList index (1..255) of the robot marked in each cell, or 0. The entry of
+// cell (cx, cy) sits at row 2 * cy, column cx: only even rows are used.
+extern std::int32_t OccupancyGrid[LATTICE_SIZE * LATTICE_SIZE];
+
+// From the queried position to the solid lattice point it touched; set only by
+// a collision_query that returned COLLIDE_TERRAIN.
+struct PushVectorRecord {
+    float pdx;
+    float pdy;
+};
+extern PushVectorRecord PushVector;
+
+// 256x128, one pixel per world cell, mask colour where nothing is marked.
+extern BITMAP *MinimapImage;
+
+constexpr int COLLIDE_FREE = 0;
+constexpr int COLLIDE_TERRAIN = 256;
+
+// The lattice point (row, column), both wrapped modulo 256.
+inline MapCell &map_at(int row, int column)
+{
+    return WorldMap[(row & 255) * LATTICE_SIZE + (column & 255)];
+}
+
+// The whole word of a lattice point, terrain in the low byte.
+std::uint32_t map_word(int row, int column);
+void set_map_word(int row, int column, std::uint32_t word);
+
+// The cell of a world position: trunc(x) >> 5, trunc(y) >> 5 (arithmetic
+// shift, not wrapped: -0.5 gives 0, -20 gives -1).
+void world_to_cell(float x, float y, int *cx, int *cy);
+
+// Stores `value` in the OccupancyGrid entry of the cell holding (x, y), wrapped into the world.
+void mark_cell(float x, float y, int value);
+
+// Whether a body of radius 16 px may stand at (x, y): COLLIDE_FREE; the grid's
+// marker (1..255) when a robot is marked in the position's cell; or
+// COLLIDE_TERRAIN when a solid point of the cell lies strictly within 16 px
+// (then PushVector is set). Any position, in or out of the world, is safe.
+int collision_query(float x, float y);
+
+// Makes MinimapImage, once; later worlds clear and reuse it. Returns 0, or -1
+// when the bitmap could not be made. Call after the colour depth is set.
+int create_minimap_image();
+
+// A new world from rand(): maze, random soil and floor, crystal, pick-ups, the
+// player in Actor slot 1, the robots, the AwakeList, the camera and the minimap.
+// Needs create_minimap_image to have succeeded.
+void build_world();
