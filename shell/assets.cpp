@@ -222,7 +222,9 @@ int load_assets()
             break;
         }
         set_volume(-1, 155);
-        play_midi(Music, 1);
+        // The tune is driven by the timer; without one (tools, tests) it stays silent.
+        if (timer_driver)
+            play_midi(Music, 1);
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
             ImageTable[i] = load_image(ImageFileNames[i]);
