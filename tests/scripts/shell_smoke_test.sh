@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: it prints its data path, puts a frame in its
+# 320x240 window, quits with status 0, and with a data file missing ends with
+# the failure message and status 1.
+# Usage: shell_smoke_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+build_dir=$(dirname "$run_dir")
+work=$(mktemp -d /tmp/crystalcore-smoke-XXXXXX)
+xvfb_pid=
+game_pid=
+
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out "$work"/*.err; do
+        [[ -f $f ]] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | head -20; }
+    done
+    exit 1
+}
+
+# Waits up to $2 tenths of a second for the command $1 to succeed.
+wait_for() {
+    local tries=$2
+    while ((tries-- > 0)); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+wait_for '[[ -s $work/display ]]' 100 || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+
+# The library shows its message with xmessage, which waits for a click: this
+# stand-in records the text and answers at once.
+mkdir "$work/bin"
+cat >"$work/bin/xmessage" <<EOF
+#!/bin/sh
+for last; do :; done
+printf '%s' "\$last" >"$work/message"
+exit 101
+EOF
+chmod +x "$work/bin/xmessage"
+export PATH="$work/bin:$PATH"
+
+# A game directory: the executable with the built data, or fixture data while
+# the run directory has none.
+make_game_dir() {
+    local dir=$1
+    mkdir -p "$dir"
+    cp "$run_dir/crystalcore" "$dir/"
+    if [[ -f $run_dir/robo.bmp && -f $run_dir/intro.txt ]]; then
+        cp "$run_dir"/*.bmp "$run_dir"/*.wav "$run_dir"/*.mid "$run_dir"/intro.txt "$dir/"
+        cp "$run_dir"/*.cfg "$dir/" 2>/dev/null
+    else
+        "$build_dir/tests/make_fixture_data" "$dir/" || fail "no fixture data"
+    fi
+}
+
+# --- A complete directory: a frame appears, and a key quits with status 0.
+make_game_dir "$work/game"
+"$work/game/crystalcore" >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
+[[ $(cat "$work/game.out") == "Data path: $work/game/" ]] || fail "data path line: $(cat "$work/game.out")"
+
+window=
+find_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
+            xwininfo -id "$w" | grep -q 'Height: 240'; then
+            window=$w
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for find_window 100 || fail "no 320x240 window"
+
+# Some frame has been drawn once the window is no longer one flat colour.
+drawn() {
+    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
+    local colours
+    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
+    [[ -n $colours && $colours -gt 1 ]]
+}
+wait_for drawn 100 || fail "the window shows no frame"
+
+xdotool key --window "$window" space 2>/dev/null || xdotool key space
+wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "a key did not end the program"
+wait "$game_pid"
+status=$?
+game_pid=
+[[ $status -eq 0 ]] || fail "status $status after a normal quit"
+[[ $(wc -l <"$work/game.out") -eq 1 ]] || fail "more than one line on standard output"
+
+# --- A missing data file: the message, a line naming the file, status 1.
+make_game_dir "$work/broken"
+rm "$work/broken/title.bmp"
+timeout 30 "$work/broken/crystalcore" >"$work/broken.out" 2>"$work/broken.err"
+status=$?
+[[ $status -eq 1 ]] || fail "status $status with title.bmp missing"
+[[ $(head -n1 "$work/broken.out") == "Data path: $work/broken/" ]] || fail "data path line when broken"
+grep -q "could not load $work/broken/title.bmp" "$work/broken.err" || fail "stderr does not name title.bmp"
+[[ $(cat "$work/message" 2>/dev/null) == "Initialization failed."* ]] || fail "no failure message shown"
+
+echo "PASS"
