@@ -43,6 +43,11 @@ void draw_terrain();
 // the view vector of half a cell along world x; queues the cell's item.
 void draw_cell(float sx, float sy, float ax, float ay, int col, int row);
 
+// The cell drawer draw_terrain's walk calls for every cell it visits:
+// draw_cell, unless a test puts its own here to watch the walk.
+using DrawCellFn = void (*)(float sx, float sy, float ax, float ay, int col, int row);
+extern DrawCellFn DrawTerrainCell;
+
 // Shots, then the awake robots, as turned sprites.
 void draw_sprites();
 // The player's energy as a 64x16 bar at (0, 68).

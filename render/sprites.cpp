@@ -1,0 +1,82 @@
+// The laser shots and the awake robots, drawn over the terrain as sprites
+// turned into the view: each image faces up and is turned by the view angle
+// minus its own heading.
+#include "render/render.h"
+
+#include "actors/actors.h"
+#include "shell/shell.h"
+
+#include <allegro.h>
+
+#include <cmath>
+
+// A sprite pivot this far outside the BackBuffer cannot reach it: the largest
+// sprite, 48x48 turned about its centre, spans at most 34 pixels from it.
+static constexpr int CULL_MARGIN = 64;
+
+std::int32_t rotation_to_fixed(double radians)
+{
+    if (!std::isfinite(radians))
+        return 0;
+    // The library's conversion saturates beyond about 128 turns, while the
+    // view angle is never wrapped; one turn is all a rotation needs.
+    const double turn = std::fmod(radians, 2.0 * M_PI);
+    return fixmul(ftofix(turn), radtofix_r);
+}
+
+// Whole pixels, truncated towards zero; anything that is no pixel at all
+// (not finite, or far beyond any bitmap) lands far outside instead.
+static int view_pixel(float v)
+{
+    if (!(std::fabs(v) < 1.0e6f))
+        return -1000000;
+    return static_cast<int>(v);
+}
+
+static bool pivot_visible(int ix, int iy)
+{
+    return ix >= -CULL_MARGIN && ix < BackBuffer->w + CULL_MARGIN && iy >= -CULL_MARGIN &&
+           iy < BackBuffer->h + CULL_MARGIN;
+}
+
+static void draw_turned(BITMAP *image, float wx, float wy, double heading, int pivot)
+{
+    if (!image)
+        return;
+    float vx, vy;
+    world_to_view(wx, wy, &vx, &vy);
+    const int ix = view_pixel(vx), iy = view_pixel(vy);
+    if (!pivot_visible(ix, iy))
+        return;
+    const fixed rotation = rotation_to_fixed(static_cast<double>(Camera.angle) - heading);
+    pivot_scaled_sprite(BackBuffer, image, ix, iy, pivot, pivot, rotation, itofix(1));
+}
+
+void draw_sprites()
+{
+    if (!BackBuffer)
+        return;
+
+    // Shots first, so that every robot covers them.
+    for (int k = 0; k < SHOT_SLOTS; ++k) {
+        const Shot &s = Shots[k];
+        if (s.state == 0)
+            continue;
+        BITMAP *image = s.impact != 0 ? ImageTable[IMAGE_SPLASH] : LaserFrames[level_row(s.level)];
+        draw_turned(image, s.x, s.y, s.spin, LASER_FRAME_SIZE / 2);
+    }
+
+    // Robots in AwakeList order: the player, entry 1, lies under every enemy.
+    for (int j = 1; j < AWAKE_SLOTS; ++j) {
+        const int a = AwakeList[j];
+        if (a <= 0 || a >= ACTOR_SLOTS)
+            continue;
+        const Actor &r = Actors[a];
+        if (r.alive == 0)
+            continue;
+        const int frame = r.frame < 0 ? 0 : r.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1
+                                                                              : r.frame;
+        BITMAP *image = RobotFrames[level_row(r.level) * ROBOT_FRAMES_PER_ROW + frame];
+        draw_turned(image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
+    }
+}

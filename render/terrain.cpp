@@ -1,0 +1,237 @@
+// The terrain renderer: paints the part of the lattice that the Camera sees as
+// affine-textured triangles, four per world cell, turned with the view, then the
+// items lying on the visited cells.
+//
+// The rest of the game needs to know only draw_terrain. Inside, a walk visits
+// every cell whose triangles can reach the BackBuffer, in runs that go right and
+// up on the view and rows that follow each other right and down, so that each
+// cell costs one addition for its position and no re-projection.
+//
+//   - walk:      draw_terrain
+//   - one cell:  draw_cell and its texture tables
+//   - items:     the queue filled by draw_cell, drawn after the last triangle
+#include "render/render.h"
+
+#include "shell/shell.h"
+#include "world/world.h"
+
+#include <allegro.h>
+
+#include <cmath>
+
+ItemSpriteQueueRecord ItemSpriteQueue;
+DrawCellFn DrawTerrainCell = draw_cell;
+
+// How far beyond the BackBuffer a cell's TL corner may lie and still have a
+// triangle inside it: a cell reaches at most 64 * sqrt(2) from that corner.
+static constexpr int WALK_MARGIN = 90;
+
+// Past this a float origin has no sub-cell precision left and its cell number
+// no longer fits an int; such a Camera is refused rather than walked.
+static constexpr float ORIGIN_LIMIT = 1.0e8f;
+
+// Where each of the eight tiles (4*left + 2*right + apex of the three terrain
+// bytes) sits in the tile strips of soil.bmp and void.bmp. A down triangle
+// takes its top edge at row V_DOWN, an up triangle its apex at row V_UP.
+static constexpr float TILE_U[8] = {48, 16, 64, 80, 32, 112, 0, 96};
+static constexpr float TILE_V_DOWN[8] = {0, 0, 16, 0, 16, 0, 16, 16};
+static constexpr float TILE_V_UP[8] = {16, 16, 0, 16, 0, 16, 0, 0};
+
+// Texture flag of a triangle: 0 soil, 1 floor.
+static constexpr int TEXTURE_IMAGE[2] = {IMAGE_SOIL, IMAGE_VOID};
+
+static int tile_index(const MapCell &left, const MapCell &right, const MapCell &apex)
+{
+    // Only 0 and 1 are ever stored; the mask keeps a damaged word inside the tables.
+    return 4 * (left.terrain & 1) + 2 * (right.terrain & 1) + (apex.terrain & 1);
+}
+
+static BITMAP *texture_of(std::uint8_t flag)
+{
+    return ImageTable[TEXTURE_IMAGE[flag & 1]];
+}
+
+// Position only: u and v depend on the triangle the point is used in.
+static void set_vertex(V3D_f &v, float x, float y)
+{
+    v.x = x;
+    v.y = y;
+    v.z = 0.0f;
+    v.u = 0.0f;
+    v.v = 0.0f;
+    v.c = 0;
+}
+
+// Horizontal edge on top, from `left` to `right`; apex below.
+static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f &right, int k,
+                               BITMAP *texture)
+{
+    if (!texture)
+        return;
+    V3D_f a = left, b = apex, c = right;
+    a.u = TILE_U[k];
+    a.v = TILE_V_DOWN[k];
+    b.u = TILE_U[k] + 16;
+    b.v = TILE_V_DOWN[k] + 16;
+    c.u = TILE_U[k] + 32;
+    c.v = TILE_V_DOWN[k];
+    triangle3d_f(BackBuffer, POLYTYPE_ATEX, texture, &a, &b, &c);
+}
+
+// Apex on top; horizontal base below, from `left` to `right`.
+static void draw_up_triangle(const V3D_f &apex, const V3D_f &left, const V3D_f &right, int k,
+                             BITMAP *texture)
+{
+    if (!texture)
+        return;
+    V3D_f a = apex, b = left, c = right;
+    a.u = TILE_U[k] + 16;
+    a.v = TILE_V_UP[k];
+    b.u = TILE_U[k];
+    b.v = TILE_V_UP[k] + 16;
+    c.u = TILE_U[k] + 32;
+    c.v = TILE_V_UP[k] + 16;
+    triangle3d_f(BackBuffer, POLYTYPE_ATEX, texture, &a, &b, &c);
+}
+
+void draw_cell(float sx, float sy, float ax, float ay, int col, int row)
+{
+    const MapCell &tl = map_at(2 * row, col);
+    const MapCell &tr = map_at(2 * row, col + 1);
+    const MapCell &l = map_at(2 * row + 1, col);
+    const MapCell &c = map_at(2 * row + 1, col + 1);
+    const MapCell &bl = map_at(2 * row + 2, col);
+    const MapCell &br = map_at(2 * row + 2, col + 1);
+
+    // a = (ax, ay) is half a cell along world x on the view, b = (-ay, ax)
+    // half a cell along world y. Each coordinate is summed in double from the
+    // float arguments and rounded once, so every vertex is reproducible.
+    const double x = sx, y = sy, dax = ax, day = ay;
+    V3D_f vtl, vtr, vc, vl, vbl, vbr;
+    set_vertex(vtl, sx, sy);
+    set_vertex(vtr, static_cast<float>(x + 2 * dax), static_cast<float>(y + 2 * day));
+    set_vertex(vc, static_cast<float>(x + dax - day), static_cast<float>(y + day + dax));
+    set_vertex(vl, static_cast<float>(x - dax - day), static_cast<float>(y - day + dax));
+    set_vertex(vbl, static_cast<float>(x - 2 * day), static_cast<float>(y + 2 * dax));
+    set_vertex(vbr, static_cast<float>(x + 2 * dax - 2 * day),
+               static_cast<float>(y + 2 * day + 2 * dax));
+
+    draw_down_triangle(vtl, vc, vtr, tile_index(tl, tr, c), texture_of(tl.down_texture));
+    draw_up_triangle(vtl, vl, vc, tile_index(l, c, tl), texture_of(tl.up_texture));
+    draw_down_triangle(vl, vbl, vc, tile_index(l, c, bl), texture_of(l.down_texture));
+    draw_up_triangle(vc, vbl, vbr, tile_index(bl, br, c), texture_of(c.up_texture));
+
+    // A larger BackBuffer than the game's could visit more cells than the
+    // queue holds; the surplus items are simply not drawn.
+    if (tl.item != 0 && ItemSpriteQueue.count < ITEM_QUEUE_SIZE) {
+        ItemSprite &e = ItemSpriteQueue.entries[ItemSpriteQueue.count++];
+        e.x = static_cast<std::int32_t>(vc.x);
+        e.y = static_cast<std::int32_t>(vc.y);
+        e.image = tl.item;
+    }
+}
+
+static void draw_queued_items()
+{
+    for (int i = 0; i < ItemSpriteQueue.count; ++i) {
+        const ItemSprite &e = ItemSpriteQueue.entries[i];
+        BITMAP *image = (e.image > 0 && e.image < IMAGE_COUNT) ? ImageTable[e.image] : nullptr;
+        if (image)
+            draw_sprite(BackBuffer, image, e.x - 16, e.y - 16);
+    }
+    ItemSpriteQueue.count = 0;
+}
+
+static bool camera_is_drawable()
+{
+    return std::isfinite(Camera.angle) && std::fabs(Camera.origin_x) < ORIGIN_LIMIT &&
+           std::fabs(Camera.origin_y) < ORIGIN_LIMIT;
+}
+
+void draw_terrain()
+{
+    BITMAP *bmp = BackBuffer;
+    ItemSpriteQueue.count = 0;
+    if (!bmp)
+        return;
+    if (!camera_is_drawable()) {
+        // Nothing sensible to show, but never a stale or unbounded walk.
+        clear_to_color(bmp, makecol(0, 0, 0));
+        return;
+    }
+
+    const double left = -WALK_MARGIN, top = -WALK_MARGIN;
+    const double right = bmp->w - 1 + WALK_MARGIN, bottom = bmp->h - 1 + WALK_MARGIN;
+
+    const double cs = std::cos(static_cast<double>(Camera.angle));
+    const double sn = std::sin(static_cast<double>(Camera.angle));
+
+    // The cell holding the view origin, and where its TL corner shows.
+    int ocx, ocy;
+    world_to_cell(Camera.origin_x, Camera.origin_y, &ocx, &ocy);
+    const double dx = 32.0 * ocx - Camera.origin_x;
+    const double dy = 32.0 * ocy - Camera.origin_y;
+    const float s0x = static_cast<float>(cs * dx - sn * dy);
+    const float s0y = static_cast<float>(sn * dx + cs * dy);
+
+    const float ax = static_cast<float>(16.0 * cs);
+    const float ay = static_cast<float>(16.0 * sn);
+
+    // Pick the world direction whose view step goes right and up (sa >= 0,
+    // sb <= 0) for the runs; the rows then advance right and down.
+    int d1, d2;
+    float sa, sb;
+    if (ax >= 0) {
+        if (ay <= 0) {
+            d1 = 1, d2 = 0, sa = 2 * ax, sb = 2 * ay;
+        } else {
+            d1 = 0, d2 = -1, sa = 2 * ay, sb = -2 * ax;
+        }
+    } else {
+        if (ay <= 0) {
+            d1 = 0, d2 = 1, sa = -2 * ay, sb = 2 * ax;
+        } else {
+            d1 = -1, d2 = 0, sa = -2 * ax, sb = -2 * ay;
+        }
+    }
+
+    // The cursor starts one row before the origin's cell.
+    int col = ocx + d2, row = ocy - d1;
+    double X = static_cast<double>(s0x) + sb;
+    double Y = static_cast<double>(s0y) - sa;
+
+    for (;;) {
+        // Back along the row until the cursor is outside the left or bottom bound...
+        while (X >= left && Y <= bottom) {
+            X -= sa, Y -= sb, col -= d1, row -= d2;
+        }
+        // ...then forward to the first cell that can reach the BackBuffer. A row
+        // that passes beyond the right or top bound first lies wholly past the
+        // bottom-right corner: the walk is complete.
+        bool finished = false;
+        while (X < left || Y > bottom) {
+            X += sa, Y += sb, col += d1, row += d2;
+            if (X > right || Y < top) {
+                finished = true;
+                break;
+            }
+        }
+        if (finished)
+            break;
+
+        const float start_x = static_cast<float>(X), start_y = static_cast<float>(Y);
+        const int start_col = col, start_row = row;
+        do {
+            DrawTerrainCell(static_cast<float>(X), static_cast<float>(Y), ax, ay, col & 255,
+                            row & 127);
+            X += sa, Y += sb, col += d1, row += d2;
+        } while (!(X > right || Y < top));
+
+        X = static_cast<double>(start_x) - sb;
+        Y = static_cast<double>(start_y) + sa;
+        col = start_col - d2;
+        row = start_row + d1;
+    }
+
+    draw_queued_items();
+}
