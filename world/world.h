@@ -60,12 +60,27 @@ inline MapCell &map_at(int row, int column)
 std::uint32_t map_word(int row, int column);
 void set_map_word(int row, int column, std::uint32_t word);
 
+// A float or double truncated towards zero to a 32-bit integer. Values beyond
+// the integer range saturate and NaN gives INT32_MIN, so a wild position reads
+// as very far away instead of being undefined.
+inline std::int32_t truncate_to_int(double v)
+{
+    if (v >= 2147483648.0)
+        return INT32_MAX;
+    if (v > -2147483649.0)
+        return static_cast<std::int32_t>(v);
+    return INT32_MIN;
+}
+
 // The cell of a world position: trunc(x) >> 5, trunc(y) >> 5 (arithmetic
 // shift, not wrapped: -0.5 gives 0, -20 gives -1).
 void world_to_cell(float x, float y, int *cx, int *cy);
 
 // Stores `value` in the OccupancyGrid entry of the cell holding (x, y), wrapped into the world.
 void mark_cell(float x, float y, int value);
+
+// The OccupancyGrid entry of cell (cx, cy), wrapped into the world.
+int occupancy_at(int cx, int cy);
 
 // Whether a body of radius 16 px may stand at (x, y): COLLIDE_FREE; the grid's
 // marker (1..255) when a robot is marked in the position's cell; or

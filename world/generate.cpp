@@ -1,0 +1,268 @@
+// Generation of a new world from rand(): the ring maze, random floor and soil,
+// the central hall with the crystal, energy pick-ups on soil islands, the
+// player and the ranked robots, then the camera and the minimap.
+//
+// A world must come out bit for bit the same from the same seed, so the order
+// of the rand() draws is fixed, expressions are evaluated in double, and only
+// the values the layout stores as floats are rounded to float.
+#include "world/world.h"
+
+#include "actors/actors.h"
+#include "render/render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+BITMAP *MinimapImage;
+
+static constexpr int MAZE_CENTRE = 128;  // lattice row and column of the middle
+static constexpr int WALL_COUNT = 5;
+static constexpr double GAP_HALF_WIDTH = 0.1;  // radians either side of a gap's angle
+static constexpr float MAZE_RADIUS = 120.0f;   // solid from here outwards
+static constexpr float HALL_RADIUS = 20.0f;
+static constexpr float CENTRAL_HALL_RADIUS = 5.0f;
+
+static constexpr std::uint32_t WORD_SOIL = 0;
+static constexpr std::uint32_t WORD_VOID = 1;
+
+// Lattice distance and angle from the middle, rows and columns counted alike.
+static float lattice_distance(int row, int column)
+{
+    int dc = column - MAZE_CENTRE;
+    int dr = row - MAZE_CENTRE;
+    return static_cast<float>(std::sqrt(static_cast<double>(dc * dc + dr * dr)));
+}
+
+static float lattice_angle(int row, int column)
+{
+    return static_cast<float>(
+        std::atan2(static_cast<double>(column - MAZE_CENTRE), static_cast<double>(row - MAZE_CENTRE)));
+}
+
+// One gap per wall: even walls open somewhere in the upper half, odd walls in
+// the lower half, at one of 256 evenly spaced angles.
+static void draw_gap_angles(float gap[WALL_COUNT])
+{
+    for (int j = 0; j < WALL_COUNT; ++j) {
+        float t = static_cast<float>((std::rand() & 255) / 255.0);
+        float base = static_cast<float>(j % 2 == 0 ? M_PI / 2 : 3 * M_PI / 2);
+        float g = static_cast<float>(base + t * M_PI);
+        if (g > M_PI)
+            g = static_cast<float>(g - 2 * M_PI);
+        gap[j] = g;
+    }
+}
+
+static void fill_world()
+{
+    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
+        set_map_word(i >> 8, i & 255, WORD_VOID);
+        OccupancyGrid[i] = 0;
+    }
+}
+
+// Rings of soil 10 points thick every 20, each with its gap; a hall inside and
+// solid soil outside. Gap angles are not wrapped, so a gap near +-pi is narrower.
+static void carve_maze(const float gap[WALL_COUNT])
+{
+    for (int r = 0; r < LATTICE_SIZE; ++r) {
+        for (int c = 0; c < LATTICE_SIZE; ++c) {
+            float d = lattice_distance(r, c);
+            float a = lattice_angle(r, c);
+            if (d >= MAZE_RADIUS) {
+                set_map_word(r, c, WORD_SOIL);
+            } else if (d < HALL_RADIUS) {
+                // the open hall
+            } else if (truncate_to_int(d) % 20 <= 9) {
+                int j = truncate_to_int(d / 20.0 - 1);
+                j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
+                if (!(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH))
+                    set_map_word(r, c, WORD_SOIL);
+            }
+        }
+    }
+}
+
+// Both passes draw for every point, inside the maze or not.
+static void scatter_floor_and_soil()
+{
+    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
+        if ((std::rand() & 7) == 0)
+            set_map_word(i >> 8, i & 255, WORD_VOID);
+    }
+    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
+        if ((std::rand() & 15) == 0)
+            set_map_word(i >> 8, i & 255, WORD_SOIL);
+    }
+}
+
+static void open_central_hall()
+{
+    for (int r = 0; r < LATTICE_SIZE; ++r) {
+        for (int c = 0; c < LATTICE_SIZE; ++c) {
+            if (lattice_distance(r, c) < CENTRAL_HALL_RADIUS)
+                set_map_word(r, c, WORD_VOID);
+        }
+    }
+}
+
+// The crystal on the corner (128, 128); the centre point below-right of it is
+// a soil pillar whose six surrounding triangles show the void texture.
+static void place_goal_site()
+{
+    MapCell &corner = map_at(128, 128);
+    corner.down_texture = 1;
+    corner.up_texture = 1;
+    corner.item = ITEM_CRYSTAL;
+    map_at(128, 129).up_texture = 1;
+    map_at(129, 128).down_texture = 1;
+    set_map_word(129, 129, 0x10100);
+}
+
+// A lone soil centre point inside open floor may become an energy pick-up,
+// which stands on the top-left corner of the cell whose centre it is. Marks
+// never change terrain, so earlier pick-ups do not change later candidates.
+static void place_energy_pickups()
+{
+    for (int r = 1; r < LATTICE_SIZE; r += 2) {
+        for (int c = 0; c < LATTICE_SIZE; ++c) {
+            if (map_word(r, c) != 0)
+                continue;
+            if (map_at(r - 1, c - 1).terrain != TERRAIN_VOID || map_at(r - 1, c).terrain != TERRAIN_VOID ||
+                map_at(r, c - 1).terrain != TERRAIN_VOID || map_at(r, c + 1).terrain != TERRAIN_VOID ||
+                map_at(r + 1, c - 1).terrain != TERRAIN_VOID || map_at(r + 1, c).terrain != TERRAIN_VOID)
+                continue;
+            if ((std::rand() & 7) != 0)
+                continue;
+            MapCell &q = map_at(r, c);
+            q.down_texture = 1;
+            q.up_texture = 1;
+            MapCell &above_left = map_at(r - 1, c - 1);
+            above_left.down_texture = 1;
+            above_left.up_texture = 1;
+            above_left.item = ITEM_ENERGY;
+            map_at(r - 1, c).up_texture = 1;
+            map_at(r, c - 1).down_texture = 1;
+        }
+    }
+}
+
+static constexpr float PLAYER_START_X = 4096.0f;
+static constexpr float PLAYER_START_Y = 3936.0f;
+
+static void place_player()
+{
+    int slot = spawn_actor(PLAYER_START_X, PLAYER_START_Y, 0.0f);
+    Actors[slot].energy = PLAYER_MAX_ENERGY;
+    // Clear the nine points around the start, wiping any soil, flags or item.
+    for (int r = 245; r <= 247; ++r) {
+        for (int c = 127; c <= 129; ++c)
+            set_map_word(r, c, WORD_VOID);
+    }
+}
+
+// No robot may start in the area around the player's start.
+static bool in_start_area(int vx, int vy)
+{
+    return vy > 228 && vx > 108 && vx <= 147;
+}
+
+struct Probe {
+    float dx;
+    float dy;
+};
+static constexpr Probe RobotProbes[7] = {
+    {0, 0}, {16, 0}, {-16, 0}, {8, -8}, {-8, -8}, {8, 8}, {-8, 8},
+};
+
+static bool robot_spot_is_free(float x, float y)
+{
+    for (const Probe &p : RobotProbes) {
+        if (collision_query(x + p.dx, y + p.dy) != COLLIDE_FREE)
+            return false;
+    }
+    return true;
+}
+
+// The open corridors always offer free spots, so the retries end; the bound
+// only keeps a broken random source from hanging the start of a game.
+static constexpr int MAX_TRIES_PER_ROBOT = 1 << 20;
+
+static void place_robots()
+{
+    for (int n = 2; n < ACTOR_SLOTS; ++n) {
+        for (int tries = 0; tries < MAX_TRIES_PER_ROBOT; ++tries) {
+            int vx = std::rand() & 255;
+            int vy = std::rand() & 255;
+            if (in_start_area(vx, vy))
+                break;  // the attempt is used up: one robot fewer
+            float x = static_cast<float>(CELL_SIZE * vx);
+            float y = static_cast<float>(CELL_SIZE / 2 * vy);
+            if (!robot_spot_is_free(x, y))
+                continue;
+            int k = truncate_to_int(lattice_distance(vy, vx));
+            int h = std::rand() % 360;
+            int slot = spawn_actor(x, y, static_cast<float>(h * M_PI * 2 / 360));
+            if (slot != 0)
+                Actors[slot].level = 6 - k / 20;
+            break;
+        }
+    }
+}
+
+int create_minimap_image()
+{
+    if (MinimapImage)
+        return 0;
+    MinimapImage = create_bitmap(WORLD_CELLS_X, WORLD_CELLS_Y);
+    return MinimapImage ? 0 : -1;
+}
+
+// One pixel per cell from its top-left corner: soil brown, pick-ups red, the
+// crystal a white dot in a yellow cross; everything else stays transparent.
+static void draw_minimap_image()
+{
+    BITMAP *bmp = MinimapImage;
+    if (!bmp)
+        return;
+    const int depth = bitmap_color_depth(bmp);
+    const int soil = makecol_depth(depth, 120, 80, 0);
+    const int energy = makecol_depth(depth, 155, 0, 0);
+    const int yellow = makecol_depth(depth, 255, 255, 0);
+    const int white = makecol_depth(depth, 255, 255, 255);
+    clear_to_color(bmp, bitmap_mask_color(bmp));
+    for (int y = 0; y < WORLD_CELLS_Y; ++y) {
+        for (int x = 0; x < WORLD_CELLS_X; ++x) {
+            const MapCell &m = map_at(2 * y, x);
+            if (m.terrain == TERRAIN_SOIL)
+                putpixel(bmp, x, y, soil);
+            if (m.item == ITEM_ENERGY)
+                putpixel(bmp, x, y, energy);
+            if (m.item == ITEM_CRYSTAL) {
+                putpixel(bmp, x - 1, y, yellow);
+                putpixel(bmp, x + 1, y, yellow);
+                putpixel(bmp, x, y, white);
+                putpixel(bmp, x, y - 1, yellow);
+                putpixel(bmp, x, y + 1, yellow);
+            }
+        }
+    }
+}
+
+void build_world()
+{
+    float gap[WALL_COUNT];
+    draw_gap_angles(gap);
+    fill_world();
+    carve_maze(gap);
+    clear_actors();
+    scatter_floor_and_soil();
+    open_central_hall();
+    place_goal_site();
+    place_energy_pickups();
+    place_player();
+    place_robots();
+    refresh_awake();
+    place_camera(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
+    draw_minimap_image();
+}
