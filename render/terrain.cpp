@@ -26,6 +26,21 @@ DrawCellFn DrawTerrainCell = draw_cell;
 // triangle inside it: a cell reaches at most 64 * sqrt(2) from that corner.
 static constexpr int WALK_MARGIN = 90;
 
+// View positions in the walk lie on a grid of 1/4096 pixel. On it every sum
+// the walk and draw_cell form is exact in float, so a lattice point shared by
+// neighbouring cells gets the very same coordinates from each of them and the
+// rasteriser's fill rule leaves no crack between their triangles. (Rounded to
+// float precision instead, two cells can disagree in the last bit, and where an
+// edge runs through pixel centres, as it does near every quarter turn, whole
+// diagonals of pixels fall between them.) The grid is exact for coordinates up
+// to 4096 px, far beyond the walk's bounds.
+static constexpr double VIEW_GRID = 4096.0;
+
+static float on_view_grid(double v)
+{
+    return static_cast<float>(std::round(v * VIEW_GRID) / VIEW_GRID);
+}
+
 // Past this a float origin has no sub-cell precision left and its cell number
 // no longer fits an int; such a Camera is refused rather than walked.
 static constexpr float ORIGIN_LIMIT = 1.0e8f;
@@ -171,11 +186,11 @@ void draw_terrain()
     world_to_cell(Camera.origin_x, Camera.origin_y, &ocx, &ocy);
     const double dx = 32.0 * ocx - Camera.origin_x;
     const double dy = 32.0 * ocy - Camera.origin_y;
-    const float s0x = static_cast<float>(cs * dx - sn * dy);
-    const float s0y = static_cast<float>(sn * dx + cs * dy);
+    const float s0x = on_view_grid(cs * dx - sn * dy);
+    const float s0y = on_view_grid(sn * dx + cs * dy);
 
-    const float ax = static_cast<float>(16.0 * cs);
-    const float ay = static_cast<float>(16.0 * sn);
+    const float ax = on_view_grid(16.0 * cs);
+    const float ay = on_view_grid(16.0 * sn);
 
     // Pick the world direction whose view step goes right and up (sa >= 0,
     // sb <= 0) for the runs; the rows then advance right and down.
