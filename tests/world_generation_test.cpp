@@ -492,4 +492,13 @@ TEST_F(WorldGenerationTest, SameSeedSameWorld)
     }
 }
 
+// Pinned for one seed with the C library's rand() of this platform (glibc):
+// a change here means every saved seed now makes a different world.
+TEST_F(WorldGenerationTest, SeedOneMakesTheKnownWorld)
+{
+    Camera.angle = 0.0f;
+    build(1);
+    EXPECT_EQ(world_hash(), 0x2e610fcd8e6f4366ull);
+}
+
 }  // namespace
