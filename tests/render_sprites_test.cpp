@@ -1,0 +1,341 @@
+// Shots and robots as turned sprites: where they land, how they turn with the
+// view after any number of turns, which image each uses, and what covers what.
+//
+// Every robot frame here is a body disc in a colour that names its row and
+// frame, with a nose block at the top of the image, so that a pixel tells which
+// frame was drawn and where the nose ended up.
+#include "actors/actors.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "support/headless.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int NOSE_DISTANCE = 20;  // from the frame's centre (24, 24) to the nose block's centre
+
+int body_colour(int row, int frame)
+{
+    return makecol(40 + 30 * row, 20 * frame, 90);
+}
+int laser_colour(int row)
+{
+    return makecol(0, 60 + 25 * row, 255);
+}
+
+class SpritesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start_headless_allegro(32);
+        if (!BackBuffer)
+            BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+        std::memcpy(saved_robots, RobotFrames, sizeof saved_robots);
+        std::memcpy(saved_lasers, LaserFrames, sizeof saved_lasers);
+        saved_splash = ImageTable[IMAGE_SPLASH];
+
+        background = makecol(0, 0, 0);
+        nose = makecol(255, 255, 255);
+        splash_colour = makecol(255, 128, 0);
+        const int mask = makecol(255, 0, 255);
+        for (int row = 0; row < ROBOT_ROWS; ++row)
+            for (int frame = 0; frame < ROBOT_FRAMES_PER_ROW; ++frame) {
+                BITMAP *b = create_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
+                clear_to_color(b, mask);
+                circlefill(b, 24, 24, 12, body_colour(row, frame));
+                rectfill(b, 21, 1, 27, 7, nose);
+                RobotFrames[row * ROBOT_FRAMES_PER_ROW + frame] = b;
+            }
+        // Laser frames: their own colour, with a marker column just right of
+        // the pivot so that a one-pixel shift is seen.
+        for (int row = 0; row < ROBOT_ROWS; ++row) {
+            BITMAP *b = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
+            clear_to_color(b, laser_colour(row));
+            vline(b, 9, 0, 15, makecol(1, 2, 3));
+            LaserFrames[row] = b;
+        }
+        splash = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
+        clear_to_color(splash, splash_colour);
+        ImageTable[IMAGE_SPLASH] = splash;
+
+        std::memset(Actors, 0, sizeof Actors);
+        std::memset(Shots, 0, sizeof Shots);
+        std::memset(AwakeList, 0, sizeof AwakeList);
+        Camera = {0.0f, 1000.0f, 1000.0f};
+        clear_to_color(BackBuffer, background);
+    }
+
+    void TearDown() override
+    {
+        for (BITMAP *b : RobotFrames)
+            destroy_bitmap(b);
+        for (BITMAP *b : LaserFrames)
+            destroy_bitmap(b);
+        destroy_bitmap(splash);
+        std::memcpy(RobotFrames, saved_robots, sizeof saved_robots);
+        std::memcpy(LaserFrames, saved_lasers, sizeof saved_lasers);
+        ImageTable[IMAGE_SPLASH] = saved_splash;
+        std::memset(Actors, 0, sizeof Actors);
+        std::memset(Shots, 0, sizeof Shots);
+        std::memset(AwakeList, 0, sizeof AwakeList);
+    }
+
+    // A live, awake robot in `slot`, listed in AwakeList entry `entry`.
+    Actor &wake(int entry, int slot, float x, float y, float heading, int level = 0, int frame = 0)
+    {
+        Actor &a = Actors[slot];
+        a.x = x;
+        a.y = y;
+        a.heading = heading;
+        a.level = level;
+        a.frame = frame;
+        a.alive = 1;
+        a.awake = 1;
+        AwakeList[entry] = slot;
+        return a;
+    }
+
+    Shot &fire(int slot, float x, float y, float spin, int level = 0, int impact = 0)
+    {
+        Shot &s = Shots[slot];
+        s.x = x;
+        s.y = y;
+        s.spin = spin;
+        s.heading = spin;
+        s.level = level;
+        s.impact = impact;
+        s.state = 1;
+        return s;
+    }
+
+    int pixel(int x, int y) const { return getpixel(BackBuffer, x, y); }
+
+    BITMAP *saved_robots[ROBOT_ROWS * ROBOT_FRAMES_PER_ROW];
+    BITMAP *saved_lasers[ROBOT_ROWS];
+    BITMAP *saved_splash = nullptr;
+    BITMAP *splash = nullptr;
+    int background = 0, nose = 0, splash_colour = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Placement and rotation
+// ---------------------------------------------------------------------------
+
+TEST_F(SpritesTest, ThePlayerAtTheFocusIsDrawnUprightAtItsPlace)
+{
+    Camera.angle = 0.0f;
+    wake(1, PLAYER_SLOT, 2000.0f, 1500.0f, 0.0f, 0, 3);
+    place_camera(2000.0f, 1500.0f);
+    draw_sprites();
+
+    // Exactly the frame, unturned, with its centre (24, 24) on (160, 200).
+    BITMAP *frame = RobotFrames[3];
+    for (int y = 0; y < ROBOT_FRAME_SIZE; ++y)
+        for (int x = 0; x < ROBOT_FRAME_SIZE; ++x) {
+            const int src = getpixel(frame, x, y);
+            const int want = src == bitmap_mask_color(frame) ? background : src;
+            ASSERT_EQ(pixel(136 + x, 176 + y), want) << x << "," << y;
+        }
+    EXPECT_EQ(pixel(135, 200), background);
+    EXPECT_EQ(pixel(184, 200), background);
+}
+
+TEST_F(SpritesTest, RotationIsTheViewAngleMinusTheHeadingAfterAnyNumberOfTurns)
+{
+    struct Case {
+        float angle, heading;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f},
+        {0.0f, static_cast<float>(PI / 2)},   // turned left in the world: nose to the left
+        {static_cast<float>(PI / 2), 0.0f},   // view turned: nose to the right
+        {1.0f, -2.0f},
+        {-2.5f, 0.7f},
+        {700.25f, 700.25f},                   // the player after many turns: upright
+        {1000.0f, 0.3f},                      // beyond the library's range unless reduced
+        {-950.0f, 2.0f},
+        {123456.0f, -3.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " heading " << c.heading);
+        clear_to_color(BackBuffer, background);
+        std::memset(AwakeList, 0, sizeof AwakeList);
+        Camera.angle = c.angle;
+        wake(2, 7, 3000.0f, 2000.0f, c.heading, 2, 1);
+        place_camera(3000.0f, 2000.0f);
+        draw_sprites();
+
+        float vx, vy;
+        world_to_view(3000.0f, 2000.0f, &vx, &vy);
+        const double turn = static_cast<double>(c.angle) - c.heading;
+        const int nx = static_cast<int>(vx) + static_cast<int>(std::lround(NOSE_DISTANCE * std::sin(turn)));
+        const int ny = static_cast<int>(vy) - static_cast<int>(std::lround(NOSE_DISTANCE * std::cos(turn)));
+        EXPECT_EQ(pixel(nx, ny), nose) << "nose expected at " << nx << "," << ny;
+        EXPECT_EQ(pixel(static_cast<int>(vx), static_cast<int>(vy)), body_colour(2, 1));
+    }
+}
+
+TEST_F(SpritesTest, ShotsTurnWithTheirSpinAboutTheirCentre)
+{
+    // The marker column sits one pixel right of the pivot: turned by a
+    // quarter turn clockwise it lies one pixel below it.
+    Camera.angle = static_cast<float>(PI / 2);
+    place_camera(1000.0f, 1000.0f);
+    fire(1, 1000.0f, 1000.0f - 50.0f, 0.0f, 4);
+    draw_sprites();
+    float vx, vy;
+    world_to_view(1000.0f, 950.0f, &vx, &vy);
+    const int ix = static_cast<int>(vx), iy = static_cast<int>(vy);
+    EXPECT_EQ(pixel(ix, iy), laser_colour(4));
+    EXPECT_EQ(pixel(ix, iy + 1), makecol(1, 2, 3));
+    EXPECT_EQ(pixel(ix + 1, iy), laser_colour(4));
+}
+
+TEST_F(SpritesTest, ViewPositionsAreTruncatedTowardsZero)
+{
+    // Angle 0, origin (1000, 1000): view x = world x - 1000.
+    struct Case {
+        float wx;
+        int pivot_x;
+    };
+    const Case cases[] = {{999.3f, 0}, {1319.9f, 319}, {1100.99f, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wx);
+        clear_to_color(BackBuffer, background);
+        std::memset(Shots, 0, sizeof Shots);
+        fire(3, c.wx, 1100.0f, 0.0f, 1);
+        draw_sprites();
+        EXPECT_EQ(pixel(c.pivot_x, 100), laser_colour(1));
+        if (c.pivot_x < 319) {
+            EXPECT_EQ(pixel(c.pivot_x + 1, 100), makecol(1, 2, 3));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Which image, and what covers what
+// ---------------------------------------------------------------------------
+
+TEST_F(SpritesTest, ImagesComeFromTheLevelRowFrameAndImpact)
+{
+    struct Case {
+        int level, frame, impact;
+        int robot_colour, shot_colour;
+    };
+    const Case cases[] = {
+        {0, 0, 0, body_colour(0, 0), laser_colour(0)},
+        {3, 7, 0, body_colour(3, 7), laser_colour(3)},
+        {6, 9, 0, body_colour(6, 9), laser_colour(6)},
+        {2, 4, 15, body_colour(2, 4), makecol(255, 128, 0)},  // an impact shows the splash
+        {2, 4, 1, body_colour(2, 4), makecol(255, 128, 0)},
+        {-2, 1, 0, body_colour(0, 1), laser_colour(0)},       // below the rows: the lowest
+        {-2147483647, 1, 0, body_colour(0, 1), laser_colour(0)},
+        {9, 2, 0, body_colour(6, 2), laser_colour(6)},        // above: the highest
+        {1, 12, 0, body_colour(1, 9), laser_colour(1)},       // no such frame: the last
+        {1, -1, 0, body_colour(1, 0), laser_colour(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.frame << " impact "
+                                        << c.impact);
+        clear_to_color(BackBuffer, background);
+        wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f, c.level, c.frame);
+        fire(9, 1200.0f, 1100.0f, 0.0f, c.level, c.impact);
+        draw_sprites();
+        EXPECT_EQ(pixel(100, 100), c.robot_colour);
+        EXPECT_EQ(pixel(200, 100), c.shot_colour);
+    }
+}
+
+TEST_F(SpritesTest, RobotsCoverShotsAndLaterEntriesCoverEarlierOnes)
+{
+    // Three sprites on one spot: the shot in the highest slot, then the
+    // player in entry 1 and an enemy in entry 3. The enemy shows.
+    fire(255, 1100.0f, 1100.0f, 0.0f, 5);
+    wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f, 0, 0);
+    wake(3, 40, 1100.0f, 1100.0f, 0.0f, 4, 2);
+    draw_sprites();
+    EXPECT_EQ(pixel(100, 100), body_colour(4, 2));
+
+    // Entry order, not slot order, decides.
+    clear_to_color(BackBuffer, background);
+    std::memset(AwakeList, 0, sizeof AwakeList);
+    wake(1, 40, 1100.0f, 1100.0f, 0.0f, 4, 2);
+    wake(2, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f, 0, 0);
+    draw_sprites();
+    EXPECT_EQ(pixel(100, 100), body_colour(0, 0));
+    // The shot still shows where no robot covers it: the disc has radius 12.
+    EXPECT_EQ(pixel(100 + 4, 100 + 7), body_colour(0, 0));
+    fire(254, 1150.0f, 1100.0f, 0.0f, 5);
+    draw_sprites();
+    EXPECT_EQ(pixel(150, 100), laser_colour(5));
+}
+
+TEST_F(SpritesTest, FreeSlotsSleepersDeadAndStrayEntriesDrawNothing)
+{
+    wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f);
+    Actors[PLAYER_SLOT].alive = 0;          // listed but destroyed
+    Actors[20] = Actors[PLAYER_SLOT];
+    Actors[20].alive = 1;
+    Actors[20].awake = 1;                   // alive and awake but not listed
+    AwakeList[2] = 5000;                    // no such slot
+    AwakeList[3] = -4;
+    fire(4, 1150.0f, 1100.0f, 0.0f);
+    Shots[4].state = 0;                     // a spent shot keeps its fields
+    fire(5, 1.0e30f, -1.0e30f, 0.0f);       // nowhere near the view
+    fire(6, NAN, 1100.0f, NAN);
+    draw_sprites();
+    for (int y = 0; y < BackBuffer->h; ++y)
+        for (int x = 0; x < BackBuffer->w; ++x)
+            ASSERT_EQ(pixel(x, y), background) << x << "," << y;
+}
+
+// ---------------------------------------------------------------------------
+// The conversion to the library's angle
+// ---------------------------------------------------------------------------
+
+// The same direction, whatever the number of whole turns added to it.
+TEST(RotationToFixed, EqualsTheOneTurnValueModuloAFullTurn)
+{
+    constexpr std::int64_t FULL_TURN = 256LL << 16;
+    struct Case {
+        double radians;
+        std::int64_t want;  // library units, 1/65536 of a 256th of a turn
+    };
+    const Case cases[] = {
+        {0.0, 0},
+        {PI / 2, 64LL << 16},
+        {-PI / 2, -(64LL << 16)},
+        {PI, 128LL << 16},
+        {1.0, 2670177},
+        {1.0 + 2 * PI * 150, 2670177},   // past the point where the plain conversion saturates
+        {1.0 - 2 * PI * 1000, 2670177},
+        {-2.0 + 2 * PI * 50000, -2 * 2670177},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.radians);
+        const std::int64_t got = rotation_to_fixed(c.radians);
+        EXPECT_LT(std::llabs(got), FULL_TURN);
+        std::int64_t diff = (got - c.want) % FULL_TURN;
+        if (diff > FULL_TURN / 2)
+            diff -= FULL_TURN;
+        if (diff < -FULL_TURN / 2)
+            diff += FULL_TURN;
+        // ftofix keeps radians to 1/65536, which is about 41 units here.
+        EXPECT_LE(std::llabs(diff), 48);
+    }
+}
+
+TEST(RotationToFixed, ValuesThatAreNoAngleGiveNoTurn)
+{
+    for (double r : {static_cast<double>(NAN), static_cast<double>(INFINITY), -static_cast<double>(INFINITY)})
+        EXPECT_EQ(rotation_to_fixed(r), 0) << r;
+    EXPECT_LT(std::llabs(static_cast<long long>(rotation_to_fixed(1.0e30))), 256LL << 16);
+}
+
+}  // namespace
