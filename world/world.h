@@ -94,5 +94,7 @@ int create_minimap_image();
 
 // A new world from rand(): maze, random soil and floor, crystal, pick-ups, the
 // player in Actor slot 1, the robots, the AwakeList, the camera and the minimap.
-// Needs create_minimap_image to have succeeded.
+// The same seed gives the same world bit for bit. Needs create_minimap_image to
+// have succeeded; without the image everything but the minimap is still built.
+// The Shot table and the camera's angle are left alone.
 void build_world();
