@@ -1,5 +1,6 @@
 // Start-up, display modes and the presentation of finished frames.
 #include "shell/shell.h"
+#include "world/world.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,9 @@ int shell_start(void *icon)
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
 
     // Always 320x240: Stretch is off at start-up, and the mode set above is exact.
+    // The minimap is made here too, once, so no later game depends on an allocation.
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
-    if (!BackBuffer) {
+    if (!BackBuffer || create_minimap_image() != 0) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");
         report_failed_start();
         return 1;
