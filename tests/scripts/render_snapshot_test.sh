@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The snapshot tool on the fixture data: it writes every picture at 320x240,
+# and the same seed gives the same pictures on a second run.
+# Usage: render_snapshot_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+build_dir=$(dirname "$run_dir")
+work=$(mktemp -d /tmp/crystalcore-snapshot-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+mkdir -p "$work/data"
+"$build_dir/tests/make_fixture_data" "$work/data/" || fail "no fixture data"
+mkdir -p "$work/a" "$work/b"
+"$build_dir/tools/snapshot/snapshot" "$work/a" "$work/data/" >"$work/a.out" || fail "first run failed"
+"$build_dir/tools/snapshot/snapshot" "$work/b" "$work/data/" >/dev/null || fail "second run failed"
+
+count=0
+for png in "$work"/a/render-*.png; do
+    [[ -f $png ]] || fail "no pictures written"
+    size=$(identify -format '%wx%h' "$png") || fail "unreadable $png"
+    [[ $size == 320x240 ]] || fail "$png is $size"
+    name=$(basename "$png")
+    compare -metric AE "$png" "$work/b/$name" null: 2>"$work/diff" || fail "$name differs between runs: $(cat "$work/diff") pixels"
+    count=$((count + 1))
+done
+((count >= 2)) || fail "only $count pictures"
+grep -q "render-start.png" "$work/a.out" || fail "the start view is missing"
+echo "ok: $count pictures"

@@ -1,0 +1,141 @@
+// Draws full game frames of one world, built from a fixed seed, with the camera
+// at a few places and angles, and saves each as OUTDIR/render-NAME.png.
+//
+//   snapshot OUTDIR [DATADIR/]
+//
+// DATADIR defaults to the run directory, where the data generator puts the art.
+// The library runs headless; the PNG is made from a BMP with ImageMagick's convert.
+#include "actors/actors.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "world/world.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr unsigned WORLD_SEED = 7;
+
+struct View {
+    const char *name;
+    float x, y;     // where the player stands
+    float heading;  // the player's heading, which the view follows
+    int energy;
+    int shots;      // shots in flight ahead of the player
+};
+
+// The start, the start turned, a ring corridor, the crystal's hall, and a lost game.
+constexpr View VIEWS[] = {
+    {"start", 4096.0f, 3936.0f, 0.0f, 64, 0},
+    {"start-turned", 4096.0f, 3936.0f, 0.6f, 64, 6},
+    {"corridor", 2400.0f, 2048.0f, 2.2f, 40, 4},
+    {"crystal", 4096.0f, 2140.0f, -0.9f, 22, 3},
+    {"lost", 5200.0f, 1400.0f, 4.0f, 0, 0},
+};
+
+void place_player(const View &v)
+{
+    Actor &p = Actors[PLAYER_SLOT];
+    p.x = v.x;
+    p.y = v.y;
+    p.heading = v.heading;
+    p.energy = v.energy;
+    refresh_awake();
+    Camera.angle = v.heading;
+    place_camera(p.x, p.y);
+}
+
+// A few of the player's shots in a fan ahead, the last one in its impact.
+void place_shots(const View &v)
+{
+    for (int k = 1; k < SHOT_SLOTS; ++k)
+        Shots[k].state = 0;
+    for (int k = 1; k <= v.shots; ++k) {
+        Shot &s = Shots[k];
+        const double h = v.heading + 0.15 * (k - v.shots / 2.0);
+        const double d = 30.0 + 22.0 * k;
+        s.x = static_cast<float>(v.x - d * std::sin(h));
+        s.y = static_cast<float>(v.y - d * std::cos(h));
+        s.heading = static_cast<float>(h);
+        s.spin = static_cast<float>(h + 0.7 * k);
+        s.level = 0;
+        s.owner = 1;
+        s.impact = k == v.shots ? 9 : 0;
+        s.state = 1;
+    }
+}
+
+void draw_game_frame()
+{
+    draw_terrain();
+    draw_sprites();
+    draw_energy_bar();
+    draw_minimap();
+    draw_banner();
+    draw_fps_counter();
+}
+
+int save_png(const std::string &out_dir, const char *name)
+{
+    const std::string bmp = out_dir + "render-" + name + ".bmp";
+    const std::string png = out_dir + "render-" + name + ".png";
+    if (save_bitmap(bmp.c_str(), BackBuffer, nullptr) != 0) {
+        std::fprintf(stderr, "snapshot: cannot write %s\n", bmp.c_str());
+        return 1;
+    }
+    const std::string command = "convert '" + bmp + "' '" + png + "'";
+    const int rc = std::system(command.c_str());
+    std::remove(bmp.c_str());
+    if (rc != 0) {
+        std::fprintf(stderr, "snapshot: convert failed for %s\n", png.c_str());
+        return 1;
+    }
+    std::printf("%s\n", png.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: snapshot OUTDIR [DATADIR/]\n");
+        return 2;
+    }
+    std::string out_dir = argv[1];
+    if (out_dir.back() != '/')
+        out_dir += '/';
+
+    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
+        return 1;
+    set_color_depth(32);
+    set_color_conversion(COLORCONV_TOTAL);
+    BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+    if (!BackBuffer || set_data_path(argc == 3 ? argv[2] : RUN_DIR "/") != 0)
+        return 1;
+    if (load_assets() != 0) {
+        std::fprintf(stderr, "snapshot: the data files in %s did not load\n", DataPath);
+        return 1;
+    }
+    if (create_minimap_image() != 0)
+        return 1;
+
+    std::srand(WORLD_SEED);
+    build_world();
+    FramesPerSecond = 60;
+
+    int failures = 0;
+    for (const View &v : VIEWS) {
+        place_player(v);
+        place_shots(v);
+        draw_game_frame();
+        failures += save_png(out_dir, v.name);
+    }
+    return failures == 0 ? 0 : 1;
+}
