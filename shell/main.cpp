@@ -3,9 +3,12 @@
 #include "intro/intro.h"
 #include "shell/shell.h"
 
+// The window icon, generated with the data files (icon.bmp's art as an XPM).
+extern char *crystalcore_icon_xpm[];
+
 int main()
 {
-    if (shell_start(nullptr) != 0)
+    if (shell_start(crystalcore_icon_xpm) != 0)
         return 1;
     return run_scene_loop(&IntroScene);
 }

@@ -1,0 +1,48 @@
+// The data generator's pieces: each makes one family of the game's files.
+// Every function is deterministic: the same bytes on every run.
+#pragma once
+
+#include "canvas.h"
+
+#include <string>
+
+// Level colours shared by the robots, their lasers and the title: row 0 is the
+// player, rows 1..6 the enemy levels from the rim inwards.
+constexpr int LEVELS = 7;
+Rgb level_colour(int level);
+
+// Terrain strips, 128x32, laid out for the renderer's tile tables. Return an
+// empty canvas when the tables do not give one value per strip corner.
+Canvas make_soil_strip();
+Canvas make_void_strip();
+// A small patch of terrain tiled from `strip` the way the game maps it (view
+// not turned), for looking at the joins; `seed` picks the soil pattern.
+Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h,
+                            unsigned seed);
+
+// Sprites and status pictures.
+Canvas make_robot_sheet();  // 480x336
+Canvas make_robot(int level, int frame);  // one 48x48 frame
+Canvas make_laser_sheet();  // 112x16
+Canvas make_splash();       // 16x16
+Canvas make_life();         // 32x32
+Canvas make_crystal();      // 32x32
+Canvas make_jelly(bool full);  // 64x16
+Canvas make_icon();         // 32x32
+
+// Full pictures.
+Canvas make_title();     // 320x240
+Canvas make_gameover();  // banner
+Canvas make_congrats();  // banner
+
+// Sounds: complete WAV files.
+std::string make_step_wav();
+std::string make_fire_wav();
+
+// The tune as a standard MIDI file, and the DIGMID patch index for exactly the
+// programs and drums it uses, pointing into `patch_dir` (ending in '/').
+std::string make_tune_midi();
+std::string make_patch_index(const std::string &patch_dir);
+// The library's own settings for the game's directory: MIDI through the
+// software synth.
+std::string make_library_config();
