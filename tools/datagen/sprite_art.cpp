@@ -12,11 +12,12 @@ constexpr Rgb INK = rgb(14, 10, 18);     // outlines
 constexpr Rgb METAL = rgb(86, 90, 104);  // barrels, feet
 constexpr Rgb WHITE = rgb(255, 255, 255);
 
-// Levels from the rim inwards go green, teal, yellow, orange, red, violet;
-// the player is silver with a blue canopy, unlike any of them.
+// Levels from the rim inwards heat up from green through yellow, orange and
+// red to pink and violet; the player is silver with a blue canopy, a blue no
+// enemy wears.
 constexpr Rgb LevelColours[LEVELS] = {
-    rgb(206, 214, 228), rgb(92, 196, 70),  rgb(44, 184, 196), rgb(226, 200, 52),
-    rgb(240, 132, 36),  rgb(214, 50, 48),  rgb(156, 80, 226),
+    rgb(206, 214, 228), rgb(92, 196, 70),  rgb(226, 208, 52), rgb(242, 140, 36),
+    rgb(214, 50, 48),   rgb(226, 76, 176), rgb(150, 72, 214),
 };
 
 // A disc lit from the upper left: dark rim, body, highlight.
@@ -129,12 +130,17 @@ void draw_player_body(Canvas &c, double sway)
 {
     Rgb shell = LevelColours[0];
     double cx = 24.5 + sway, cy = 25;
+    int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
+    // A power pack on the back and a whip antenna: the scout's own outline.
+    shaded_box(c, ix - 5, iy + 6, ix + 4, iy + 13, rgb(60, 100, 200));
+    fill_rect(c, ix - 3, iy + 11, ix + 2, iy + 11, rgb(255, 220, 60));
+    draw_line(c, ix + 6, iy + 6, ix + 10, iy + 16, rgb(40, 40, 50));
+    fill_rect(c, ix + 10, iy + 16, ix + 11, iy + 17, rgb(255, 80, 60));
     shaded_disc(c, cx, cy, 10.2, shell);
     // Blue stripe along the spine, then the glass canopy facing ahead.
-    int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
     fill_rect(c, ix - 1, iy + 2, ix, iy + 9, rgb(50, 110, 230));
     fill_circle(c, cx, cy - 2.5, 5.8, rgb(20, 50, 120));
-    fill_circle(c, cx - 0.4, cy - 3.0, 4.7, rgb(60, 150, 250));
+    fill_circle(c, cx - 0.4, cy - 3.0, 4.7, rgb(50, 164, 255));
     fill_circle(c, cx - 2.0, cy - 4.8, 1.8, rgb(200, 240, 255));
     // Yellow warning lights at the back corners.
     fill_rect(c, ix - 7, iy + 5, ix - 6, iy + 6, rgb(255, 220, 60));
@@ -195,8 +201,8 @@ Canvas make_laser_sheet()
         }
         fill_polygon(f, xs, ys, 8, scale(colour, 0.75));
         fill_circle(f, 8, 8, 3.6, colour);
-        fill_circle(f, 8, 8, 2.2, mix(colour, WHITE, 0.7));
-        fill_circle(f, 8, 8, 1.2, WHITE);
+        fill_circle(f, 8, 8, 2.2, mix(colour, WHITE, 0.35));
+        fill_circle(f, 8, 8, 1.0, WHITE);
         for (Rgb &p : f.px)
             if (p != MASK)
                 p = not_mask(p);
