@@ -30,14 +30,61 @@ struct View {
     int shots;      // shots in flight ahead of the player
 };
 
-// The start, the start turned, a ring corridor, the crystal's hall, and a lost game.
-constexpr View VIEWS[] = {
+// The start, the start turned, a ring corridor, the crystal's hall, and a lost
+// game; the two gap views are filled in once the world is built.
+View Views[] = {
     {"start", 4096.0f, 3936.0f, 0.0f, 64, 0},
     {"start-turned", 4096.0f, 3936.0f, 0.6f, 64, 6},
     {"corridor", 2400.0f, 2048.0f, 2.2f, 40, 4},
     {"crystal", 4096.0f, 2140.0f, -0.9f, 22, 3},
     {"lost", 5200.0f, 1400.0f, 4.0f, 0, 0},
+    {"gap-outer", 0, 0, 0, 64, 2},
+    {"gap-inner", 0, 0, 0, 50, 0},
 };
+
+constexpr double PI = 3.14159265358979323846;
+
+// The world position of the lattice point at lattice distance d and angle a
+// from the maze's middle (angle 0 towards growing rows).
+void maze_point(double d, double a, float *x, float *y)
+{
+    *x = static_cast<float>(32.0 * (128.0 + d * std::sin(a)));
+    *y = static_cast<float>(16.0 * (128.0 + d * std::cos(a)));
+}
+
+bool open_at(double d, double a)
+{
+    const int row = static_cast<int>(std::lround(128.0 + d * std::cos(a)));
+    const int col = static_cast<int>(std::lround(128.0 + d * std::sin(a)));
+    return map_at(row, col).terrain != TERRAIN_SOIL;
+}
+
+// The angle of the gap in ring wall `wall` (0 innermost): where the wall's
+// band is most open, counted over the width of a gap.
+double find_gap(int wall)
+{
+    const double inner = 20.0 * (wall + 1);
+    double best_angle = 0.0;
+    int best = -1;
+    for (double a = -PI; a < PI; a += 0.01) {
+        int open = 0;
+        for (double da = -0.08; da <= 0.08; da += 0.02)
+            for (double d = inner + 1; d <= inner + 8; d += 1)
+                open += open_at(d, a + da);
+        if (open > best)
+            best = open, best_angle = a;
+    }
+    return best_angle;
+}
+
+// The player in the corridor outside wall `wall`, level with one end of its
+// gap and facing the middle, so that the wall's end and the gap both show.
+void look_through_gap(View &v, int wall)
+{
+    const double a = find_gap(wall) + 0.1;
+    maze_point(20.0 * (wall + 1) + 12.0, a, &v.x, &v.y);
+    v.heading = static_cast<float>(std::atan2(v.x - 4096.0, v.y - 2048.0));
+}
 
 void place_player(const View &v)
 {
@@ -58,7 +105,7 @@ void place_shots(const View &v)
         Shots[k].state = 0;
     for (int k = 1; k <= v.shots; ++k) {
         Shot &s = Shots[k];
-        const double h = v.heading + 0.15 * (k - v.shots / 2.0);
+        const double h = v.heading + 0.15 * (k - (v.shots + 1) / 2.0);
         const double d = 30.0 + 22.0 * k;
         s.x = static_cast<float>(v.x - d * std::sin(h));
         s.y = static_cast<float>(v.y - d * std::cos(h));
@@ -130,8 +177,11 @@ int main(int argc, char **argv)
     build_world();
     FramesPerSecond = 60;
 
+    look_through_gap(Views[5], 4);
+    look_through_gap(Views[6], 1);
+
     int failures = 0;
-    for (const View &v : VIEWS) {
+    for (const View &v : Views) {
         place_player(v);
         place_shots(v);
         draw_game_frame();
