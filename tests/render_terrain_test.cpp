@@ -139,6 +139,42 @@ TEST_F(TerrainTest, WalkAtAngleZeroVisitsTwelveRowsOfSixteenCellsInOrder)
     }
 }
 
+// A run goes right and up on the view; which world direction that is follows
+// the signs of ax and ay, with a zero counted as the quarter turns make it.
+TEST_F(TerrainTest, RunsStepInTheWorldDirectionThatGoesRightAndUpOnTheView)
+{
+    struct Case {
+        float angle;
+        int d1, d2;  // cell step from one cell of a run to the next
+    };
+    const Case cases[] = {
+        {0.0f, 1, 0},
+        {0.3f, 0, -1},
+        {static_cast<float>(PI / 2), 0, -1},  // ax 0, ay 16
+        {2.0f, -1, 0},
+        {static_cast<float>(PI), 0, 1},       // ax -16, ay 0
+        {4.0f, 0, 1},
+        {static_cast<float>(3 * PI / 2), 1, 0},
+        {5.5f, 1, 0},
+        {-0.3f, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.angle);
+        Camera = {c.angle, 0.0f, 0.0f};
+        place_camera(3000.0f, 1000.0f);
+        Calls.clear();
+        DrawTerrainCell = record_cell;
+        draw_terrain();
+        ASSERT_GE(Calls.size(), 2u);
+        const CellCall &a = Calls[0], &b = Calls[1];
+        EXPECT_EQ(b.col - a.col, c.d1);
+        EXPECT_EQ(b.row - a.row, c.d2);
+        EXPECT_GE(b.sx, a.sx);
+        EXPECT_LE(b.sy, a.sy);
+        EXPECT_NEAR(std::hypot(b.sx - a.sx, b.sy - a.sy), 32.0, 0.01);
+    }
+}
+
 // Every cell the walk passes must sit where the view transform puts its TL
 // corner, and no cell may be visited twice, whatever the angle.
 TEST_F(TerrainTest, WalkPositionsMatchTheViewTransformAndNeverRepeatACell)
