@@ -37,6 +37,8 @@ struct ItemSpriteQueueRecord {
 extern ItemSpriteQueueRecord ItemSpriteQueue;
 
 // Paints the visible terrain into the whole BackBuffer, then the items on it.
+// A Camera that cannot be walked (angle not finite, origin beyond 1e8 px)
+// gets a black frame instead.
 void draw_terrain();
 
 // Draws world cell (col, row), its TL corner at view (sx, sy), with (ax, ay)
