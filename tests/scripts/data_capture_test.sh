@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The real program with the generated data: it starts to its first scene (the
+# title picture on screen) and its music is heard. ALSA's default device is
+# routed into a file through a HOME of our own, the game runs a few seconds
+# under Xvfb, and the captured audio must not be silent.
+# Usage: data_capture_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+work=$(mktemp -d /tmp/crystalcore-capture-XXXXXX)
+xvfb_pid=
+game_pid=
+
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [[ -f $work/game.err ]] && grep -v '^ALSA lib' "$work/game.err" | head -20
+    exit 1
+}
+
+# Waits up to $2 tenths of a second for the command $1 to succeed.
+wait_for() {
+    local tries=$2
+    while ((tries-- > 0)); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+[[ -x $run_dir/crystalcore && -f $run_dir/mars.mid ]] || fail "no game with generated data in $run_dir"
+
+# Our own display, :94 or :95, whichever is free.
+for display in 94 95; do
+    [[ -e /tmp/.X$display-lock ]] && continue
+    Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    if wait_for "[[ -e /tmp/.X11-unix/X$display ]]" 50; then
+        export DISPLAY=:$display
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+done
+[[ -n $xvfb_pid ]] || fail "no free display for Xvfb"
+
+# Everything the game plays goes, as 16-bit mono at 22050 Hz, into one file.
+mkdir -p "$work/home"
+cat >"$work/home/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave {
+        pcm "capture_file"
+        format S16_LE
+        channels 1
+        rate 22050
+    }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+
+HOME=$work/home "$run_dir/crystalcore" >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+
+window=
+find_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
+            xwininfo -id "$w" | grep -q 'Height: 240'; then
+            window=$w
+            return 0
+        fi
+    done
+    return 1
+}
+wait_for find_window 100 || fail "no 320x240 window"
+
+# The first scene shows the title picture: the window must look like it
+# (scrolling text covers only a little of it).
+shows_title() {
+    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
+    local error
+    error=$(compare -metric RMSE "$work/frame.png" "$run_dir/title.bmp" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
+    awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.15) }'
+}
+wait_for shows_title 100 || fail "the window does not show the title picture"
+
+# Three seconds of audio (the null device may run faster than real time).
+bytes=$((22050 * 2 * 3))
+wait_for "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" 200 ||
+    fail "no audio was played into the capture device"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended early"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null
+game_pid=
+
+stats=$(sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n stat 2>&1)
+level=$(awk '/^RMS +amplitude/ { print $3 }' <<<"$stats")
+peak=$(awk '/^Maximum amplitude/ { print $3 }' <<<"$stats")
+awk -v r="$level" -v p="$peak" 'BEGIN { exit !(r > 0.005 && p > 0.05) }' ||
+    fail "the captured audio is silent (RMS $level, peak $peak): the tune did not play"
+
+echo "PASS (music RMS $level, peak $peak)"
