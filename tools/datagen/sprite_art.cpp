@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -245,24 +246,31 @@ Canvas make_life()
     return c;
 }
 
+// A tall cut gem about (16, 16) of a 32x32 picture, `size` times full size:
+// left facets lit, right facets in shade, a bright table.
+static void draw_gem(Canvas &c, double size)
+{
+    auto poly = [&c, size](std::initializer_list<double> xy, Rgb colour) {
+        double xs[8], ys[8];
+        int n = 0;
+        for (auto it = xy.begin(); it != xy.end() && n < 8; it += 2, ++n) {
+            xs[n] = 16 + (*it - 16) * size;
+            ys[n] = 16 + (*(it + 1) - 16) * size;
+        }
+        fill_polygon(c, xs, ys, n, colour);
+    };
+    poly({16, 2, 25, 9, 27, 19, 16, 30, 5, 19, 7, 9}, rgb(40, 90, 200));
+    poly({16, 2, 16, 30, 7, 19, 5, 19, 7, 9}, rgb(110, 200, 255));
+    poly({16, 6, 21, 13, 16, 22, 11, 13}, rgb(190, 240, 255));
+    poly({16, 22, 25, 13, 27, 19, 16, 30}, rgb(70, 60, 190));
+    auto at = [size](double v) { return static_cast<int>(std::lround(16 + (v - 16) * size)); };
+    draw_line(c, at(11), at(13), at(16), at(7), WHITE);
+}
+
 Canvas make_crystal()
 {
     Canvas c = make_canvas(32, 32, MASK);
-    // A tall cut gem: left facets lit, right facets in shade, a bright table.
-    const double outer_x[6] = {16, 25, 27, 16, 5, 7};
-    const double outer_y[6] = {2, 9, 19, 30, 19, 9};
-    fill_polygon(c, outer_x, outer_y, 6, rgb(40, 90, 200));
-    const double left_x[5] = {16, 16, 7, 5, 7};
-    const double left_y[5] = {2, 30, 19, 19, 9};
-    fill_polygon(c, left_x, left_y, 5, rgb(110, 200, 255));
-    const double table_x[4] = {16, 21, 16, 11};
-    const double table_y[4] = {6, 13, 22, 13};
-    fill_polygon(c, table_x, table_y, 4, rgb(190, 240, 255));
-    const double right_x[4] = {16, 25, 27, 16};
-    const double right_y[4] = {22, 13, 19, 30};
-    fill_polygon(c, right_x, right_y, 4, rgb(70, 60, 190));
-    draw_line(c, 11, 13, 16, 7, WHITE);
-    put(c, 12, 12, WHITE);
+    draw_gem(c, 1.0);
     // Sparkle off the top-left.
     draw_line(c, 6, 2, 6, 6, WHITE);
     draw_line(c, 4, 4, 8, 4, WHITE);
@@ -303,9 +311,14 @@ Canvas make_icon()
 {
     Canvas c = make_canvas(32, 32, MASK);
     // The crystal on a round red-brown badge: the game's goal as its face.
-    fill_circle(c, 16, 16, 15.5, rgb(70, 30, 20));
-    fill_circle(c, 16, 16, 14.2, rgb(150, 70, 40));
-    fill_circle(c, 16, 16, 11.5, rgb(40, 30, 32));
-    paste(c, make_crystal(), 0, 0);
+    fill_circle(c, 16, 16, 15.6, rgb(60, 26, 18));
+    fill_circle(c, 16, 16, 14.4, rgb(158, 74, 42));
+    fill_circle(c, 16, 16, 12.2, rgb(34, 26, 30));
+    draw_gem(c, 0.72);
+    put(c, 8, 7, WHITE);
+    put(c, 7, 8, WHITE);
+    put(c, 9, 8, WHITE);
+    put(c, 8, 9, WHITE);
+    put(c, 8, 8, WHITE);
     return c;
 }
