@@ -6,10 +6,8 @@
 
 #include <string>
 
-// Level colours shared by the robots, their lasers and the title: row 0 is the
-// player, rows 1..6 the enemy levels from the rim inwards.
+// Robot rows: row 0 is the player, rows 1..6 the enemy levels from the rim inwards.
 constexpr int LEVELS = 7;
-Rgb level_colour(int level);
 
 // Terrain strips, 128x32, laid out for the renderer's tile tables. Return an
 // empty canvas when the tables do not give one value per strip corner.
@@ -21,8 +19,7 @@ Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w
                             unsigned seed);
 
 // Sprites and status pictures.
-Canvas make_robot_sheet();  // 480x336
-Canvas make_robot(int level, int frame);  // one 48x48 frame
+Canvas make_robot_sheet();  // 480x336: a row of 10 frames of 48x48 per level
 Canvas make_laser_sheet();  // 112x16
 Canvas make_splash();       // 16x16
 Canvas make_life();         // 32x32

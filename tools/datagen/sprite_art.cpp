@@ -4,7 +4,6 @@
 #include "datagen.h"
 
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 
 namespace {
@@ -95,7 +94,7 @@ void draw_gun(Canvas &c, int gun_x, Rgb body, bool hot)
     draw_line(c, gun_x - 1, MUZZLE_Y, gun_x - 1, 15, mix(METAL, WHITE, 0.35));
     if (hot) {
         fill_rect(c, gun_x - 1, MUZZLE_Y, gun_x + 1, MUZZLE_Y + 3, rgb(255, 120, 40));
-        burst(c, gun_x + 0.5, MUZZLE_Y - 0.5, 3.2, rgb(255, 214, 70));
+        burst(c, gun_x + 0.5, MUZZLE_Y + 0.5, 3.2, rgb(255, 214, 70));
     }
 }
 
@@ -148,13 +147,7 @@ void draw_player_body(Canvas &c, double sway)
     fill_rect(c, ix + 5, iy + 5, ix + 6, iy + 6, rgb(255, 220, 60));
 }
 
-}  // namespace
-
-Rgb level_colour(int level)
-{
-    return LevelColours[level < 0 ? 0 : level >= LEVELS ? LEVELS - 1 : level];
-}
-
+// One 48x48 frame: 0 standing, 1..4 walking, 5..9 the same with a hot gun.
 Canvas make_robot(int level, int frame)
 {
     Canvas c = make_canvas(48, 48, MASK);
@@ -176,6 +169,8 @@ Canvas make_robot(int level, int frame)
             p = not_mask(p);
     return c;
 }
+
+}  // namespace
 
 Canvas make_robot_sheet()
 {

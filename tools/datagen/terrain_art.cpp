@@ -105,22 +105,26 @@ double soilness(const StripLayout &layout, double x, double y)
 }
 
 struct TerrainPalette {
-    Rgb soil_dark, soil, soil_light, rim, rim_inner;
-    Rgb floor_dark, floor, floor_light, shadow;
-    Rgb glow;       // floor lit by the soil near it (0 for none)
+    Rgb soil_dark, soil_light;  // the soil's shades lie between these
+    Rgb rim, rim_inner;         // its lit border, outermost first
+    Rgb floor_dark, floor_light;
+    Rgb shadow;                 // the floor along the foot of the soil
+    Rgb glow;                   // floor lit by the soil near it (0 for none)
     double glow_strength;
 };
 
+// Red-brown soil over a dark dug-out floor.
 const TerrainPalette SoilPalette = {
-    rgb(112, 48, 30),  rgb(146, 68, 40),  rgb(176, 92, 54),  rgb(220, 142, 92), rgb(190, 110, 66),
-    rgb(28, 22, 24),   rgb(40, 32, 34),   rgb(52, 42, 42),   rgb(16, 12, 14),
-    0, 0.0,
+    rgb(112, 48, 30), rgb(176, 92, 54), rgb(220, 142, 92), rgb(190, 110, 66),
+    rgb(28, 22, 24),  rgb(52, 42, 42),  rgb(16, 12, 14),   0, 0.0,
 };
 
+// Around pick-ups and the crystal: violet stone with a cyan rim that lights
+// the floor; far from the stone the floor is the plain one, so the six
+// triangles drawn with this strip blend into their neighbours.
 const TerrainPalette VoidPalette = {
-    rgb(52, 40, 104),  rgb(76, 60, 144),  rgb(104, 88, 184), rgb(190, 250, 255), rgb(120, 200, 240),
-    rgb(28, 22, 24),   rgb(40, 32, 34),   rgb(52, 42, 42),   rgb(30, 70, 96),
-    rgb(70, 190, 230), 0.8,
+    rgb(52, 40, 104), rgb(104, 88, 184), rgb(190, 250, 255), rgb(120, 200, 240),
+    rgb(28, 22, 24),  rgb(52, 42, 42),   rgb(30, 70, 96),    rgb(70, 190, 230), 0.8,
 };
 
 // Small stones on a 16x16 tile, placed by hand so the repeat reads as
