@@ -25,9 +25,11 @@ for t in "${tiles[@]}"; do
     read -r name factor <<<"$t"
     src=$work/run/$name
     [[ $name == terrain.bmp ]] && src=$work/terrain.bmp
-    convert "$src" -fill '#2b2326' -opaque '#ff00ff' -scale "$((factor * 100))%" "$work/${name%.bmp}.png"
-    args+=(-label "$name x$factor" "$work/${name%.bmp}.png")
+    # Each picture with its caption underneath.
+    convert \( "$src" -fill '#2b2326' -opaque '#ff00ff' -scale "$((factor * 100))%" \) \
+        -background '#141016' -fill '#e8e0d8' -pointsize 14 -gravity center \
+        label:"$name  x$factor" -append "$work/${name%.bmp}.png"
+    args+=("$work/${name%.bmp}.png")
 done
-montage "${args[@]}" -tile 3x -geometry '+10+10' -background '#141016' -fill '#e8e0d8' \
-    -pointsize 14 "$out"
+montage "${args[@]}" -tile 3x -geometry '+12+12' -background '#141016' "$out"
 echo "wrote $out"
