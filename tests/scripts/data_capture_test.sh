@@ -7,14 +7,7 @@
 set -u
 run_dir=$1
 work=$(mktemp -d /tmp/crystalcore-capture-XXXXXX)
-xvfb_pid=
-game_pid=
-
-cleanup() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
+source "$(dirname "$0")/game_window.sh"
 trap cleanup EXIT
 
 fail() {
@@ -23,31 +16,9 @@ fail() {
     exit 1
 }
 
-# Waits up to $2 tenths of a second for the command $1 to succeed.
-wait_for() {
-    local tries=$2
-    while ((tries-- > 0)); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 [[ -x $run_dir/crystalcore && -f $run_dir/mars.mid ]] || fail "no game with generated data in $run_dir"
 
-# Our own display, :94 or :95, whichever is free.
-for display in 94 95; do
-    [[ -e /tmp/.X$display-lock ]] && continue
-    Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    if wait_for "[[ -e /tmp/.X11-unix/X$display ]]" 50; then
-        export DISPLAY=:$display
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || fail "no free display for Xvfb"
+start_xvfb || fail "Xvfb did not start"
 
 # Everything the game plays goes, as 16-bit mono at 22050 Hz, into one file.
 mkdir -p "$work/home"
@@ -72,19 +43,7 @@ ASOUND
 HOME=$work/home "$run_dir/crystalcore" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 
-window=
-find_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
-            xwininfo -id "$w" | grep -q 'Height: 240'; then
-            window=$w
-            return 0
-        fi
-    done
-    return 1
-}
-wait_for find_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no 320x240 window"
 
 # The first scene shows the title picture: the window must look like it
 # (scrolling text covers only a little of it).

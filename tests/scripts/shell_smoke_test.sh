@@ -7,14 +7,7 @@ set -u
 run_dir=$1
 build_dir=$(dirname "$run_dir")
 work=$(mktemp -d /tmp/crystalcore-smoke-XXXXXX)
-xvfb_pid=
-game_pid=
-
-cleanup() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
+source "$(dirname "$0")/game_window.sh"
 trap cleanup EXIT
 
 fail() {
@@ -25,20 +18,7 @@ fail() {
     exit 1
 }
 
-# Waits up to $2 tenths of a second for the command $1 to succeed.
-wait_for() {
-    local tries=$2
-    while ((tries-- > 0)); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-wait_for '[[ -s $work/display ]]' 100 || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb || fail "Xvfb did not start"
 
 # The library shows its message with xmessage, which waits for a click: this
 # stand-in records the text and answers at once.
@@ -52,18 +32,12 @@ EOF
 chmod +x "$work/bin/xmessage"
 export PATH="$work/bin:$PATH"
 
-# A game directory: the executable with the built data, or fixture data while
-# the run directory has none.
+# A game directory of our own: the executable and the data it reads.
 make_game_dir() {
     local dir=$1
     mkdir -p "$dir"
-    cp "$run_dir/crystalcore" "$dir/"
-    if [[ -f $run_dir/robo.bmp && -f $run_dir/intro.txt ]]; then
-        cp "$run_dir"/*.bmp "$run_dir"/*.wav "$run_dir"/*.mid "$run_dir"/intro.txt "$dir/"
-        cp "$run_dir"/*.cfg "$dir/" 2>/dev/null
-    else
-        "$build_dir/tests/make_fixture_data" "$dir/" || fail "no fixture data"
-    fi
+    cp "$run_dir/crystalcore" "$run_dir"/*.bmp "$run_dir"/*.wav "$run_dir"/*.mid \
+        "$run_dir"/intro.txt "$run_dir"/*.cfg "$dir/" || fail "no data in $run_dir"
 }
 
 # --- A complete directory: a frame appears, and a key quits with status 0.
@@ -73,19 +47,7 @@ game_pid=$!
 wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
 [[ $(cat "$work/game.out") == "Data path: $work/game/" ]] || fail "data path line: $(cat "$work/game.out")"
 
-window=
-find_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
-            xwininfo -id "$w" | grep -q 'Height: 240'; then
-            window=$w
-            return 0
-        fi
-    done
-    return 1
-}
-wait_for find_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no 320x240 window"
 
 # Some frame has been drawn once the window is no longer one flat colour.
 drawn() {

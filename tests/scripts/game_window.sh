@@ -1,0 +1,43 @@
+# Shared by the scripted tests that run the real program under Xvfb; sourced,
+# not run. The caller sets `work` (a scratch directory) first.
+xvfb_pid=
+game_pid=
+window=
+
+# Stops the game and the display and removes the scratch directory.
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+
+# Waits up to $2 tenths of a second for the command $1 to succeed.
+wait_for() {
+    local tries=$2
+    while ((tries-- > 0)); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts Xvfb on a display number the server picks itself and exports DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    wait_for '[[ -s $work/display ]]' 100 || return 1
+    export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# Sets `window` to the game's visible 320x240 window.
+find_game_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
+            xwininfo -id "$w" | grep -q 'Height: 240'; then
+            window=$w
+            return 0
+        fi
+    done
+    return 1
+}
