@@ -39,13 +39,13 @@ std::string read_file(const std::string &path)
 // Samples
 // ---------------------------------------------------------------------------
 
-struct SampleSpec {
+struct SampleFile {
     const char *name;
     double min_seconds, max_seconds;  // the step must end before the next one
 };
 
 // Footsteps come every 32 ticks (0.53 s); the player fires at most every 16 (0.27 s).
-const SampleSpec Samples[] = {
+const SampleFile Samples[] = {
     {"step.wav", 0.04, 0.3},
     {"fire.wav", 0.08, 0.26},
 };
@@ -53,14 +53,14 @@ const SampleSpec Samples[] = {
 TEST(Samples, LoadAsShortMonoSoundsThatAreNotSilent)
 {
     start_headless_allegro(32);
-    for (const SampleSpec &spec : Samples) {
-        SAMPLE *s = load_sample(run_path(spec.name).c_str());
-        ASSERT_NE(s, nullptr) << spec.name;
-        EXPECT_EQ(s->stereo, 0) << spec.name << " must be mono";
-        EXPECT_GE(s->freq, 11025) << spec.name;
+    for (const SampleFile &expected : Samples) {
+        SAMPLE *s = load_sample(run_path(expected.name).c_str());
+        ASSERT_NE(s, nullptr) << expected.name;
+        EXPECT_EQ(s->stereo, 0) << expected.name << " must be mono";
+        EXPECT_GE(s->freq, 11025) << expected.name;
         double seconds = double(s->len) / s->freq;
-        EXPECT_GE(seconds, spec.min_seconds) << spec.name;
-        EXPECT_LE(seconds, spec.max_seconds) << spec.name;
+        EXPECT_GE(seconds, expected.min_seconds) << expected.name;
+        EXPECT_LE(seconds, expected.max_seconds) << expected.name;
         // The library keeps samples unsigned; silence is the midpoint.
         long peak = 0;
         double energy = 0;
@@ -70,8 +70,8 @@ TEST(Samples, LoadAsShortMonoSoundsThatAreNotSilent)
             peak = std::max(peak, std::labs(v));
             energy += double(v) * v;
         }
-        EXPECT_GT(peak, 32768 / 2) << spec.name << " is too quiet";
-        EXPECT_GT(std::sqrt(energy / s->len), 32768 * 0.08) << spec.name << " is mostly silence";
+        EXPECT_GT(peak, 32768 / 2) << expected.name << " is too quiet";
+        EXPECT_GT(std::sqrt(energy / s->len), 32768 * 0.08) << expected.name << " is mostly silence";
         // It must fade out rather than stop with a click.
         long tail = 0;
         for (unsigned long i = s->len - s->len / 50; i < s->len; ++i) {
@@ -79,7 +79,7 @@ TEST(Samples, LoadAsShortMonoSoundsThatAreNotSilent)
                                    : (static_cast<long>(static_cast<unsigned char *>(s->data)[i]) - 128) * 256;
             tail = std::max(tail, std::labs(v));
         }
-        EXPECT_LT(tail, peak / 4) << spec.name << " ends abruptly";
+        EXPECT_LT(tail, peak / 4) << expected.name << " ends abruptly";
         destroy_sample(s);
     }
 }

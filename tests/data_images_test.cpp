@@ -77,13 +77,13 @@ enum Transparency {
     CORNERS,      // drawn masked: its four corner pixels are transparent
 };
 
-struct ImageSpec {
+struct ImageFile {
     const char *name;
     int w, h;  // 0: any size up to the screen
     Transparency transparency;
 };
 
-const ImageSpec Images[] = {
+const ImageFile Images[] = {
     {"icon.bmp", 32, 32, CORNERS},      {"robo.bmp", 480, 336, CORNERS},
     {"soil.bmp", 128, 32, OPAQUE},      {"laser.bmp", 112, 16, CORNERS},
     {"void.bmp", 128, 32, OPAQUE},      {"title.bmp", 320, 240, OPAQUE},
@@ -98,31 +98,31 @@ class ImageAtDepth : public ::testing::TestWithParam<int> {};
 TEST_P(ImageAtDepth, EveryPictureLoadsWithItsSizeAndTransparency)
 {
     int depth = GetParam();
-    for (const ImageSpec &spec : Images) {
-        BITMAP *bmp = load_game_image(spec.name, depth);
-        ASSERT_NE(bmp, nullptr) << spec.name << " does not load at " << depth << " bits";
-        EXPECT_EQ(bitmap_color_depth(bmp), depth) << spec.name;
-        if (spec.w) {
-            EXPECT_EQ(bmp->w, spec.w) << spec.name;
-            EXPECT_EQ(bmp->h, spec.h) << spec.name;
+    for (const ImageFile &expected : Images) {
+        BITMAP *bmp = load_game_image(expected.name, depth);
+        ASSERT_NE(bmp, nullptr) << expected.name << " does not load at " << depth << " bits";
+        EXPECT_EQ(bitmap_color_depth(bmp), depth) << expected.name;
+        if (expected.w) {
+            EXPECT_EQ(bmp->w, expected.w) << expected.name;
+            EXPECT_EQ(bmp->h, expected.h) << expected.name;
         } else {
             // Banners are centred on the 320x240 view and must fit it.
-            EXPECT_GE(bmp->w, 64) << spec.name;
-            EXPECT_LE(bmp->w, 320) << spec.name;
-            EXPECT_GE(bmp->h, 16) << spec.name;
-            EXPECT_LE(bmp->h, 240) << spec.name;
+            EXPECT_GE(bmp->w, 64) << expected.name;
+            EXPECT_LE(bmp->w, 320) << expected.name;
+            EXPECT_GE(bmp->h, 16) << expected.name;
+            EXPECT_LE(bmp->h, 240) << expected.name;
         }
         int masked = 0, drawn = 0;
         for (int y = 0; y < bmp->h; ++y)
             for (int x = 0; x < bmp->w; ++x)
                 (is_mask(bmp, x, y) ? masked : drawn) += 1;
-        if (spec.transparency == OPAQUE) {
-            EXPECT_EQ(masked, 0) << spec.name << " is blitted whole and must not hold the mask colour";
+        if (expected.transparency == OPAQUE) {
+            EXPECT_EQ(masked, 0) << expected.name << " is blitted whole and must not hold the mask colour";
         } else {
             EXPECT_TRUE(is_mask(bmp, 0, 0) && is_mask(bmp, bmp->w - 1, 0) &&
                         is_mask(bmp, 0, bmp->h - 1) && is_mask(bmp, bmp->w - 1, bmp->h - 1))
-                << spec.name << " is drawn masked: its corners must be transparent";
-            EXPECT_GT(drawn, bmp->w * bmp->h / 5) << spec.name << " is nearly empty";
+                << expected.name << " is drawn masked: its corners must be transparent";
+            EXPECT_GT(drawn, bmp->w * bmp->h / 5) << expected.name << " is nearly empty";
         }
         destroy_bitmap(bmp);
     }
