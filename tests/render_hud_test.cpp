@@ -23,9 +23,7 @@ class HudTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        start_headless_allegro(32);
-        if (!BackBuffer)
-            BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+        start_headless_renderer();
         std::memcpy(saved_images, ImageTable, sizeof saved_images);
         saved_minimap = MinimapImage;
         saved_fps = FramesPerSecond;

@@ -33,9 +33,7 @@ class SpritesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        start_headless_allegro(32);
-        if (!BackBuffer)
-            BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+        start_headless_renderer();
         std::memcpy(saved_robots, RobotFrames, sizeof saved_robots);
         std::memcpy(saved_lasers, LaserFrames, sizeof saved_lasers);
         saved_splash = ImageTable[IMAGE_SPLASH];

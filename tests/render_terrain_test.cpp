@@ -71,9 +71,7 @@ class TerrainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        start_headless_allegro(32);
-        if (!BackBuffer)
-            BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+        start_headless_renderer();
         std::memcpy(saved_images, ImageTable, sizeof saved_images);
         soil = make_coded_texture(SOIL_BLUE);
         floor = make_coded_texture(VOID_BLUE);

@@ -15,6 +15,15 @@
 
 namespace {
 
+// A black 24-bit BMP of the given size.
+void write_blank_bmp(const std::string &path, int w, int h)
+{
+    BITMAP *b = create_bitmap_ex(24, w, h);
+    clear_to_color(b, 0);
+    save_bitmap(path.c_str(), b, nullptr);
+    destroy_bitmap(b);
+}
+
 class AssetLoading : public ::testing::Test {
 protected:
     std::string dir;
@@ -183,19 +192,9 @@ TEST_F(AssetLoading, FilesThatCannotBeTrustedAreFailedLoads)
         {"not a BMP at all", "life.bmp",
          [](const std::string &p, const std::string &) { write_file(p, "hello"); }},
         {"robot sheet smaller than its frames", "robo.bmp",
-         [](const std::string &p, const std::string &) {
-             BITMAP *b = create_bitmap_ex(24, 480, 300);
-             clear_to_color(b, 0);
-             save_bitmap(p.c_str(), b, nullptr);
-             destroy_bitmap(b);
-         }},
+         [](const std::string &p, const std::string &) { write_blank_bmp(p, 480, 300); }},
         {"laser sheet smaller than its frames", "laser.bmp",
-         [](const std::string &p, const std::string &) {
-             BITMAP *b = create_bitmap_ex(24, 100, 16);
-             clear_to_color(b, 0);
-             save_bitmap(p.c_str(), b, nullptr);
-             destroy_bitmap(b);
-         }},
+         [](const std::string &p, const std::string &) { write_blank_bmp(p, 100, 16); }},
         {"script is a directory", "intro.txt",
          [](const std::string &p, const std::string &) {
              std::remove(p.c_str());

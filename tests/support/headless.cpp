@@ -1,5 +1,7 @@
 #include "support/headless.h"
 
+#include "shell/shell.h"
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -14,6 +16,13 @@ void start_headless_allegro(int color_depth)
         started = true;
     }
     set_color_depth(color_depth);
+}
+
+void start_headless_renderer()
+{
+    start_headless_allegro(32);
+    if (!BackBuffer)
+        BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
 }
 
 std::string make_scratch_dir(const char *tag)

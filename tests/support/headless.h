@@ -7,6 +7,9 @@
 // default font) at the given colour depth. Safe to call more than once.
 void start_headless_allegro(int color_depth = 32);
 
+// start_headless_allegro(32), plus the game's 320x240 BackBuffer, made once.
+void start_headless_renderer();
+
 // A fresh empty directory under the system's temporary directory, ending in '/'.
 std::string make_scratch_dir(const char *tag);
 
