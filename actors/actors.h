@@ -5,6 +5,8 @@
 // is never used. Only robots in the AwakeList are simulated and drawn.
 #pragma once
 
+#include "shell/shell.h"
+
 #include <allegro.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ constexpr int ACTOR_SLOTS = 1024;
 constexpr int SHOT_SLOTS = 256;
 constexpr int AWAKE_SLOTS = 256;
 constexpr int PLAYER_SLOT = 1;
+constexpr int PLAYER_AWAKE_ENTRY = 1;  // the player is always first in the AwakeList
 constexpr int ROBOT_LEVELS = 7;  // rows of RobotFrames and LaserFrames
 constexpr int PLAYER_MAX_ENERGY = 64;
 
@@ -83,3 +86,48 @@ void tick_awake();
 using PlaySampleFn = void (*)(SAMPLE *sample, int volume, int pan, int frequency);
 extern PlaySampleFn PlayActorSample;
 void play_actor_sample(SAMPLE *sample, int volume, int pan, int frequency);
+
+// ---------------------------------------------------------------------------
+// The rules and the game scene
+// ---------------------------------------------------------------------------
+
+// The keys the player's robot obeys in one tick, as bits.
+enum HeldKey : unsigned {
+    HELD_LEFT = 1u << 0,
+    HELD_RIGHT = 1u << 1,
+    HELD_UP = 1u << 2,
+    HELD_DOWN = 1u << 3,
+    HELD_FIRE = 1u << 4,  // either Control key
+};
+
+// The one place the game reads held keys: the library's `key` array. Tests
+// and the replay tool drive the game by writing that array.
+unsigned read_held_keys();
+
+// One tick of the player's robot: turn, fire, walk, animate, follow with the
+// Camera, pick up energy, reach the crystal.
+void update_player();
+// One tick of every awake enemy robot, in AwakeList order.
+void update_robots();
+// One tick of every shot in use: fly, hit, age, show the impact, free.
+void update_shots();
+
+// Game-wide state of the game scene.
+struct GameSessionRecord {
+    std::int32_t generate_world;  // a new world is due on the next game_init
+    std::int32_t game_won;        // the current game has been won
+    std::int32_t show_fps;        // draw the frame counter
+};
+extern GameSessionRecord GameSession;
+
+// One simulation tick: awake upkeep, player, robots, shots, in that order.
+void step_world();
+
+// The game scene. game_init builds a new world when one is due; game_update
+// reads Escape and F from the key buffer and runs step_world while the game
+// is on; game_draw is the one place that knows the order of a game frame.
+int game_init();
+void game_leave();
+void game_update();
+void game_draw();
+extern const Scene GameScene;

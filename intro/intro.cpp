@@ -1,6 +1,8 @@
 // A plain first scene until the scrolling intro lands: it shows the title
-// picture, and any key ends the program (there is no menu to go to yet).
+// picture, and any key leads on to the menu.
 #include "intro/intro.h"
+
+#include "menu/menu.h"
 
 static int intro_init()
 {
@@ -18,7 +20,7 @@ static void intro_update()
 {
     if (keypressed()) {
         readkey();
-        QuitRequested = 1;
+        switch_scene(&MenuScene);
     }
 }
 

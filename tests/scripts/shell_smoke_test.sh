@@ -59,6 +59,8 @@ drawn() {
 wait_for drawn 100 || fail "the window shows no frame"
 
 xdotool key --window "$window" space 2>/dev/null || xdotool key space
+sleep 0.5
+xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
 wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "a key did not end the program"
 wait "$game_pid"
 status=$?
