@@ -186,46 +186,56 @@ void draw_terrain()
     world_to_cell(Camera.origin_x, Camera.origin_y, &ocx, &ocy);
     const double dx = 32.0 * ocx - Camera.origin_x;
     const double dy = 32.0 * ocy - Camera.origin_y;
-    const float s0x = on_view_grid(cs * dx - sn * dy);
-    const float s0y = on_view_grid(sn * dx + cs * dy);
 
-    const float ax = on_view_grid(16.0 * cs);
-    const float ay = on_view_grid(16.0 * sn);
+    // Two cursors move in step. The walk's own decides which way the runs go
+    // and where they start and stop, from values rounded to float; the drawing
+    // one holds the same positions on the 1/4096 px grid, so the triangles of
+    // neighbouring cells share their corners exactly. Deciding on the grid
+    // instead would change the visiting order at the exact quarter turns, where
+    // the grid rounds a tiny ax or ay to a zero of the other sign.
+    const float s0x = static_cast<float>(cs * dx - sn * dy);
+    const float s0y = static_cast<float>(sn * dx + cs * dy);
+    const float ax = static_cast<float>(16.0 * cs);
+    const float ay = static_cast<float>(16.0 * sn);
+    const float gs0x = on_view_grid(cs * dx - sn * dy);
+    const float gs0y = on_view_grid(sn * dx + cs * dy);
+    const float gax = on_view_grid(16.0 * cs);
+    const float gay = on_view_grid(16.0 * sn);
 
     // Pick the world direction whose view step goes right and up (sa >= 0,
     // sb <= 0) for the runs; the rows then advance right and down.
     int d1, d2;
-    float sa, sb;
+    float sa, sb, gsa, gsb;
     if (ax >= 0) {
         if (ay <= 0) {
-            d1 = 1, d2 = 0, sa = 2 * ax, sb = 2 * ay;
+            d1 = 1, d2 = 0, sa = 2 * ax, sb = 2 * ay, gsa = 2 * gax, gsb = 2 * gay;
         } else {
-            d1 = 0, d2 = -1, sa = 2 * ay, sb = -2 * ax;
+            d1 = 0, d2 = -1, sa = 2 * ay, sb = -2 * ax, gsa = 2 * gay, gsb = -2 * gax;
         }
     } else {
         if (ay <= 0) {
-            d1 = 0, d2 = 1, sa = -2 * ay, sb = 2 * ax;
+            d1 = 0, d2 = 1, sa = -2 * ay, sb = 2 * ax, gsa = -2 * gay, gsb = 2 * gax;
         } else {
-            d1 = -1, d2 = 0, sa = -2 * ax, sb = -2 * ay;
+            d1 = -1, d2 = 0, sa = -2 * ax, sb = -2 * ay, gsa = -2 * gax, gsb = -2 * gay;
         }
     }
 
     // The cursor starts one row before the origin's cell.
     int col = ocx + d2, row = ocy - d1;
-    double X = static_cast<double>(s0x) + sb;
-    double Y = static_cast<double>(s0y) - sa;
+    double X = static_cast<double>(s0x) + sb, Y = static_cast<double>(s0y) - sa;
+    double GX = static_cast<double>(gs0x) + gsb, GY = static_cast<double>(gs0y) - gsa;
 
     for (;;) {
         // Back along the row until the cursor is outside the left or bottom bound...
         while (X >= left && Y <= bottom) {
-            X -= sa, Y -= sb, col -= d1, row -= d2;
+            X -= sa, Y -= sb, GX -= gsa, GY -= gsb, col -= d1, row -= d2;
         }
         // ...then forward to the first cell that can reach the BackBuffer. A row
         // that passes beyond the right or top bound first lies wholly past the
         // bottom-right corner: the walk is complete.
         bool finished = false;
         while (X < left || Y > bottom) {
-            X += sa, Y += sb, col += d1, row += d2;
+            X += sa, Y += sb, GX += gsa, GY += gsb, col += d1, row += d2;
             if (X > right || Y < top) {
                 finished = true;
                 break;
@@ -235,15 +245,17 @@ void draw_terrain()
             break;
 
         const float start_x = static_cast<float>(X), start_y = static_cast<float>(Y);
+        const float start_gx = static_cast<float>(GX), start_gy = static_cast<float>(GY);
         const int start_col = col, start_row = row;
         do {
-            DrawTerrainCell(static_cast<float>(X), static_cast<float>(Y), ax, ay, col & 255,
-                            row & 127);
-            X += sa, Y += sb, col += d1, row += d2;
+            DrawTerrainCell(static_cast<float>(GX), static_cast<float>(GY), gax, gay, col & 255, row & 127);
+            X += sa, Y += sb, GX += gsa, GY += gsb, col += d1, row += d2;
         } while (!(X > right || Y < top));
 
         X = static_cast<double>(start_x) - sb;
         Y = static_cast<double>(start_y) + sa;
+        GX = static_cast<double>(start_gx) - gsb;
+        GY = static_cast<double>(start_gy) + gsa;
         col = start_col - d2;
         row = start_row + d1;
     }

@@ -138,7 +138,8 @@ TEST_F(TerrainTest, WalkAtAngleZeroVisitsTwelveRowsOfSixteenCellsInOrder)
 }
 
 // A run goes right and up on the view; which world direction that is follows
-// the signs of ax and ay, with a zero counted as the quarter turns make it.
+// the signs of the float ax = 16 cos(angle) and ay = 16 sin(angle). At the
+// float quarter turns those are tiny non-zero values, and their signs decide.
 TEST_F(TerrainTest, RunsStepInTheWorldDirectionThatGoesRightAndUpOnTheView)
 {
     struct Case {
@@ -148,13 +149,16 @@ TEST_F(TerrainTest, RunsStepInTheWorldDirectionThatGoesRightAndUpOnTheView)
     const Case cases[] = {
         {0.0f, 1, 0},
         {0.3f, 0, -1},
-        {static_cast<float>(PI / 2), 0, -1},  // ax 0, ay 16
         {2.0f, -1, 0},
-        {static_cast<float>(PI), 0, 1},       // ax -16, ay 0
         {4.0f, 0, 1},
-        {static_cast<float>(3 * PI / 2), 1, 0},
         {5.5f, 1, 0},
         {-0.3f, 1, 0},
+        // The float of each quarter turn lies a hair past the true one.
+        {static_cast<float>(PI / 2), -1, 0},     // ax -7e-7 < 0, ay 16 > 0
+        {static_cast<float>(PI), 0, 1},          // ax -16, ay -1.4e-6 <= 0
+        {static_cast<float>(3 * PI / 2), 1, 0},  // ax 1.9e-7 >= 0, ay -16 <= 0
+        {static_cast<float>(2 * PI), 0, -1},     // ax 16, ay 2.8e-6 > 0
+        {static_cast<float>(-PI / 2), 0, 1},     // ax -7e-7 < 0, ay -16 <= 0
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.angle);
@@ -171,6 +175,74 @@ TEST_F(TerrainTest, RunsStepInTheWorldDirectionThatGoesRightAndUpOnTheView)
         EXPECT_LE(b.sy, a.sy);
         EXPECT_NEAR(std::hypot(b.sx - a.sx, b.sy - a.sy), 32.0, 0.01);
     }
+}
+
+// The walk written out plainly from its float values, as a reference for the
+// renderer's two cursors: the cells it visits, in order.
+std::vector<std::pair<int, int>> reference_walk(const CameraRecord &cam)
+{
+    const double left = -90, top = -90, right = 320 - 1 + 90, bottom = 240 - 1 + 90;
+    const double cs = std::cos(static_cast<double>(cam.angle)), sn = std::sin(static_cast<double>(cam.angle));
+    const int ocx = static_cast<int>(cam.origin_x) >> 5, ocy = static_cast<int>(cam.origin_y) >> 5;
+    const double dx = 32.0 * ocx - cam.origin_x, dy = 32.0 * ocy - cam.origin_y;
+    const float s0x = static_cast<float>(cs * dx - sn * dy), s0y = static_cast<float>(sn * dx + cs * dy);
+    const float ax = static_cast<float>(16 * cs), ay = static_cast<float>(16 * sn);
+    int d1, d2;
+    float sa, sb;
+    if (ax >= 0 && ay <= 0)
+        d1 = 1, d2 = 0, sa = 2 * ax, sb = 2 * ay;
+    else if (ax >= 0)
+        d1 = 0, d2 = -1, sa = 2 * ay, sb = -2 * ax;
+    else if (ay <= 0)
+        d1 = 0, d2 = 1, sa = -2 * ay, sb = 2 * ax;
+    else
+        d1 = -1, d2 = 0, sa = -2 * ax, sb = -2 * ay;
+    int col = ocx + d2, row = ocy - d1;
+    double X = static_cast<double>(s0x) + sb, Y = static_cast<double>(s0y) - sa;
+    std::vector<std::pair<int, int>> cells;
+    for (;;) {
+        while (X >= left && Y <= bottom)
+            X -= sa, Y -= sb, col -= d1, row -= d2;
+        do {
+            X += sa, Y += sb, col += d1, row += d2;
+            if (X > right || Y < top)
+                return cells;
+        } while (X < left || Y > bottom);
+        const float fx = static_cast<float>(X), fy = static_cast<float>(Y);
+        const int c0 = col, r0 = row;
+        do {
+            cells.emplace_back(col & 255, row & 127);
+            X += sa, Y += sb, col += d1, row += d2;
+        } while (!(X > right || Y < top));
+        X = static_cast<double>(fx) - sb, Y = static_cast<double>(fy) + sa;
+        col = c0 - d2, row = r0 + d1;
+    }
+}
+
+// Drawing on the 1/4096 px grid must not change which cells the walk visits
+// or their order, least of all at the quarter turns, where the grid rounds a
+// tiny ax or ay to a zero and a position onto a bound.
+TEST_F(TerrainTest, WalkVisitsTheCellsOfThePlainFloatWalkInItsOrder)
+{
+    const double h = PI / 2;
+    const float angles[] = {
+        static_cast<float>(h), static_cast<float>(2 * h), static_cast<float>(3 * h),
+        static_cast<float>(4 * h), static_cast<float>(-h), 0.0f, 0.3f, 2.0f, 4.4f, -2.9f, 640.25f};
+    const float origins[][2] = {{-40.0f, -25.0f}, {1000.0f, 1000.0f}, {3936.0f, 3736.0f}, {17.5f, 4090.25f}};
+    for (float angle : angles)
+        for (const auto &o : origins) {
+            SCOPED_TRACE(testing::Message() << "angle " << angle << " origin " << o[0] << "," << o[1]);
+            Camera = {angle, o[0], o[1]};
+            Calls.clear();
+            DrawTerrainCell = record_cell;
+            draw_terrain();
+            const std::vector<std::pair<int, int>> expected = reference_walk(Camera);
+            ASSERT_EQ(Calls.size(), expected.size());
+            for (size_t i = 0; i < Calls.size(); ++i) {
+                ASSERT_EQ(Calls[i].col, expected[i].first) << "cell " << i;
+                ASSERT_EQ(Calls[i].row, expected[i].second) << "cell " << i;
+            }
+        }
 }
 
 // Every cell the walk passes must sit where the view transform puts its TL
