@@ -1,0 +1,108 @@
+#include "support/rules_world.h"
+
+#include "render/render.h"
+#include "support/headless.h"
+
+#include <allegro.h>
+
+namespace {
+
+std::vector<PlayedSample> Played;
+
+void record_sample(SAMPLE *sample, int volume, int pan, int frequency)
+{
+    Played.push_back({sample, volume, pan, frequency});
+}
+
+}  // namespace
+
+SAMPLE RulesWorld::step_sample;
+SAMPLE RulesWorld::fire_sample;
+
+void RulesWorld::SetUp()
+{
+    start_headless_allegro(32);
+    saved_play_ = PlayActorSample;
+    saved_step_ = StepSample;
+    saved_fire_ = FireSample;
+    PlayActorSample = record_sample;
+    StepSample = &step_sample;
+    FireSample = &fire_sample;
+
+    for (int r = 0; r < LATTICE_SIZE; ++r)
+        for (int c = 0; c < LATTICE_SIZE; ++c)
+            set_map_word(r, c, TERRAIN_VOID);
+    for (std::int32_t &g : OccupancyGrid)
+        g = 0;
+    for (Actor &a : Actors)
+        a = Actor{};
+    for (Shot &s : Shots)
+        s = Shot{};
+    clear_actors();
+    awake_countdown = 60;  // no refresh unless a test asks for one
+    PushVector = {0.0f, 0.0f};
+    Camera = {0.0f, 0.0f, 0.0f};
+    hold(0);
+    Played.clear();
+}
+
+void RulesWorld::TearDown()
+{
+    hold(0);
+    PlayActorSample = saved_play_;
+    StepSample = saved_step_;
+    FireSample = saved_fire_;
+}
+
+void RulesWorld::add_player(float x, float y, float heading)
+{
+    const int slot = spawn_actor(x, y, heading);
+    ASSERT_EQ(slot, PLAYER_SLOT);
+    Actor &p = Actors[slot];
+    p.energy = PLAYER_MAX_ENERGY;
+    p.awake = 1;
+    AwakeList[PLAYER_AWAKE_ENTRY] = slot;
+    mark_cell(x, y, PLAYER_AWAKE_ENTRY);
+    Camera.angle = heading;
+    place_camera(x, y);
+}
+
+int RulesWorld::add_robot(float x, float y, float heading, int level, int entry)
+{
+    const int slot = spawn_actor(x, y, heading);
+    Actor &a = Actors[slot];
+    a.level = level;
+    a.awake = 1;
+    AwakeList[entry] = slot;
+    mark_cell(x, y, entry);
+    return slot;
+}
+
+void RulesWorld::hold(unsigned held)
+{
+    key[KEY_LEFT] = (held & HELD_LEFT) ? -1 : 0;
+    key[KEY_RIGHT] = (held & HELD_RIGHT) ? -1 : 0;
+    key[KEY_UP] = (held & HELD_UP) ? -1 : 0;
+    key[KEY_DOWN] = (held & HELD_DOWN) ? -1 : 0;
+    key[KEY_LCONTROL] = (held & HELD_FIRE) ? -1 : 0;
+    key[KEY_RCONTROL] = 0;
+}
+
+void RulesWorld::soil_at(int row, int column)
+{
+    set_map_word(row, column, TERRAIN_SOIL);
+}
+
+int RulesWorld::grid_at(float x, float y)
+{
+    int cx, cy;
+    world_to_cell(x, y, &cx, &cy);
+    return occupancy_at(cx, cy);
+}
+
+std::vector<PlayedSample> RulesWorld::take_played()
+{
+    std::vector<PlayedSample> out;
+    out.swap(Played);
+    return out;
+}
