@@ -1,0 +1,180 @@
+// The game scene: the commands read from the key buffer, the end of a game
+// lost or won, the music volume, Escape keeping the game, and when a new
+// world is made.
+#include "actors/actors.h"
+#include "menu/menu.h"
+#include "render/render.h"
+#include "support/headless.h"
+#include "support/rules_world.h"
+#include "world/world.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+// The key buffer, through the library's hooks so that keypressed() and
+// readkey() work without a keyboard driver.
+std::deque<int> KeyQueue;
+int queued_keypressed() { return KeyQueue.empty() ? 0 : 1; }
+int queued_readkey()
+{
+    if (KeyQueue.empty())
+        return 0;
+    const int k = KeyQueue.front();
+    KeyQueue.pop_front();
+    return k;
+}
+
+int music_volume()
+{
+    int digital = 0, midi = 0;
+    get_volume(&digital, &midi);
+    return midi;
+}
+
+class GameSceneTest : public RulesWorld {
+protected:
+    void SetUp() override
+    {
+        // No data here: every scene's load fails at once and the menu stays unbuilt.
+        start_headless_allegro(32);
+        unload_assets();
+        set_data_path("/nonexistent-crystalcore-data/");
+        RulesWorld::SetUp();
+        install_keyboard_hooks(queued_keypressed, queued_readkey);
+        KeyQueue.clear();
+        ASSERT_EQ(create_minimap_image(), 0);
+        GameSession = {0, 0, 0};
+        CurrentScene = &GameScene;
+        set_volume(-1, 60);
+        add_player(1000.0f, 1000.0f);
+    }
+
+    void TearDown() override
+    {
+        install_keyboard_hooks(nullptr, nullptr);
+        RulesWorld::TearDown();
+        unload_assets();
+    }
+
+    static void press(int scancode, int ascii = 0) { KeyQueue.push_back(scancode << 8 | ascii); }
+};
+
+TEST_F(GameSceneTest, ALostGameFreezesAndRaisesTheMusicOnce)
+{
+    Shot &s = Shots[1];
+    s.state = 1;
+    s.x = 2000.0f;
+    s.y = 2000.0f;
+    Actors[1].energy = 0;
+
+    game_update();
+    EXPECT_EQ(GameSession.generate_world, 1);
+    EXPECT_EQ(music_volume(), 155);
+    EXPECT_EQ(s.y, 2000.0f);  // nothing moves
+
+    set_volume(-1, 10);
+    game_update();
+    EXPECT_EQ(music_volume(), 10);
+    EXPECT_EQ(GameSession.game_won, 0);
+}
+
+TEST_F(GameSceneTest, AWonGameFreezesAndKeepsTheGameVolume)
+{
+    Actors[1].won = 1;
+    hold(HELD_UP);
+    game_update();
+    EXPECT_EQ(GameSession.game_won, 1);
+    EXPECT_EQ(GameSession.generate_world, 0);
+    EXPECT_EQ(music_volume(), 60);
+    EXPECT_EQ(Actors[1].y, 1000.0f);
+}
+
+// The crystal reached and the last energy lost in one tick: the next update
+// marks both, and the win banner is the one shown.
+TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)
+{
+    map_at(62, 31).item = ITEM_CRYSTAL;  // cell (31, 31): y 992..1023
+    mark_cell(Actors[1].x, Actors[1].y, 0);
+    Actors[1].y = 1024.5f;  // one step below the crystal's cell
+    mark_cell(Actors[1].x, Actors[1].y, PLAYER_AWAKE_ENTRY);
+    Actors[1].energy = 3;
+    Shot &s = Shots[1];
+    s.state = 1;
+    s.owner = 0;
+    s.x = 1000.0f;
+    s.y = 1028.0f;  // its step lands in the player's new cell
+
+    hold(HELD_UP);
+    game_update();
+    EXPECT_EQ(Actors[1].won, 1u);
+    EXPECT_EQ(Actors[1].energy, 0);
+    EXPECT_EQ(GameSession.game_won, 0);
+
+    game_update();
+    EXPECT_EQ(GameSession.generate_world, 1);
+    EXPECT_EQ(GameSession.game_won, 1);
+}
+
+TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
+{
+    press(KEY_F, 'f');
+    game_update();
+    EXPECT_EQ(GameSession.show_fps, 1);
+
+    press(KEY_F, 'f');
+    press(KEY_F, 'f');
+    press(KEY_SPACE, ' ');
+    game_update();
+    EXPECT_EQ(GameSession.show_fps, 1);
+    EXPECT_TRUE(KeyQueue.empty());
+    EXPECT_EQ(CurrentScene, &GameScene);
+}
+
+// Escape (the close button's too, with character code 0) goes to the menu at
+// once, and the update that saw it still runs its tick.
+TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
+{
+    Shot &s = Shots[1];
+    s.state = 1;
+    s.owner = 1;
+    s.x = 2000.0f;
+    s.y = 2000.0f;
+    press(KEY_ESC, 0);
+    press(KEY_F, 'f');
+    game_update();
+    EXPECT_EQ(CurrentScene, &MenuScene);
+    EXPECT_EQ(s.y, 1995.0f);
+    EXPECT_EQ(GameSession.show_fps, 1);
+    EXPECT_EQ(GameSession.generate_world, 0);
+}
+
+// A new world only after a lost or a won game; otherwise Play resumes.
+TEST_F(GameSceneTest, GameInitMakesANewWorldOnlyWhenOneIsDue)
+{
+    struct Case {
+        std::int32_t generate_world, game_won;
+        bool new_world;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.generate_world << c.game_won);
+        Actors[1].x = 123.0f;
+        Actors[1].energy = 5;
+        GameSession = {c.generate_world, c.game_won, 1};
+        std::srand(9);
+        EXPECT_EQ(game_init(), 0);
+        EXPECT_EQ(Actors[1].x, c.new_world ? 4096.0f : 123.0f);
+        EXPECT_EQ(Actors[1].energy, c.new_world ? PLAYER_MAX_ENERGY : 5);
+        EXPECT_EQ(GameSession.generate_world, 0);
+        EXPECT_EQ(GameSession.game_won, 0);
+        EXPECT_EQ(GameSession.show_fps, 1);  // kept across games
+        EXPECT_EQ(music_volume(), 60);
+    }
+}
+
+}  // namespace
