@@ -87,7 +87,8 @@ struct LoopPlatform {
 };
 
 // Installs the 60 Hz timer and runs `first` until Quit. Returns 0 after Quit,
-// 1 when `first`'s init failed (the failure message has then been shown).
+// 1 when `first`'s init failed or a scene gave up with quit_with_failure
+// (the failure message has then been shown).
 int run_scene_loop(const Scene *first);
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const Scene *first, const LoopPlatform &platform);
@@ -95,6 +96,10 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform);
 int switch_scene(const Scene *next);
 // The timer callback: TickCount += 1.
 void tick_handler();
+// For a scene that finds the program cannot go on (no display mode left, a
+// scene that could not be built): shows the failure message and ends the loop
+// after its current pass, as a failed start with status 1.
+void quit_with_failure();
 
 // ---------------------------------------------------------------------------
 // Assets
