@@ -162,8 +162,11 @@ static void intro_leave()
 
 static void intro_update()
 {
-    if (keypressed()) {
-        readkey();
+    update_pad();
+    const bool button = (Pad.pressed & PAD_BUTTONS) != 0;
+    if (keypressed() || button) {
+        if (keypressed())
+            readkey();
         // The menu is built on this first visit; without it there is no program.
         if (switch_scene(&MenuScene) != 0)
             quit_with_failure();

@@ -152,8 +152,30 @@ static void menu_leave()
 {
 }
 
+// The controller speaks to the dialog engine in the keys it already knows:
+// the stick as arrow keys, repeating while held, the first button as Enter.
+struct PadMenuKey {
+    unsigned pad;
+    int keycode;  // scan code << 8 | character
+};
+static constexpr PadMenuKey PadMenuKeys[] = {
+    {PAD_UP, KEY_UP << 8},       {PAD_DOWN, KEY_DOWN << 8},       {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8}, {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+};
+
+static void feed_pad_to_dialog()
+{
+    update_pad();
+    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
+    for (const PadMenuKey &k : PadMenuKeys) {
+        if (due & k.pad)
+            simulate_keypress(k.keycode);
+    }
+}
+
 static void menu_update()
 {
+    feed_pad_to_dialog();
     if (MainMenu)
         menu_list_update(MainMenu);
 }

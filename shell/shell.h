@@ -178,6 +178,7 @@ enum PadBit : unsigned {
     PAD_BUTTON2 = 1u << 5,  // Escape
     PAD_BUTTON3 = 1u << 6,  // F
     PAD_OTHER_BUTTON = 1u << 7,
+    PAD_BUTTONS = PAD_BUTTON1 | PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON,
 };
 
 // One reading of the controller's first stick and its buttons.

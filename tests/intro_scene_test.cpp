@@ -28,6 +28,7 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
         {"Space", [] { simulate_keypress((KEY_SPACE << 8) | ' '); }},
         {"an arrow, character 0", [] { simulate_keypress(KEY_DOWN << 8); }},
         {"the close button's Escape", [] { on_close_button(); }},
+        {"a controller button", [] { ReadPad = [] { return PadReading{0, 0, 4}; }; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,6 +44,8 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
         EXPECT_NE(MainMenu, nullptr);
         EXPECT_FALSE(keypressed()) << "the key was left for the menu";
         EXPECT_EQ(IntroClock, clock) << "the intro went on in the update that took the key";
+        ReadPad = read_first_controller;
+        Pad = {};
     }
 }
 

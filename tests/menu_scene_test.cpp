@@ -171,6 +171,45 @@ TEST_F(MainMenuScene, MusicTwicePausesThenResumesWhereItStopped)
     EXPECT_GT(wait_for_beat(paused), paused) << "the tune did not go on";
 }
 
+// The controller's reading, as the test plays it.
+PadReading Stick = {0, 0, 0};
+PadReading stick_reading() { return Stick; }
+
+// The stick moves the focus like the arrow keys, repeating while held, and
+// the first button chooses like Enter.
+TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
+{
+    settle();
+    ASSERT_EQ(focused_item(), MENU_PLAY);
+    ReadPad = stick_reading;
+
+    Stick = {0, 127, 0};
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
+    for (int t = 1; t < PAD_REPEAT_DELAY; ++t)
+        CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC) << "repeated before the delay";
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
+
+    Stick = {0, -127, 0};
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
+    Stick = {0, -20, 0};  // back inside the dead zone
+    CurrentScene->update();
+
+    Stick = {0, 0, 1};
+    CurrentScene->update();
+    CurrentScene->update();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+    for (int t = 0; t < 40; ++t)
+        CurrentScene->update();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music") << "a held button chose again";
+
+    ReadPad = read_first_controller;
+    Stick = {0, 0, 0};
+}
+
 TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
 {
     simulate_keypress((KEY_ESC << 8) | 27);
