@@ -43,7 +43,7 @@ done
 
 desktop=$share/applications/crystalcore.desktop
 desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || fail "desktop-file-validate rejects $desktop"
-[[ -z $(cat "$work/desktop.log") ]] || fail "desktop-file-validate complains about $desktop"
+[[ ! -s $work/desktop.log ]] || fail "desktop-file-validate complains about $desktop"
 grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "the desktop entry is not in Game;ArcadeGame;"
 # The menu runs Exec's command through the PATH, which holds the games folder.
 exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
@@ -68,9 +68,9 @@ man_page=$share/man/man6/crystalcore.6.gz
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" >/dev/null 2>"$work/man.log" ||
     fail "man cannot format $man_page"
 [[ ! -s $work/man.log ]] || fail "man warns about $man_page"
+LC_ALL=C.UTF-8 man -l -Tascii "$man_page" 2>/dev/null | col -b >"$work/man.txt"
 for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES 'EXIT STATUS'; do
-    LC_ALL=C.UTF-8 man -l -Tascii "$man_page" 2>/dev/null | col -b | grep -qx "$section" ||
-        fail "the manual page has no $section section"
+    grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
 done
 
 metainfo=("$share"/metainfo/*.metainfo.xml)
