@@ -28,18 +28,18 @@ set(RELEASE_VERSION ${CMAKE_MATCH_1})
 if(NOT CHANGELOG_TRAILER MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
   message(FATAL_ERROR "packaging/changelog: no date in the first entry's trailer")
 endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_2} month)
-math(EXPR month "${month} + 1")
-if(day LESS 10)
-  set(day 0${day})
+set(release_day ${CMAKE_MATCH_1})
+set(release_year ${CMAKE_MATCH_3})
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND month_names ${CMAKE_MATCH_2} release_month)
+math(EXPR release_month "${release_month} + 1")
+if(release_day LESS 10)
+  set(release_day 0${release_day})
 endif()
-if(month LESS 10)
-  set(month 0${month})
+if(release_month LESS 10)
+  set(release_month 0${release_month})
 endif()
-set(RELEASE_DATE ${year}-${month}-${day})
+set(RELEASE_DATE ${release_year}-${release_month}-${release_day})
 
 file(MAKE_DIRECTORY ${PACKAGING_OUT})
 configure_file(${PACKAGING_SOURCE}/crystalcore.6.in ${PACKAGING_OUT}/crystalcore.6 @ONLY)
@@ -49,12 +49,12 @@ configure_file(${PACKAGING_SOURCE}/changelog ${PACKAGING_OUT}/changelog COPYONLY
 
 # Debian ships manual pages and changelogs compressed, without a time stamp
 # in the gzip header so that the package comes out the same on every build.
-find_program(GZIP gzip REQUIRED)
+find_program(GZIP_PROGRAM gzip REQUIRED)
 set(PACKAGING_GZ ${PACKAGING_OUT}/crystalcore.6.gz ${PACKAGING_OUT}/changelog.gz)
 foreach(gz ${PACKAGING_GZ})
   string(REGEX REPLACE "\\.gz$" "" plain ${gz})
   add_custom_command(OUTPUT ${gz}
-    COMMAND ${GZIP} -9nkf ${plain}
+    COMMAND ${GZIP_PROGRAM} -9nkf ${plain}
     DEPENDS ${plain}
     VERBATIM)
 endforeach()
