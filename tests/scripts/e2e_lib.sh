@@ -1,0 +1,202 @@
+# Shared by the end-to-end tests (e2e_*_test.sh), which play the real program
+# under a private Xvfb as a player would: real key presses and mouse clicks
+# (xdotool), the window's close button (a WM_DELETE_WINDOW client message),
+# captures of the picture checked region by region (tests/e2e/frames.py).
+# Sourced, not run, after setting run_dir and source_dir. With CAPTURE_DIR
+# set, the captures a test keeps (for the README) are also copied there.
+#
+# Waits poll with generous deadlines: the machine may be slow or busy, and no
+# check depends on how fast anything happens.
+
+work=$(mktemp -d "/tmp/crystalcore-$(basename "$0" .sh)-XXXXXX")
+source "$source_dir/tests/scripts/game_window.sh"
+source "$source_dir/tests/scripts/menu_window.sh"
+trap cleanup EXIT
+
+# The Debian packages' interpreter, which has python3-xlib and python3-pil.
+python=/usr/bin/python3
+frames=$source_dir/tests/e2e/frames.py
+game_dir=$work/game
+
+fail() {
+    echo "FAIL: $*"
+    if [[ -f $work/game.err ]]; then
+        echo "--- the game's standard error:"
+        grep -v "^ALSA lib" "$work/game.err" | head -40
+    fi
+    exit 1
+}
+
+note() {
+    echo "ok: $*"
+}
+
+# Runs a check of tests/e2e/frames.py; its report goes to the log.
+check() {
+    local out
+    out=$("$python" "$frames" "$@") || fail "$out"
+    echo "   $out"
+}
+
+# Succeeds when the check holds, quietly.
+holds() {
+    "$python" "$frames" "$@" >/dev/null 2>&1
+}
+
+# Runs "$@" until it succeeds or $1 seconds have passed.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# A game directory of our own: every file of the run directory, the
+# executable replaced by $1 when given (a test-only build).
+make_game_dir() {
+    mkdir -p "$game_dir"
+    find "$run_dir" -maxdepth 1 -type f -exec cp {} "$game_dir/" \; || fail "no game in $run_dir"
+    [[ -n ${1:-} ]] && { cp "$1" "$game_dir/crystalcore" || fail "no $1"; }
+    [[ -x $game_dir/crystalcore ]] || fail "no crystalcore in $run_dir"
+}
+
+# Whatever the game plays goes to $work/capture.raw (16-bit mono, 22050 Hz)
+# through ALSA's file plugin, set up in a HOME of our own: the sound code runs
+# as on a desktop, and a machine without a sound card hears nothing.
+make_home() {
+    mkdir -p "$work/home"
+    cat >"$work/home/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave {
+        pcm "capture_file"
+        format S16_LE
+        channels 1
+        rate 22050
+    }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+}
+
+# The world's seed is the time at start-up: with SEED_TIME set the game starts
+# with its clock at that moment (libfaketime), so its first world is known.
+faketime_library() {
+    ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1
+}
+
+# Starts the game from another working directory, with the display, HOME and
+# output files of this test, and waits for its 320x240 picture window.
+start_game() {
+    mkdir -p "$work/elsewhere"
+    make_home
+    local preload=() lib
+    if [[ -n ${SEED_TIME:-} ]]; then
+        lib=$(faketime_library)
+        [[ -n $lib ]] || fail "libfaketime is not installed"
+        preload=(env TZ=UTC LD_PRELOAD="$lib" FAKETIME="@$SEED_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1)
+    fi
+    (cd "$work/elsewhere" && HOME=$work/home exec "${preload[@]}" "$game_dir/crystalcore") \
+        >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    within 60 find_window_of_size 320 240 || fail "no 320x240 picture window"
+    pointer_aside
+}
+
+# Waits for the game to end; sets `status`.
+wait_game_end() {
+    within "${1:-30}" eval '! kill -0 $game_pid 2>/dev/null' || fail "the game did not end"
+    wait "$game_pid"
+    status=$?
+    game_pid=
+}
+
+# Finds the picture window again (after a mode change) at scale $1 (1 or 2).
+refind_window() {
+    local s=${1:-1}
+    within 30 find_window_of_size $((320 * s)) $((240 * s)) || fail "no $((320 * s))x$((240 * s)) picture window"
+    pointer_aside
+}
+
+# The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
+press_close_button() {
+    "$python" "$source_dir/tests/e2e/close_window.py" "$window" >/dev/null ||
+        fail "could not send the close request"
+    sleep 0.3
+}
+
+capture() {
+    import -window "$window" "$work/$1.png" 2>/dev/null
+}
+
+# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
+keep() {
+    [[ -n ${CAPTURE_DIR:-} ]] || return 0
+    mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
+}
+
+# Captures the picture as $work/$1.png, at 320x240: a doubled picture ($2 = 2)
+# is checked to be every pixel doubled and halved.
+shot() {
+    local name=$1 s=${2:-1}
+    if ((s == 1)); then
+        capture "$name" || return 1
+    else
+        capture "$name-x2" || return 1
+        "$python" "$frames" halve "$work/$name-x2.png" "$work/$name.png" >/dev/null || return 1
+    fi
+}
+
+# Scene probes on a fresh capture; $1 is the picture's scale.
+shows_menu_pills() {
+    shot probe "${1:-1}" && holds menu "$work/probe.png" "$run_dir"
+}
+focus_is() {
+    shot probe "${2:-1}" && holds menu "$work/probe.png" "$run_dir" --focus "$1"
+}
+shows_game() {
+    shot probe "${1:-1}" && holds game "$work/probe.png" "$run_dir" "${@:2}"
+}
+shows_intro() {
+    shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
+}
+
+# Holds key $1 for $2 seconds (a real press and release, to the focused window).
+hold() {
+    xdotool keydown "$1" && sleep "$2" && xdotool keyup "$1" || fail "xdotool could not press $1"
+    sleep 0.3
+}
+
+# Clicks the middle of menu item $1 (0..4) with the left button; $2 is the
+# scale. The button stays down for a moment as under a finger: the dialog
+# engine reads the button once per update and misses a press and release
+# that both fall between two updates.
+click_item() {
+    local s=${2:-1}
+    xdotool mousemove --window "$window" $((160 * s)) $(((40 + 40 * $1) * s)) 2>/dev/null &&
+        sleep 0.2 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 ||
+        fail "xdotool could not click item $1"
+    sleep 0.3
+}
+
+# From the intro to the menu with a key.
+to_menu() {
+    within 30 shows_intro || fail "no intro at start-up"
+    key space
+    within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
+}
+
+# Waits until the picture stands still (two captures half a second apart are
+# the same), then keeps the still picture as $work/$1.png.
+settled() {
+    shot settle-a "${2:-1}" && sleep 0.5 && shot settle-b "${2:-1}" &&
+        holds same "$work/settle-a.png" "$work/settle-b.png" &&
+        cp "$work/settle-b.png" "$work/$1.png"
+}
