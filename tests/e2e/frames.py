@@ -7,7 +7,8 @@ it found and exits 0 when the check holds, 1 when it does not.
   frames.py title CAPTURE RUN_DIR  the title picture with something over it
   frames.py intro A B RUN_DIR     text scrolls up over the title picture
   frames.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
-  frames.py game CAPTURE RUN_DIR [--energy full|empty] [--banner none|gameover|congrats]
+  frames.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
+                                  [--player upright|any]
   frames.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
   frames.py counter WITH WITHOUT  only the frame counter at the top right differs
   frames.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
@@ -141,39 +142,46 @@ def check_menu(path, run_dir, focus=None):
 
 
 def energy_columns(cap, run_dir):
-    """The number of leading bar columns drawn from jelly.bmp; the rest must come from grayjelly.bmp."""
+    """The numbers e for which the bar shows columns 0..e-1 of jelly.bmp and
+    the rest of grayjelly.bmp (several where the two images agree)."""
     full, empty = load(f"{run_dir}/jelly.bmp"), load(f"{run_dir}/grayjelly.bmp")
-    e = 0
-    while e < full.size[0] and mismatches(cap, full, (BAR_X + e, BAR_Y), (e, 0), (1, full.size[1]))[0] == 0:
-        e += 1
-    rest = full.size[0] - e
-    if rest:
-        wrong, _ = mismatches(cap, empty, (BAR_X + e, BAR_Y), (e, 0), (rest, empty.size[1]))
-        if wrong:
-            raise Failed(f"the energy bar is neither jelly.bmp nor grayjelly.bmp from column {e} on")
-    return e
+    width, height = full.size
+
+    def shows(image, column):
+        return mismatches(cap, image, (BAR_X + column, BAR_Y), (column, 0), (1, height))[0] == 0
+
+    is_full = [shows(full, c) for c in range(width)]
+    is_empty = [shows(empty, c) for c in range(width)]
+    found = [e for e in range(width + 1) if all(is_full[:e]) and all(is_empty[e:])]
+    if not found:
+        raise Failed("the energy bar is not jelly.bmp followed by grayjelly.bmp")
+    return found
 
 
-def check_game(path, run_dir, energy=None, banner=None):
+def check_game(path, run_dir, energy=None, banner=None, player="upright"):
     cap = picture(path)
     pc = cap.load()
     found = []
 
-    # The player's robot: one of its frames, unturned, centred on the focus point.
-    robo = load(f"{run_dir}/robo.bmp")
-    frames = [f for f in range(10)
-              if mismatches(cap, robo, (FOCUS_X - ROBOT // 2, FOCUS_Y - ROBOT // 2), (f * ROBOT, 0),
-                            (ROBOT, ROBOT))[0] == 0]
-    if not frames:
-        raise Failed("the player's robot is not upright at the focus point (no frame of its row matches)")
-    found.append(f"player frame {frames[0]} upright at ({FOCUS_X}, {FOCUS_Y})")
+    # The player's robot: one of its frames, unturned, centred on the focus
+    # point. Enemy robots are drawn over it, so among them it may be hidden.
+    if player == "upright":
+        robo = load(f"{run_dir}/robo.bmp")
+        frames = [f for f in range(10)
+                  if mismatches(cap, robo, (FOCUS_X - ROBOT // 2, FOCUS_Y - ROBOT // 2), (f * ROBOT, 0),
+                                (ROBOT, ROBOT))[0] == 0]
+        if not frames:
+            raise Failed("the player's robot is not upright at the focus point (no frame of its row matches)")
+        found.append(f"player frame {frames[0]} upright at ({FOCUS_X}, {FOCUS_Y})")
 
     e = energy_columns(cap, run_dir)
-    if energy == "full" and e != MINIMAP:
-        raise Failed(f"the energy bar is full only up to column {e}")
-    if energy == "empty" and e != 0:
-        raise Failed(f"the energy bar still shows {e} columns of jelly.bmp")
-    found.append(f"energy bar {e} of 64 columns full")
+    if energy == "full" and MINIMAP not in e:
+        raise Failed(f"the energy bar is not all jelly.bmp: full up to column {e[-1]} at most")
+    if energy == "some" and 0 in e:
+        raise Failed("the energy bar is all grayjelly.bmp")
+    if energy == "empty" and 0 not in e:
+        raise Failed(f"the energy bar is not all grayjelly.bmp: {e[0]} columns of jelly.bmp at least")
+    found.append(f"energy bar {e[0]}..{e[-1]} of 64 columns full" if len(e) > 1 else f"energy bar {e[0]} of 64 columns full")
 
     border = [(x, MINIMAP) for x in range(MINIMAP + 1)] + [(MINIMAP, y) for y in range(MINIMAP + 1)]
     not_black = [xy for xy in border if pc[xy] != (0, 0, 0)]
@@ -260,7 +268,8 @@ def main(argv):
     elif check == "menu":
         check_menu(*args, focus=options.get("focus"))
     elif check == "game":
-        check_game(*args, energy=options.get("energy"), banner=options.get("banner"))
+        check_game(*args, energy=options.get("energy"), banner=options.get("banner"),
+                   player=options.get("player", "upright"))
     elif check == "shots":
         check_shots(*args)
     elif check == "counter":
