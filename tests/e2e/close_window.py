@@ -4,7 +4,8 @@ WM_DELETE_WINDOW client message to the top-level window that holds WINDOW
 (a child of the root window). xdotool's windowclose destroys the window
 instead, which no program can answer.
 
-Usage: close_window.py WINDOW   (decimal or 0x hexadecimal id)
+Usage: close_window.py [--top-level] WINDOW   (decimal or 0x hexadecimal id)
+Prints the top-level window's id; with --top-level only that, sending nothing.
 """
 import sys
 
@@ -21,10 +22,17 @@ def top_level(dpy, window):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    only_find = args[:1] == ["--top-level"]
+    if only_find:
+        args = args[1:]
+    if len(args) != 1:
         sys.exit(__doc__)
     dpy = display.Display()
-    window = top_level(dpy, dpy.create_resource_object("window", int(sys.argv[1], 0)))
+    window = top_level(dpy, dpy.create_resource_object("window", int(args[0], 0)))
+    if only_find:
+        print(hex(window.id))
+        return
     wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
     wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(

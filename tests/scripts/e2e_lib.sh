@@ -174,13 +174,14 @@ hold() {
     sleep 0.3
 }
 
-# Clicks the middle of menu item $1 (0..4) with the left button; $2 is the
-# scale. The button stays down for a moment as under a finger: the dialog
-# engine reads the button once per update and misses a press and release
-# that both fall between two updates.
+# Clicks the middle of menu item $1 (0..4) with the left button. The button
+# stays down for a moment as under a finger: the dialog engine reads the
+# button once per update and misses a press and release that both fall
+# between two updates. The game reads the pointer in picture coordinates,
+# also when the picture is doubled: it limits the pointer to 320x240 and
+# draws its own arrow there, which the doubling shows at twice the position.
 click_item() {
-    local s=${2:-1}
-    xdotool mousemove --window "$window" $((160 * s)) $(((40 + 40 * $1) * s)) 2>/dev/null &&
+    xdotool mousemove --window "$window" 160 $((40 + 40 * $1)) 2>/dev/null &&
         sleep 0.2 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 ||
         fail "xdotool could not click item $1"
     sleep 0.3
