@@ -8,6 +8,8 @@
 # Waits poll with generous deadlines: the machine may be slow or busy, and no
 # check depends on how fast anything happens.
 
+source_dir=$(cd "$source_dir" && pwd)
+run_dir=$(cd "$run_dir" && pwd)
 work=$(mktemp -d "/tmp/crystalcore-$(basename "$0" .sh)-XXXXXX")
 source "$source_dir/tests/scripts/game_window.sh"
 source "$source_dir/tests/scripts/menu_window.sh"
