@@ -164,15 +164,18 @@ def check_game(path, run_dir, energy=None, banner=None, player="upright"):
     found = []
 
     # The player's robot: one of its frames, unturned, centred on the focus
-    # point. Enemy robots are drawn over it, so among them it may be hidden.
+    # point. Its view position is (160, 200) up to float rounding, truncated
+    # to whole pixels, so it may lie one pixel left or up. Enemy robots are
+    # drawn over it, so among them it may be hidden.
     if player == "upright":
         robo = load(f"{run_dir}/robo.bmp")
-        frames = [f for f in range(10)
-                  if mismatches(cap, robo, (FOCUS_X - ROBOT // 2, FOCUS_Y - ROBOT // 2), (f * ROBOT, 0),
-                                (ROBOT, ROBOT))[0] == 0]
-        if not frames:
+        left, top = FOCUS_X - ROBOT // 2, FOCUS_Y - ROBOT // 2
+        placed = [(f, dx, dy) for dy in (0, -1) for dx in (0, -1) for f in range(10)
+                  if mismatches(cap, robo, (left + dx, top + dy), (f * ROBOT, 0), (ROBOT, ROBOT))[0] == 0]
+        if not placed:
             raise Failed("the player's robot is not upright at the focus point (no frame of its row matches)")
-        found.append(f"player frame {frames[0]} upright at ({FOCUS_X}, {FOCUS_Y})")
+        f, dx, dy = placed[0]
+        found.append(f"player frame {f} upright at ({FOCUS_X + dx}, {FOCUS_Y + dy})")
 
     e = energy_columns(cap, run_dir)
     if energy == "full" and MINIMAP not in e:

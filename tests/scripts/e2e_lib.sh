@@ -13,15 +13,30 @@ run_dir=$(cd "$run_dir" && pwd)
 work=$(mktemp -d "/tmp/crystalcore-$(basename "$0" .sh)-XXXXXX")
 source "$source_dir/tests/scripts/game_window.sh"
 source "$source_dir/tests/scripts/menu_window.sh"
-trap cleanup EXIT
+trap e2e_cleanup EXIT
+
+# Stops the game, and once it has shut down the display; the scratch
+# directory goes unless a failure kept it.
+work_kept=
+e2e_cleanup() {
+    if [[ -n $game_pid ]]; then
+        kill "$game_pid" 2>/dev/null
+        within 10 eval '! kill -0 $game_pid 2>/dev/null'
+    fi
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $work_kept ]] || rm -rf "$work"
+}
 
 # The Debian packages' interpreter, which has python3-xlib and python3-pil.
 python=/usr/bin/python3
 frames=$source_dir/tests/e2e/frames.py
 game_dir=$work/game
 
+# On a failure the captures stay in the scratch directory for a look.
 fail() {
     echo "FAIL: $*"
+    echo "(captures kept in $work)"
+    work_kept=1
     if [[ -f $work/game.err ]]; then
         echo "--- the game's standard error:"
         grep -v "^ALSA lib" "$work/game.err" | head -40
