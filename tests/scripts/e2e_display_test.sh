@@ -24,7 +24,6 @@ has_screen_sized_window || fail "the game does not start in the screen-sized win
 choose 3
 refind_window 2
 within 30 shows_menu_pills 2 || fail "the 640x480 picture is not the menu doubled"
-keep probe-x2 menu-stretched
 has_screen_sized_window || fail "no screen-sized window around the 640x480 picture"
 note "Stretch 2x: the menu doubled at 640x480"
 

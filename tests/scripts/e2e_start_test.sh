@@ -28,12 +28,14 @@ shot intro
 sleep 1
 shot intro-later
 check intro "$work/intro.png" "$work/intro-later.png" "$run_dir"
+keep intro
 
 # --- The close button in the intro: the menu, with Play focused on this first visit.
 press_close_button
 within 30 shows_menu_pills || fail "the close button in the intro did not lead to the menu"
 shot menu
 check menu "$work/menu.png" "$run_dir" --focus 0
+keep menu
 note "close button in the intro: the menu, five pills, Play focused"
 
 # --- Arrow keys: the focus moves down to each pill in turn and back up.
