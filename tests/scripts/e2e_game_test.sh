@@ -31,17 +31,16 @@ check game "$work/game-start.png" "$run_dir" --energy full --banner none
 
 # --- F: the frame counter at the top right, and nothing else changes; F again hides it.
 key f
-sleep 1.5
-shot game-counter
+within 30 eval 'shot game-counter && holds counter "$work/game-counter.png" "$work/game-start.png"' ||
+    fail "F shows no frame counter"
+check counter "$work/game-counter.png" "$work/game-start.png"
 key f
-within 10 settled game-no-counter || fail "the game does not stand still"
-check counter "$work/game-counter.png" "$work/game-no-counter.png"
+within 30 settled game-no-counter || fail "the game does not stand still"
 check same "$work/game-start.png" "$work/game-no-counter.png"
 
 # --- Fire: shots of the player's colour leave ahead of the robot.
 xdotool keydown Control_L
-sleep 0.5
-shot game-firing
+within 30 eval 'shot game-firing && holds shots "$work/game-start.png" "$work/game-firing.png" "$run_dir"'
 xdotool keyup Control_L
 check shots "$work/game-start.png" "$work/game-firing.png" "$run_dir"
 keep game-firing game
@@ -49,12 +48,12 @@ within 30 settled game-after-fire || fail "the shots did not leave the picture"
 
 # --- Walking and turning: the terrain moves and turns, so does the minimap;
 # the robot stays upright at the focus point.
-hold Up 0.6
-within 10 settled game-walked || fail "the game does not stand still after walking"
+hold_until_changed Up 0.6 game-after-fire 0,90,320,170
+within 30 settled game-walked || fail "the game does not stand still after walking"
 check differ "$work/game-after-fire.png" "$work/game-walked.png" --box 0,90,320,170
 check game "$work/game-walked.png" "$run_dir" --energy full --banner none
-hold Left 1.0
-within 10 settled game-turned || fail "the game does not stand still after turning"
+hold_until_changed Left 1.0 game-walked 0,0,64,64
+within 30 settled game-turned || fail "the game does not stand still after turning"
 check differ "$work/game-walked.png" "$work/game-turned.png" --box 0,90,320,170
 check differ "$work/game-walked.png" "$work/game-turned.png" --box 0,0,64,64
 check game "$work/game-turned.png" "$run_dir" --energy full --banner none
@@ -63,10 +62,10 @@ note "walking and turning move the view around the upright robot"
 # --- Escape: the menu; Play: the same game, as it was.
 key Escape
 within 30 shows_menu_pills || fail "Escape in the game did not lead to the menu"
-within 10 focus_is 0 || fail "Play lost the focus"
+within 30 focus_is 0 || fail "Play lost the focus"
 key Return
 within 30 shows_game || fail "Play did not lead back to the game"
-within 10 settled game-resumed || fail "the resumed game does not stand still"
+within 30 settled game-resumed || fail "the resumed game does not stand still"
 check same "$work/game-turned.png" "$work/game-resumed.png"
 note "Escape and Play: the same game goes on"
 
@@ -75,7 +74,7 @@ press_close_button
 within 30 shows_menu_pills || fail "the close button in the game did not lead to the menu"
 key Return
 within 30 shows_game || fail "Play did not lead back to the game"
-within 10 settled game-after-close || fail "the resumed game does not stand still"
+within 30 settled game-after-close || fail "the resumed game does not stand still"
 check same "$work/game-turned.png" "$work/game-after-close.png"
 note "the close button and Play: the same game goes on"
 

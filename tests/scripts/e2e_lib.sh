@@ -35,6 +35,7 @@ game_dir=$work/game
 # On a failure the captures stay in the scratch directory for a look.
 fail() {
     echo "FAIL: $*"
+    [[ -f $work/last-failed-check ]] && echo "(the last check that did not hold: $(cat "$work/last-failed-check"))"
     echo "(captures kept in $work)"
     work_kept=1
     if [[ -f $work/game.err ]]; then
@@ -55,9 +56,11 @@ check() {
     echo "   $out"
 }
 
-# Succeeds when the check holds, quietly.
+# Succeeds when the check holds, quietly; a failure names the last check.
 holds() {
-    "$python" "$frames" "$@" >/dev/null 2>&1
+    "$python" "$frames" "$@" >"$work/last-check" 2>&1 && return 0
+    { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
+    return 1
 }
 
 # Runs "$@" until it succeeds or $1 seconds have passed.
@@ -185,9 +188,15 @@ shows_intro() {
     shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
 }
 
-# Holds key $1 for $2 seconds (a real press and release, to the focused window).
-hold() {
-    xdotool keydown "$1" && sleep "$2" && xdotool keyup "$1" || fail "xdotool could not press $1"
+# Holds key $1 for at least $2 seconds, and on until the picture differs from
+# capture $3 within the box $4 (X0,Y0,X1,Y1): a busy machine may leave the
+# game no update while the key is down.
+hold_until_changed() {
+    local before=$3 box=$4
+    xdotool keydown "$1" || fail "xdotool could not press $1"
+    sleep "$2"
+    within 30 eval 'shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box"'
+    xdotool keyup "$1"
     sleep 0.3
 }
 
@@ -199,7 +208,7 @@ hold() {
 # draws its own arrow there, which the doubling shows at twice the position.
 click_item() {
     xdotool mousemove --window "$window" 160 $((40 + 40 * $1)) 2>/dev/null &&
-        sleep 0.2 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 ||
+        sleep 0.2 && xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 ||
         fail "xdotool could not click item $1"
     sleep 0.3
 }

@@ -83,14 +83,15 @@ checkpoint() {
     within 30 shows_menu_pills $s || fail "no menu after the close button"
     shot before-move $s
     xdotool mousemove --window "$window" 10 $((170 + RANDOM % 60))
-    within 10 eval 'shot after-move '$s' && ! holds same "$work/before-move.png" "$work/after-move.png"' ||
+    within 30 eval 'shot after-move '$s' && ! holds same "$work/before-move.png" "$work/after-move.png"' ||
         fail "the menu's picture does not follow the pointer"
     click_item 0
     within 30 shows_game $s --player any || fail "Play shows no game frame"
     shot before-turn $s
-    hold Left 0.3
-    within 10 eval 'shot after-turn '$s' && ! holds same "$work/before-turn.png" "$work/after-turn.png"' ||
+    xdotool keydown Left
+    within 30 eval 'shot after-turn '$s' && ! holds same "$work/before-turn.png" "$work/after-turn.png"' ||
         fail "the game's picture does not turn"
+    xdotool keyup Left
     alive
 }
 

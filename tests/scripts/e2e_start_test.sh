@@ -41,12 +41,12 @@ note "close button in the intro: the menu, five pills, Play focused"
 # --- Arrow keys: the focus moves down to each pill in turn and back up.
 for k in 1 2 3 4; do
     key Down
-    within 10 focus_is $k || fail "Down did not move the focus to pill $k"
+    within 30 focus_is $k || fail "Down did not move the focus to pill $k"
 done
 shot menu-quit-focused
 check menu "$work/menu-quit-focused.png" "$run_dir" --focus 4
 key Up
-within 10 focus_is 3 || fail "Up did not move the focus back to pill 3"
+within 30 focus_is 3 || fail "Up did not move the focus back to pill 3"
 note "arrow keys move the focus"
 
 # --- The close button in the menu does nothing: same picture, still running.
@@ -60,7 +60,7 @@ note "close button in the menu: nothing happens"
 
 # --- Quit: status 0, nothing more on either output.
 key Down
-within 10 focus_is 4 || fail "no focus on Quit"
+within 30 focus_is 4 || fail "no focus on Quit"
 key Return
 wait_game_end 30
 [[ $status -eq 0 ]] || fail "status $status after Quit"
