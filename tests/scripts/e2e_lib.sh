@@ -27,6 +27,15 @@ e2e_cleanup() {
     [[ -n $work_kept ]] || rm -rf "$work"
 }
 
+# For a build with sanitizers: reports end the program with a failing
+# status; leaks at exit are reported except the libraries' own (lsan.supp,
+# matched through the slow unwinder, which follows libraries built without
+# frame pointers); the fixed time may be preloaded ahead of the runtime.
+# Options set from outside come first; these win where they overlap.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/e2e/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+
 # The Debian packages' interpreter, which has python3-xlib and python3-pil.
 python=/usr/bin/python3
 frames=$source_dir/tests/e2e/frames.py
@@ -106,10 +115,11 @@ pcm.capture_file {
 ASOUND
 }
 
-# The world's seed is the time at start-up: with SEED_TIME set the game starts
-# with its clock at that moment (libfaketime), so its first world is known.
-faketime_library() {
-    ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1
+# The world's seed is the time at start-up: with SEED_TIME set (seconds since
+# 1970) the game's time() gives that number (a test-only preload), so its
+# first world is a known one.
+fixed_time_library() {
+    echo "$(dirname "$run_dir")/tests/e2e/libfixed_time.so"
 }
 
 # Starts the game from another working directory, with the display, HOME and
@@ -119,9 +129,9 @@ start_game() {
     make_home
     local preload=() lib
     if [[ -n ${SEED_TIME:-} ]]; then
-        lib=$(faketime_library)
-        [[ -n $lib ]] || fail "libfaketime is not installed"
-        preload=(env TZ=UTC LD_PRELOAD="$lib" FAKETIME="@$SEED_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1)
+        lib=$(fixed_time_library)
+        [[ -f $lib ]] || fail "no $lib"
+        preload=(env LD_PRELOAD="$lib" CRYSTALCORE_TIME="$SEED_TIME")
     fi
     (cd "$work/elsewhere" && HOME=$work/home exec "${preload[@]}" "$game_dir/crystalcore") \
         >"$work/game.out" 2>"$work/game.err" &

@@ -27,14 +27,8 @@ seed=${SOAK_SEED:-$(date +%s)}
 RANDOM=$seed
 echo "soak: $seconds s, input seed $seed"
 
-# Any finding ends the program with a report; leaks are reported at exit,
-# except those of the libraries underneath the game (lsan.supp). The slow
-# unwinder follows allocations through libraries built without frame
-# pointers, so that a suppression can name the call they come from.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:fast_unwind_on_malloc=0
-export LSAN_OPTIONS=suppressions=$source_dir/tests/e2e/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-
+# The sanitizers' options (reports end the program, the libraries' own leaks
+# suppressed) are set by e2e_lib.sh for every end-to-end test.
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 start_game
