@@ -162,6 +162,8 @@ press_close_button() {
     sleep 0.3
 }
 
+# The picture window as $work/$1.png (replaces menu_window.sh's, which also
+# copies every capture to CAPTURE_DIR; here only kept ones go there).
 capture() {
     import -window "$window" "$work/$1.png" 2>/dev/null
 }
