@@ -68,7 +68,6 @@ static void carve_maze(const float gap[WALL_COUNT])
     for (int r = 0; r < LATTICE_SIZE; ++r) {
         for (int c = 0; c < LATTICE_SIZE; ++c) {
             float d = lattice_distance(r, c);
-            float a = lattice_angle(r, c);
             if (d >= MAZE_RADIUS) {
                 set_map_word(r, c, WORD_SOIL);
             } else if (d < HALL_RADIUS) {
@@ -76,6 +75,8 @@ static void carve_maze(const float gap[WALL_COUNT])
             } else if (truncate_to_int(d) % 20 <= 9) {
                 int j = truncate_to_int(d / 20.0 - 1);
                 j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
+                // Only the wall bands, about a third of the points, need the angle.
+                float a = lattice_angle(r, c);
                 if (!(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH))
                     set_map_word(r, c, WORD_SOIL);
             }
@@ -98,8 +99,11 @@ static void scatter_floor_and_soil()
 
 static void open_central_hall()
 {
-    for (int r = 0; r < LATTICE_SIZE; ++r) {
-        for (int c = 0; c < LATTICE_SIZE; ++c) {
+    // A point as many rows or columns from the middle as the radius is already
+    // that far away, so the hall lies within REACH of the middle.
+    constexpr int REACH = static_cast<int>(CENTRAL_HALL_RADIUS) - 1;
+    for (int r = MAZE_CENTRE - REACH; r <= MAZE_CENTRE + REACH; ++r) {
+        for (int c = MAZE_CENTRE - REACH; c <= MAZE_CENTRE + REACH; ++c) {
             if (lattice_distance(r, c) < CENTRAL_HALL_RADIUS)
                 set_map_word(r, c, WORD_VOID);
         }
@@ -190,6 +194,9 @@ static constexpr int MAX_TRIES_PER_ROBOT = 1 << 20;
 
 static void place_robots()
 {
+    // Every slot below `next` is taken (the player, then the robots in
+    // order), so the search for a free one can start there.
+    int next = PLAYER_SLOT + 1;
     for (int n = 2; n < ACTOR_SLOTS; ++n) {
         for (int tries = 0; tries < MAX_TRIES_PER_ROBOT; ++tries) {
             int vx = std::rand() & 255;
@@ -202,9 +209,11 @@ static void place_robots()
                 continue;
             int k = truncate_to_int(lattice_distance(vy, vx));
             int h = std::rand() % 360;
-            int slot = spawn_actor(x, y, static_cast<float>(h * M_PI * 2 / 360));
-            if (slot != 0)
+            int slot = spawn_actor_from(next, x, y, static_cast<float>(h * M_PI * 2 / 360));
+            if (slot != 0) {
                 Actors[slot].level = 6 - k / 20;
+                next = slot + 1;
+            }
             break;
         }
     }
