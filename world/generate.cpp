@@ -63,8 +63,21 @@ static void fill_world()
 
 // Rings of soil 10 points thick every 20, each with its gap; a hall inside and
 // solid soil outside. Gap angles are not wrapped, so a gap near +-pi is narrower.
+//
+// Only wall points need their angle, and of those only the few near a gap: a
+// point whose direction from the middle lies more than twice the gap's half
+// width from the gap's direction cannot be in it, whatever the rounding of its
+// angle, and is soil without an atan2. About one wall point in sixteen is
+// nearer and takes the exact test.
 static void carve_maze(const float gap[WALL_COUNT])
 {
+    // A point at angle a lies in direction (cos a, sin a) in (row, column).
+    const double near_gap = std::cos(2 * GAP_HALF_WIDTH);
+    double gap_row[WALL_COUNT], gap_column[WALL_COUNT];
+    for (int j = 0; j < WALL_COUNT; ++j) {
+        gap_row[j] = std::cos(static_cast<double>(gap[j]));
+        gap_column[j] = std::sin(static_cast<double>(gap[j]));
+    }
     for (int r = 0; r < LATTICE_SIZE; ++r) {
         for (int c = 0; c < LATTICE_SIZE; ++c) {
             float d = lattice_distance(r, c);
@@ -75,7 +88,12 @@ static void carve_maze(const float gap[WALL_COUNT])
             } else if (truncate_to_int(d) % 20 <= 9) {
                 int j = truncate_to_int(d / 20.0 - 1);
                 j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
-                // Only the wall bands, about a third of the points, need the angle.
+                // d times the cosine of the angle between the point and the gap.
+                const double toward_gap = (r - MAZE_CENTRE) * gap_row[j] + (c - MAZE_CENTRE) * gap_column[j];
+                if (toward_gap < near_gap * d) {
+                    set_map_word(r, c, WORD_SOIL);
+                    continue;
+                }
                 float a = lattice_angle(r, c);
                 if (!(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH))
                     set_map_word(r, c, WORD_SOIL);
