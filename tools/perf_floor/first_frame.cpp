@@ -5,8 +5,8 @@
 //
 // Prints "pid N" as soon as the program runs, then "first_frame_ms T" (or
 // "first_frame_ms none" after 30 s), then waits, idle, until the program
-// ends. The program's own output goes to /dev/null. The display should hold
-// no other window of that size.
+// ends. The program's own output goes to /dev/null. Windows of that size
+// already on the display are not taken for the program's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,10 +29,26 @@ double now_ms()
     return t.tv_sec * 1000.0 + t.tv_nsec / 1.0e6;
 }
 
-// A viewable window of the program's size under `parent`, or 0. The library
-// may put it inside a screen-sized window of its own, so the search goes down
-// the whole tree.
-Window find_window(Display *display, Window parent)
+// Windows of the program's size that were there before it started: another
+// program's, or one the server has not yet removed.
+constexpr int OLD_WINDOWS_MAX = 64;
+Window OldWindows[OLD_WINDOWS_MAX];
+int OldWindowCount = 0;
+
+bool is_old(Window w)
+{
+    for (int i = 0; i < OldWindowCount; ++i) {
+        if (OldWindows[i] == w)
+            return true;
+    }
+    return false;
+}
+
+// A new viewable window of the program's size under `parent`, or 0. The
+// library may put it inside a screen-sized window of its own, so the search
+// goes down the whole tree. With `remember`, every one found is noted as old
+// and the search goes on.
+Window find_window(Display *display, Window parent, bool remember)
 {
     Window root_return, parent_return, *children = nullptr;
     unsigned count = 0;
@@ -43,7 +59,14 @@ Window find_window(Display *display, Window parent)
         XWindowAttributes a;
         if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
             continue;
-        found = a.width == WIDTH && a.height == HEIGHT ? children[i] : find_window(display, children[i]);
+        if (a.width == WIDTH && a.height == HEIGHT) {
+            if (remember && OldWindowCount < OLD_WINDOWS_MAX)
+                OldWindows[OldWindowCount++] = children[i];
+            else if (!remember && !is_old(children[i]))
+                found = children[i];
+        } else {
+            found = find_window(display, children[i], remember);
+        }
     }
     if (children)
         XFree(children);
@@ -84,6 +107,7 @@ int main(int argc, char **argv)
         return 1;
     }
     XSetErrorHandler(ignore_x_errors);
+    find_window(display, DefaultRootWindow(display), true);
 
     const double start = now_ms();
     const pid_t pid = fork();
@@ -101,7 +125,7 @@ int main(int argc, char **argv)
 
     // Poll every two milliseconds: fine enough, and light on the display.
     while (now_ms() - start < GIVE_UP_MS) {
-        const Window window = find_window(display, DefaultRootWindow(display));
+        const Window window = find_window(display, DefaultRootWindow(display), false);
         if (window && shows_a_frame(display, window)) {
             std::printf("first_frame_ms %.1f\n", now_ms() - start);
             std::fflush(stdout);

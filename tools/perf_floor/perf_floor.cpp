@@ -4,10 +4,20 @@
 // no assets, no sound, no scene. scripts/perf runs it beside the game, and
 // the game's idle cost is given as a multiple of this one's.
 //
-// Escape ends it; so does any signal that ends a process.
+// Escape, SIGTERM or SIGINT ends it.
 #include <allegro.h>
 
+#include <csignal>
+
 static volatile int Ticks = 0;
+static volatile std::sig_atomic_t StopRequested = 0;
+
+// The library's own handler shuts it down inside the signal, which can hang
+// on a lock its threads hold; ending the loop lets it shut down normally.
+static void request_stop(int)
+{
+    StopRequested = 1;
+}
 
 static void count_tick()
 {
@@ -19,6 +29,8 @@ int main()
 {
     if (allegro_init() != 0)
         return 1;
+    std::signal(SIGTERM, request_stop);
+    std::signal(SIGINT, request_stop);
     install_keyboard();
     install_timer();
     const int depth = desktop_color_depth();
@@ -44,7 +56,7 @@ int main()
     // The game's loop with nothing to update: catch up on the due ticks, then
     // one frame if any was due, else sleep.
     int next_update = Ticks, last_drawn = Ticks;
-    while (!key[KEY_ESC]) {
+    while (!key[KEY_ESC] && !StopRequested) {
         while (next_update <= Ticks)
             ++next_update;
         if (last_drawn < next_update) {
