@@ -53,13 +53,12 @@ static void draw_gap_angles(float gap[WALL_COUNT])
     }
 }
 
-static void fill_world()
-{
-    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
-        set_map_word(i >> 8, i & 255, WORD_VOID);
-        OccupancyGrid[i] = 0;
-    }
-}
+// The gaps' directions from the middle: a point at angle a lies in direction
+// (cos a, sin a) in (row, column).
+struct GapDirections {
+    double row[WALL_COUNT];
+    double column[WALL_COUNT];
+};
 
 // Rings of soil 10 points thick every 20, each with its gap; a hall inside and
 // solid soil outside. Gap angles are not wrapped, so a gap near +-pi is narrower.
@@ -69,35 +68,37 @@ static void fill_world()
 // width from the gap's direction cannot be in it, whatever the rounding of its
 // angle, and is soil without an atan2. About one wall point in sixteen is
 // nearer and takes the exact test.
-static void carve_maze(const float gap[WALL_COUNT])
+static bool maze_soil_at(int r, int c, const float gap[WALL_COUNT], const GapDirections &toward, double near_gap)
 {
-    // A point at angle a lies in direction (cos a, sin a) in (row, column).
-    const double near_gap = std::cos(2 * GAP_HALF_WIDTH);
-    double gap_row[WALL_COUNT], gap_column[WALL_COUNT];
+    float d = lattice_distance(r, c);
+    if (d >= MAZE_RADIUS)
+        return true;
+    if (d < HALL_RADIUS || truncate_to_int(d) % 20 > 9)
+        return false;  // the hall, or a corridor
+    int j = truncate_to_int(d / 20.0 - 1);
+    j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
+    // d times the cosine of the angle between the point and the gap.
+    const double along_gap = (r - MAZE_CENTRE) * toward.row[j] + (c - MAZE_CENTRE) * toward.column[j];
+    if (along_gap < near_gap * d)
+        return true;
+    float a = lattice_angle(r, c);
+    return !(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH);
+}
+
+// Every point open floor with the maze carved into it, in one pass, and an
+// empty OccupancyGrid.
+static void fill_and_carve(const float gap[WALL_COUNT])
+{
+    GapDirections toward;
     for (int j = 0; j < WALL_COUNT; ++j) {
-        gap_row[j] = std::cos(static_cast<double>(gap[j]));
-        gap_column[j] = std::sin(static_cast<double>(gap[j]));
+        toward.row[j] = std::cos(static_cast<double>(gap[j]));
+        toward.column[j] = std::sin(static_cast<double>(gap[j]));
     }
+    const double near_gap = std::cos(2 * GAP_HALF_WIDTH);
     for (int r = 0; r < LATTICE_SIZE; ++r) {
         for (int c = 0; c < LATTICE_SIZE; ++c) {
-            float d = lattice_distance(r, c);
-            if (d >= MAZE_RADIUS) {
-                set_map_word(r, c, WORD_SOIL);
-            } else if (d < HALL_RADIUS) {
-                // the open hall
-            } else if (truncate_to_int(d) % 20 <= 9) {
-                int j = truncate_to_int(d / 20.0 - 1);
-                j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
-                // d times the cosine of the angle between the point and the gap.
-                const double toward_gap = (r - MAZE_CENTRE) * gap_row[j] + (c - MAZE_CENTRE) * gap_column[j];
-                if (toward_gap < near_gap * d) {
-                    set_map_word(r, c, WORD_SOIL);
-                    continue;
-                }
-                float a = lattice_angle(r, c);
-                if (!(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH))
-                    set_map_word(r, c, WORD_SOIL);
-            }
+            set_map_word(r, c, maze_soil_at(r, c, gap, toward, near_gap) ? WORD_SOIL : WORD_VOID);
+            OccupancyGrid[r * LATTICE_SIZE + c] = 0;
         }
     }
 }
@@ -280,8 +281,7 @@ void build_world()
 {
     float gap[WALL_COUNT];
     draw_gap_angles(gap);
-    fill_world();
-    carve_maze(gap);
+    fill_and_carve(gap);
     clear_actors();
     scatter_floor_and_soil();
     open_central_hall();
