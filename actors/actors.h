@@ -69,6 +69,11 @@ void clear_actors();
 // Takes the first free slot 1..1023, zeroes it, stores the position and
 // heading and marks it alive. Returns the slot, or 0 when none is free.
 int spawn_actor(float x, float y, float heading);
+// spawn_actor for a caller that fills the table in order: the search starts
+// at slot `first`, every slot below which the caller knows to be taken, so it
+// takes the same slot without scanning them again. Returns 0 when no slot
+// from `first` on is free.
+int spawn_actor_from(int first, float x, float y, float heading);
 
 // The actor in `slot` fires from its next gun: sets its cooldown, takes the
 // first free Shot slot (none when full) and plays the fire sample.

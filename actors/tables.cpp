@@ -35,7 +35,12 @@ void clear_actors()
 
 int spawn_actor(float x, float y, float heading)
 {
-    for (int slot = 1; slot < ACTOR_SLOTS; ++slot) {
+    return spawn_actor_from(1, x, y, heading);
+}
+
+int spawn_actor_from(int first, float x, float y, float heading)
+{
+    for (int slot = first < 1 ? 1 : first; slot < ACTOR_SLOTS; ++slot) {
         if (Actors[slot].alive)
             continue;
         Actor &a = Actors[slot];

@@ -1,6 +1,6 @@
-// The cost of drawing a game frame: the terrain alone, and a worst-case frame
-// with every AwakeList entry taken by a robot in view, every Shot slot in use,
-// and the whole status display, at several view angles.
+// The cost of drawing a game frame at several view angles: the terrain alone,
+// the worst case (every AwakeList entry a robot in view, every Shot slot in
+// use, the whole status display) and a typical frame; and of presenting it.
 #include "actors/actors.h"
 #include "render/render.h"
 #include "shell/shell.h"
@@ -56,24 +56,6 @@ void prepare_render_scene()
     std::srand(20240611);  // one fixed world for every run
     create_minimap_image();
     build_world();
-
-    for (int j = 2; j < AWAKE_SLOTS; ++j) {
-        Actor &a = Actors[j];
-        a.heading = static_cast<float>(j) * 0.1f;
-        a.level = j % ROBOT_LEVELS;
-        a.frame = j % ROBOT_FRAMES_PER_ROW;
-        a.alive = 1;
-        a.awake = 1;
-        AwakeList[j] = j;
-    }
-    for (int k = 1; k < SHOT_SLOTS; ++k) {
-        Shot &s = Shots[k];
-        s.spin = static_cast<float>(k) * 0.2f;
-        s.heading = s.spin;
-        s.level = k % ROBOT_LEVELS;
-        s.impact = k % 9 == 0 ? 7 : 0;
-        s.state = 1;
-    }
     FramesPerSecond = 60;
 }
 
@@ -86,25 +68,55 @@ void view_to_world(float vx, float vy, float *wx, float *wy)
     *wy = static_cast<float>(Camera.origin_y - s * vx + c * vy);
 }
 
-// Turns the view and spreads the robots and shots over the whole of it, so
-// every one of them is drawn whatever the angle: the worst case.
-void point_camera(float angle)
+// How far from its centre a turned sprite reaches: half the diagonal of its
+// square image, rounded up.
+constexpr int ROBOT_REACH = 34;
+constexpr int SHOT_REACH = 12;
+
+// A view position `reach` or more inside every edge, spread by `seed`.
+void spot_inside(int seed, int x_step, int y_step, int reach, float *wx, float *wy)
+{
+    const int w = BACKBUFFER_W - 2 * reach, h = BACKBUFFER_H - 2 * reach;
+    view_to_world(static_cast<float>(reach + (seed * x_step) % w), static_cast<float>(reach + (seed * y_step) % h),
+                  wx, wy);
+}
+
+// Turns the view to `angle` with the player at the focus, and puts `robots`
+// robots (the player among them) and `shots` shots in flight in it, every
+// one wholly inside the BackBuffer whatever its rotation, so that each is
+// drawn in full: nothing is culled or clipped away.
+void set_scene(float angle, int robots, int shots)
 {
     Camera.angle = angle;
-    place_camera(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
-    for (int j = 2; j < AWAKE_SLOTS; ++j)
-        view_to_world(static_cast<float>((j * 37) % BACKBUFFER_W), static_cast<float>((j * 53) % BACKBUFFER_H),
-                      &Actors[j].x, &Actors[j].y);
-    for (int k = 1; k < SHOT_SLOTS; ++k)
-        view_to_world(static_cast<float>((k * 41) % BACKBUFFER_W), static_cast<float>((k * 29) % BACKBUFFER_H),
-                      &Shots[k].x, &Shots[k].y);
+    Actor &player = Actors[PLAYER_SLOT];
+    player.heading = angle;
+    place_camera(player.x, player.y);
+    for (int j = 2; j < AWAKE_SLOTS; ++j) {
+        Actor &a = Actors[j];
+        a.heading = static_cast<float>(j) * 0.1f;
+        a.level = j % ROBOT_LEVELS;
+        a.frame = j % ROBOT_FRAMES_PER_ROW;
+        a.alive = 1;
+        a.awake = 1;
+        AwakeList[j] = j < robots + 1 ? j : 0;
+        spot_inside(j, 37, 53, ROBOT_REACH, &a.x, &a.y);
+    }
+    for (int k = 1; k < SHOT_SLOTS; ++k) {
+        Shot &s = Shots[k];
+        s.spin = static_cast<float>(k) * 0.2f;
+        s.heading = s.spin;
+        s.level = k % ROBOT_LEVELS;
+        s.impact = k % 9 == 0 ? 7 : 0;
+        s.state = k <= shots ? 1 : 0;
+        spot_inside(k, 41, 29, SHOT_REACH, &s.x, &s.y);
+    }
 }
 
 void BM_DrawTerrain(benchmark::State &state)
 {
     prepare_render_scene();
     const float angle = BENCH_ANGLES[state.range(0)];
-    point_camera(angle);
+    set_scene(angle, 1, 0);
     for (auto _ : state) {
         draw_terrain();
         benchmark::ClobberMemory();
@@ -113,11 +125,14 @@ void BM_DrawTerrain(benchmark::State &state)
 }
 BENCHMARK(BM_DrawTerrain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawGameFrame(benchmark::State &state)
+// The worst a game frame can be: the terrain, every AwakeList entry a robot
+// in full view (255 with the player), every Shot slot in use in full view,
+// the whole status display with the banner and the frame counter.
+void BM_WorstCaseFrame(benchmark::State &state)
 {
     prepare_render_scene();
     const float angle = BENCH_ANGLES[state.range(0)];
-    point_camera(angle);
+    set_scene(angle, AWAKE_SLOTS - 1, SHOT_SLOTS - 1);
     Actors[PLAYER_SLOT].energy = 0;  // the banner too
     GameSession.show_fps = 1;
     for (auto _ : state) {
@@ -126,8 +141,46 @@ void BM_DrawGameFrame(benchmark::State &state)
     }
     report_frame_share(state);
     Actors[PLAYER_SLOT].energy = PLAYER_MAX_ENERGY;
+    GameSession.show_fps = 0;
     state.SetLabel("angle " + std::to_string(angle));
 }
-BENCHMARK(BM_DrawGameFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorstCaseFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// A frame as the game mostly shows it: the terrain, 16 robots with the
+// player, 16 shots, the energy bar and the minimap.
+void BM_TypicalFrame(benchmark::State &state)
+{
+    prepare_render_scene();
+    const float angle = BENCH_ANGLES[state.range(0)];
+    set_scene(angle, 16, 16);
+    for (auto _ : state) {
+        game_draw();
+        benchmark::ClobberMemory();
+    }
+    report_frame_share(state);
+    state.SetLabel("angle " + std::to_string(angle));
+}
+BENCHMARK(BM_TypicalFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The copy of a finished frame to the screen, 1:1 (0) or doubled to 640x480
+// (1): the library calls present_frame makes, here into a memory bitmap of
+// the screen's size, since the benchmarks run without a display.
+void BM_PresentFrame(benchmark::State &state)
+{
+    prepare_render_scene();
+    const bool stretch = state.range(0) != 0;
+    BITMAP *target = create_bitmap(stretch ? 2 * BACKBUFFER_W : BACKBUFFER_W, stretch ? 2 * BACKBUFFER_H : BACKBUFFER_H);
+    for (auto _ : state) {
+        if (stretch)
+            stretch_blit(BackBuffer, target, 0, 0, BackBuffer->w, BackBuffer->h, 0, 0, target->w, target->h);
+        else
+            blit(BackBuffer, target, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(target);
+    report_frame_share(state);
+    state.SetLabel(stretch ? "stretched 640x480" : "1:1 320x240");
+}
+BENCHMARK(BM_PresentFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,14 +8,23 @@
 
 CameraRecord Camera;
 
+ViewTransform view_transform()
+{
+    const double angle = Camera.angle;
+    return {angle, std::cos(angle), std::sin(angle), Camera.origin_x, Camera.origin_y};
+}
+
+void transform_to_view(const ViewTransform &t, float wx, float wy, float *vx, float *vy)
+{
+    double dx = static_cast<double>(wx) - t.origin_x;
+    double dy = static_cast<double>(wy) - t.origin_y;
+    *vx = static_cast<float>(t.c * dx - t.s * dy);
+    *vy = static_cast<float>(t.s * dx + t.c * dy);
+}
+
 void world_to_view(float wx, float wy, float *vx, float *vy)
 {
-    double dx = static_cast<double>(wx) - Camera.origin_x;
-    double dy = static_cast<double>(wy) - Camera.origin_y;
-    double c = std::cos(static_cast<double>(Camera.angle));
-    double s = std::sin(static_cast<double>(Camera.angle));
-    *vx = static_cast<float>(c * dx - s * dy);
-    *vy = static_cast<float>(s * dx + c * dy);
+    transform_to_view(view_transform(), wx, wy, vx, vy);
 }
 
 void place_camera(float fx, float fy)

@@ -20,6 +20,20 @@ constexpr float VIEW_FOCUS_Y = 200.0f;
 // The view position of a world position under the current Camera (not clipped).
 void world_to_view(float wx, float wy, float *vx, float *vy);
 
+// The Camera's angle with its cosine and sine, and its origin, taken once for
+// the many positions of one frame instead of once per position.
+struct ViewTransform {
+    double angle;
+    double c;  // cos(angle)
+    double s;  // sin(angle)
+    double origin_x;
+    double origin_y;
+};
+// The current Camera as a ViewTransform.
+ViewTransform view_transform();
+// world_to_view under `t`: with t = view_transform(), the very same values.
+void transform_to_view(const ViewTransform &t, float wx, float wy, float *vx, float *vy);
+
 // Moves the Camera's origin so that (fx, fy) shows at (160, 200); the angle stays.
 void place_camera(float fx, float fy);
 

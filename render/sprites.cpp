@@ -10,9 +10,19 @@
 
 #include <cmath>
 
-// A sprite pivot this far outside the BackBuffer cannot reach it: the largest
-// sprite, 48x48 turned about its centre, spans at most 34 pixels from it.
-static constexpr int CULL_MARGIN = 64;
+// How far from its pivot a turned image can put a pixel: the half diagonal of
+// the square about the pivot that holds the image (1449/1024 is just above
+// sqrt 2), rounded up, plus two pixels for the rasteriser's rounding. For a
+// 48x48 robot that is 36, for a 16x16 shot 14.
+static int turned_reach(const BITMAP *image, int pivot)
+{
+    int m = pivot;
+    if (image->w - pivot > m)
+        m = image->w - pivot;
+    if (image->h - pivot > m)
+        m = image->h - pivot;
+    return ((m * 1449 + 1023) >> 10) + 2;
+}
 
 std::int32_t rotation_to_fixed(double radians)
 {
@@ -20,7 +30,8 @@ std::int32_t rotation_to_fixed(double radians)
         return 0;
     // The library's conversion saturates beyond about 128 turns, while the
     // view angle is never wrapped; one turn is all a rotation needs.
-    const double turn = std::fmod(radians, 2.0 * M_PI);
+    // fmod returns a value already within one turn unchanged.
+    const double turn = std::fabs(radians) < 2.0 * M_PI ? radians : std::fmod(radians, 2.0 * M_PI);
     return fixmul(ftofix(turn), radtofix_r);
 }
 
@@ -33,22 +44,24 @@ static int view_pixel(float v)
     return static_cast<int>(v);
 }
 
-static bool pivot_visible(int ix, int iy)
+// A pivot farther than `reach` outside the BackBuffer cannot put a pixel in it.
+static bool pivot_visible(int ix, int iy, int reach)
 {
-    return ix >= -CULL_MARGIN && ix < BackBuffer->w + CULL_MARGIN && iy >= -CULL_MARGIN &&
-           iy < BackBuffer->h + CULL_MARGIN;
+    return ix >= -reach && ix < BackBuffer->w + reach && iy >= -reach && iy < BackBuffer->h + reach;
 }
 
-static void draw_turned(BITMAP *image, float wx, float wy, double heading, int pivot)
+// `view` is the Camera taken once for the frame: every sprite shares its sine
+// and cosine.
+static void draw_turned(const ViewTransform &view, BITMAP *image, float wx, float wy, double heading, int pivot)
 {
     if (!image)
         return;
     float vx, vy;
-    world_to_view(wx, wy, &vx, &vy);
+    transform_to_view(view, wx, wy, &vx, &vy);
     const int ix = view_pixel(vx), iy = view_pixel(vy);
-    if (!pivot_visible(ix, iy))
+    if (!pivot_visible(ix, iy, turned_reach(image, pivot)))
         return;
-    const fixed rotation = rotation_to_fixed(static_cast<double>(Camera.angle) - heading);
+    const fixed rotation = rotation_to_fixed(view.angle - heading);
     pivot_scaled_sprite(BackBuffer, image, ix, iy, pivot, pivot, rotation, itofix(1));
 }
 
@@ -56,6 +69,7 @@ void draw_sprites()
 {
     if (!BackBuffer)
         return;
+    const ViewTransform view = view_transform();
 
     // Shots first, so that every robot covers them.
     for (int k = 0; k < SHOT_SLOTS; ++k) {
@@ -63,7 +77,7 @@ void draw_sprites()
         if (s.state == 0)
             continue;
         BITMAP *image = s.impact != 0 ? ImageTable[IMAGE_SPLASH] : LaserFrames[level_row(s.level)];
-        draw_turned(image, s.x, s.y, s.spin, LASER_FRAME_SIZE / 2);
+        draw_turned(view, image, s.x, s.y, s.spin, LASER_FRAME_SIZE / 2);
     }
 
     // Robots in AwakeList order: the player, entry 1, lies under every enemy.
@@ -77,6 +91,6 @@ void draw_sprites()
         const int frame = r.frame < 0 ? 0 : r.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1
                                                                               : r.frame;
         BITMAP *image = RobotFrames[level_row(r.level) * ROBOT_FRAMES_PER_ROW + frame];
-        draw_turned(image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
+        draw_turned(view, image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
     }
 }

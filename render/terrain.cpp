@@ -18,6 +18,7 @@
 #include <allegro.h>
 
 #include <cmath>
+#include <initializer_list>
 
 ItemSpriteQueueRecord ItemSpriteQueue;
 DrawCellFn DrawTerrainCell = draw_cell;
@@ -77,11 +78,28 @@ static void set_vertex(V3D_f &v, float x, float y)
     v.c = 0;
 }
 
+// Whether the triangles spanned by `points` can put a pixel into `bmp`. The
+// rasteriser fills only pixels whose centre lies inside a triangle, so every
+// pixel it draws lies within the points' box widened by its fixed-point
+// rounding, far less than the one pixel allowed here.
+static bool reaches(const BITMAP *bmp, std::initializer_list<const V3D_f *> points)
+{
+    float min_x = (*points.begin())->x, max_x = min_x;
+    float min_y = (*points.begin())->y, max_y = min_y;
+    for (const V3D_f *v : points) {
+        min_x = v->x < min_x ? v->x : min_x;
+        max_x = v->x > max_x ? v->x : max_x;
+        min_y = v->y < min_y ? v->y : min_y;
+        max_y = v->y > max_y ? v->y : max_y;
+    }
+    return max_x >= -1.0f && min_x <= bmp->w && max_y >= -1.0f && min_y <= bmp->h;
+}
+
 // Horizontal edge on top, from `left` to `right`; apex below.
 static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f &right, int k,
                                BITMAP *texture)
 {
-    if (!texture)
+    if (!texture || !reaches(BackBuffer, {&left, &apex, &right}))
         return;
     V3D_f a = left, b = apex, c = right;
     a.u = TILE_U[k];
@@ -97,7 +115,7 @@ static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f
 static void draw_up_triangle(const V3D_f &apex, const V3D_f &left, const V3D_f &right, int k,
                              BITMAP *texture)
 {
-    if (!texture)
+    if (!texture || !reaches(BackBuffer, {&apex, &left, &right}))
         return;
     V3D_f a = apex, b = left, c = right;
     a.u = TILE_U[k] + 16;
@@ -131,10 +149,15 @@ void draw_cell(float sx, float sy, float ax, float ay, int col, int row)
     set_vertex(vbr, static_cast<float>(x + 2 * dax - 2 * day),
                static_cast<float>(y + 2 * day + 2 * dax));
 
-    draw_down_triangle(vtl, vc, vtr, tile_index(tl, tr, c), texture_of(tl.down_texture));
-    draw_up_triangle(vtl, vl, vc, tile_index(l, c, tl), texture_of(tl.up_texture));
-    draw_down_triangle(vl, vbl, vc, tile_index(l, c, bl), texture_of(l.down_texture));
-    draw_up_triangle(vc, vbl, vbr, tile_index(bl, br, c), texture_of(c.up_texture));
+    // The walk's bounds let through about 90 of its 200 cells that lie wholly
+    // outside the BackBuffer; their triangles would draw nothing, but their
+    // items can still show, so only the triangles are skipped.
+    if (BackBuffer && reaches(BackBuffer, {&vtl, &vtr, &vl, &vbl, &vbr})) {
+        draw_down_triangle(vtl, vc, vtr, tile_index(tl, tr, c), texture_of(tl.down_texture));
+        draw_up_triangle(vtl, vl, vc, tile_index(l, c, tl), texture_of(tl.up_texture));
+        draw_down_triangle(vl, vbl, vc, tile_index(l, c, bl), texture_of(l.down_texture));
+        draw_up_triangle(vc, vbl, vbr, tile_index(bl, br, c), texture_of(c.up_texture));
+    }
 
     // A larger BackBuffer than the game's could visit more cells than the
     // queue holds; the surplus items are simply not drawn.

@@ -101,6 +101,47 @@ TEST_F(ActorTablesTest, SpawnTakesTheFirstFreeSlotFromOneAndZeroesIt)
     EXPECT_EQ(spawn_actor(0, 0, 0), 2);
 }
 
+// Filling the table in order with spawn_actor_from, each search starting
+// after the slot taken last, gives every robot the slot spawn_actor gives it,
+// with or without holes; a start of 1 or less is a full search.
+TEST_F(ActorTablesTest, SpawnFromTheSlotAfterTheLastTakesTheSameSlots)
+{
+    struct Case {
+        const char *name;
+        int taken_before;  // slots 1..taken_before are alive before the fill
+        int hole;          // then this one is freed again (0: none)
+        int first;         // where the first search starts
+    };
+    const Case cases[] = {
+        {"empty table", 0, 0, 1},
+        {"start below one", 0, 0, -5},
+        {"player in slot 1", 1, 0, 2},
+        {"a hole among the taken slots", 40, 7, 1},
+        {"full but for a hole", ACTOR_SLOTS - 1, 600, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int expected[ACTOR_SLOTS];
+        for (int pass = 0; pass < 2; ++pass) {
+            reset_tables();
+            for (int i = 1; i <= c.taken_before; ++i)
+                Actors[i].alive = 1;
+            if (c.hole != 0)
+                Actors[c.hole].alive = 0;
+            int next = c.first;
+            for (int n = 0; n < ACTOR_SLOTS; ++n) {
+                const int slot = pass == 0 ? spawn_actor(1, 2, 3) : spawn_actor_from(next, 1, 2, 3);
+                if (pass == 0)
+                    expected[n] = slot;
+                else
+                    ASSERT_EQ(slot, expected[n]) << "spawn " << n;
+                if (slot != 0)
+                    next = slot + 1;
+            }
+        }
+    }
+}
+
 TEST_F(ActorTablesTest, SpawnIntoAFullTableChangesNothing)
 {
     for (int i = 1; i < ACTOR_SLOTS; ++i)

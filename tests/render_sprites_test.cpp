@@ -294,6 +294,123 @@ TEST_F(SpritesTest, FreeSlotsSleepersDeadAndStrayEntriesDrawNothing)
 }
 
 // ---------------------------------------------------------------------------
+// Culling and the camera taken once per frame
+// ---------------------------------------------------------------------------
+
+// Every sprite drawn the plain way: its own view transform and rotation, no
+// culling at all. The library call is pivot_scaled_sprite's own, with the
+// positions scaled by multiplication since they can be negative here.
+void draw_sprites_plainly()
+{
+    auto draw = [](BITMAP *image, float wx, float wy, float heading, int pivot) {
+        float vx, vy;
+        world_to_view(wx, wy, &vx, &vy);
+        const int ix = static_cast<int>(vx), iy = static_cast<int>(vy);
+        const double turn = std::fmod(static_cast<double>(Camera.angle) - heading, 2 * PI);
+        const fixed rotation = fixmul(ftofix(turn), radtofix_r);
+        BackBuffer->vtable->pivot_scaled_sprite_flip(BackBuffer, image, ix * 65536, iy * 65536, pivot * 65536,
+                                                     pivot * 65536, rotation, 65536, 0);
+    };
+    for (const Shot &s : Shots) {
+        if (s.state != 0)
+            draw(s.impact != 0 ? ImageTable[IMAGE_SPLASH] : LaserFrames[level_row(s.level)], s.x, s.y, s.spin,
+                 LASER_FRAME_SIZE / 2);
+    }
+    for (int j = 1; j < AWAKE_SLOTS; ++j) {
+        const Actor &r = Actors[AwakeList[j]];
+        if (AwakeList[j] != 0 && r.alive != 0)
+            draw(RobotFrames[level_row(r.level) * ROBOT_FRAMES_PER_ROW + r.frame], r.x, r.y, r.heading,
+                 ROBOT_FRAME_SIZE / 2);
+    }
+}
+
+// The world position that shows at view (vx, vy) under the current Camera.
+void view_to_world(double vx, double vy, float *wx, float *wy)
+{
+    const double c = std::cos(static_cast<double>(Camera.angle)), s = std::sin(static_cast<double>(Camera.angle));
+    *wx = static_cast<float>(Camera.origin_x + c * vx + s * vy);
+    *wy = static_cast<float>(Camera.origin_y - s * vx + c * vy);
+}
+
+// The world position of a view point `out` px beyond edge 0 (left), 1
+// (right), 2 (top) or 3 (bottom) of a w+1 by h+1 view, `along` that edge.
+void edge_spot(int edge, double out, double along, double w, double h, float *wx, float *wy)
+{
+    const double spots[4][2] = {{-out, along}, {w + out, along + 3}, {along + 40, -out}, {along + 60, h + out}};
+    view_to_world(spots[edge][0], spots[edge][1], wx, wy);
+}
+
+// Images with no transparent pixel and a colour per source pixel, so that
+// every pixel a turned sprite covers shows, up to its farthest corner.
+class SpriteExtentTest : public SpritesTest {
+protected:
+    void SetUp() override
+    {
+        SpritesTest::SetUp();
+        for (int i = 0; i < ROBOT_ROWS * ROBOT_FRAMES_PER_ROW; ++i)
+            for (int y = 0; y < ROBOT_FRAME_SIZE; ++y)
+                for (int x = 0; x < ROBOT_FRAME_SIZE; ++x)
+                    putpixel(RobotFrames[i], x, y, makecol(5 * x, 5 * y, 3 * i));
+        for (int row = 0; row < ROBOT_ROWS; ++row)
+            for (int y = 0; y < LASER_FRAME_SIZE; ++y)
+                for (int x = 0; x < LASER_FRAME_SIZE; ++x)
+                    putpixel(LaserFrames[row], x, y, makecol(16 * x, 16 * y, 30 * row));
+        for (int y = 0; y < LASER_FRAME_SIZE; ++y)
+            for (int x = 0; x < LASER_FRAME_SIZE; ++x)
+                putpixel(splash, x, y, makecol(255 - 16 * x, 16 * y, 128));
+    }
+};
+
+// A crowd around and across all four edges, from well inside to just beyond
+// where a turned sprite's farthest corner can reach, at angles of every
+// quadrant and of many turns: the frame is the plain one, pixel for pixel.
+TEST_F(SpriteExtentTest, FramesEqualPlainDrawingOfEverySpriteAtAnyAngle)
+{
+    const float angles[] = {0.0f, 0.3f, 0.7853982f, 1.5707964f, 2.0f, 3.1415927f, -2.2f, 4.9f,
+                            700.25f, 1000.3f, -5000.7f};
+    BITMAP *plain = create_bitmap(BackBuffer->w, BackBuffer->h);
+    for (float angle : angles) {
+        SCOPED_TRACE(testing::Message() << "angle " << angle);
+        std::memset(Actors, 0, sizeof Actors);
+        std::memset(Shots, 0, sizeof Shots);
+        std::memset(AwakeList, 0, sizeof AwakeList);
+        Camera.angle = angle;
+        place_camera(3000.0f, 2000.0f);
+
+        // Robot pivots from 44 px outside each edge to 12 px inside it, in
+        // steps of one and a half pixels so that truncation lands on both
+        // sides of every bound; shots, which reach less far, 22 px further in.
+        const double w = BackBuffer->w - 1, h = BackBuffer->h - 1;
+        for (int i = 0; i < 38; ++i) {
+            const double along = 17.0 + 7.3 * i;
+            for (int edge = 0; edge < 4; ++edge) {
+                const int n = 1 + 4 * i + edge;  // AwakeList entry and Shot slot
+                float wx, wy;
+                edge_spot(edge, 44.0 - 1.5 * i, along, w, h, &wx, &wy);
+                wake(n, n + 1, wx, wy, 0.37f * n - 3.0f, n % ROBOT_ROWS, n % ROBOT_FRAMES_PER_ROW);
+                edge_spot(edge, 22.0 - 1.5 * i, along, w, h, &wx, &wy);
+                fire(n, wx, wy, 0.61f * n + 1.0f, n % ROBOT_ROWS, n % 5 == 0 ? 3 : 0);
+            }
+        }
+
+        clear_to_color(BackBuffer, background);
+        draw_sprites();
+        BITMAP *drawn = BackBuffer;
+        BackBuffer = plain;
+        clear_to_color(plain, background);
+        draw_sprites_plainly();
+        BackBuffer = drawn;
+
+        int differing = 0;
+        for (int y = 0; y < drawn->h; ++y)
+            for (int x = 0; x < drawn->w; ++x)
+                differing += getpixel(drawn, x, y) != getpixel(plain, x, y);
+        EXPECT_EQ(differing, 0);
+    }
+    destroy_bitmap(plain);
+}
+
+// ---------------------------------------------------------------------------
 // The conversion to the library's angle
 // ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -452,6 +453,63 @@ TEST_F(TerrainTest, AQuarterTurnedCellMapsItsTexelsTurnedToo)
     EXPECT_EQ(t.u, TILE_U[0] + 15);
     EXPECT_EQ(t.v, TILE_VD[0] + 4);
     EXPECT_EQ(t.blue, SOIL_BLUE);
+}
+
+// A cell that straddles an edge or a corner of the BackBuffer, or misses it by
+// a hair, draws there exactly what it draws well inside a larger bitmap: the
+// triangles skipped as lying outside never held a pixel of the BackBuffer.
+TEST_F(TerrainTest, CellsAtTheEdgesDrawWhatTheyDrawWellInside)
+{
+    // Soil and floor mixed, so that every triangle shows a tile of its own.
+    for (int r = 0; r < LATTICE_SIZE; ++r)
+        for (int c = 0; c < LATTICE_SIZE; ++c)
+            set_map_word(r, c, static_cast<std::uint32_t>(((r * 7 + c * 3) % 5 < 2) | ((r + c) % 3 == 0) << 8));
+
+    constexpr int PAD = 100;  // the larger bitmap's margin on every side
+    BITMAP *view = BackBuffer;
+    BITMAP *large = create_bitmap(view->w + 2 * PAD, view->h + 2 * PAD);
+    clear_to_color(large, sentinel);
+    const int row_bytes = view->w * static_cast<int>(sizeof(std::uint32_t));
+    const double w = view->w, h = view->h;
+    const double angles[] = {0.0, 0.4, PI / 4, 1.2, PI / 2, 2.3, PI, 3.9, 4.7124, 5.5, -0.05};
+    int cells = 0;
+    for (double angle : angles) {
+        // Half-cell steps on the walk's 1/4096 px grid, as draw_terrain hands them over.
+        const float ax = static_cast<float>(std::round(16 * std::cos(angle) * 4096) / 4096);
+        const float ay = static_cast<float>(std::round(16 * std::sin(angle) * 4096) / 4096);
+        // TL corners from 50 px outside each edge to 6 px inside it, in
+        // steps of 0.75 px, along the edge and past both of its corners.
+        for (double out = 50.0; out >= -6.0; out -= 0.75) {
+            for (double along : {-40.0, -8.5, 77.25, w - 30.0, w + 10.5}) {
+                const double spots[4][2] = {
+                    {-out, along * h / w}, {w + out, along * h / w}, {along, -out}, {along, h + out}};
+                for (const auto &spot : spots) {
+                    const float sx = static_cast<float>(spot[0]), sy = static_cast<float>(spot[1]);
+                    const int col = (cells * 5) & 255, row = (cells * 3) & 127;
+                    ++cells;
+                    BackBuffer = large;
+                    draw_cell(sx + PAD, sy + PAD, ax, ay, col, row);
+                    BackBuffer = view;
+                    draw_cell(sx, sy, ax, ay, col, row);
+                    ItemSpriteQueue.count = 0;
+                    // A cell reaches 46 px from its TL corner: compare the rows it
+                    // may touch, then wipe them for the next one.
+                    const int top = std::max(0, static_cast<int>(sy) - 48);
+                    const int bottom = std::min(view->h - 1, static_cast<int>(sy) + 48);
+                    for (int y = top; y <= bottom; ++y) {
+                        const unsigned char *got = view->line[y];
+                        const unsigned char *want = large->line[y + PAD] + PAD * sizeof(std::uint32_t);
+                        ASSERT_EQ(std::memcmp(got, want, row_bytes), 0)
+                            << "angle " << angle << ", TL corner " << sx << "," << sy << ", row " << y;
+                    }
+                    rectfill(view, 0, top, view->w - 1, bottom, sentinel);
+                    rectfill(large, 0, top + PAD - 48, large->w - 1, bottom + PAD + 48, sentinel);
+                }
+            }
+        }
+    }
+    BackBuffer = view;
+    destroy_bitmap(large);
 }
 
 // ---------------------------------------------------------------------------

@@ -501,4 +501,36 @@ TEST_F(WorldGenerationTest, SeedOneMakesTheKnownWorld)
     EXPECT_EQ(world_hash(), 0x2e610fcd8e6f4366ull);
 }
 
+// More seeds pinned the same way: the generator may get faster, but no seed
+// may make a different world.
+TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
+{
+    struct Case {
+        unsigned seed;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {2, 0x68a859432f575541ull},
+        {3, 0xac17035caa71a403ull},
+        {7, 0xadaa37efb39255e8ull},
+        {42, 0xc8cbf94b05615195ull},
+        {99, 0xc1b26553ee768458ull},
+        {255, 0xa997f20c60e88562ull},
+        {1000, 0x0951573d59c98f4aull},
+        {2024, 0xfd44e9fe238e7c25ull},
+        {4711, 0x36de06b3cbdfcb8bull},
+        {65535, 0x6705f823f62cde6dull},
+        {65536, 0x40d34e3e790f8452ull},
+        {123456, 0x941aabbbbd88cd7eull},
+        {987654321, 0xc5b635f4a72ba5abull},
+        {2147483647, 0xca86e020025fd829ull},
+        {4294967295u, 0x6487da386c5d903eull},
+    };
+    Camera.angle = 0.0f;
+    for (const Case &c : cases) {
+        build(c.seed);
+        EXPECT_EQ(world_hash(), c.hash) << "seed " << c.seed << ": 0x" << std::hex << world_hash();
+    }
+}
+
 }  // namespace

@@ -53,32 +53,52 @@ static void draw_gap_angles(float gap[WALL_COUNT])
     }
 }
 
-static void fill_world()
-{
-    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
-        set_map_word(i >> 8, i & 255, WORD_VOID);
-        OccupancyGrid[i] = 0;
-    }
-}
+// The gaps' directions from the middle: a point at angle a lies in direction
+// (cos a, sin a) in (row, column).
+struct GapDirections {
+    double row[WALL_COUNT];
+    double column[WALL_COUNT];
+};
 
 // Rings of soil 10 points thick every 20, each with its gap; a hall inside and
 // solid soil outside. Gap angles are not wrapped, so a gap near +-pi is narrower.
-static void carve_maze(const float gap[WALL_COUNT])
+//
+// Only wall points need their angle, and of those only the few near a gap: a
+// point whose direction from the middle lies more than twice the gap's half
+// width from the gap's direction cannot be in it, whatever the rounding of its
+// angle, and is soil without an atan2. About one wall point in sixteen is
+// nearer and takes the exact test.
+static bool maze_soil_at(int r, int c, const float gap[WALL_COUNT], const GapDirections &toward, double near_gap)
 {
+    float d = lattice_distance(r, c);
+    if (d >= MAZE_RADIUS)
+        return true;
+    if (d < HALL_RADIUS || truncate_to_int(d) % 20 > 9)
+        return false;  // the hall, or a corridor
+    int j = truncate_to_int(d / 20.0 - 1);
+    j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
+    // d times the cosine of the angle between the point and the gap.
+    const double along_gap = (r - MAZE_CENTRE) * toward.row[j] + (c - MAZE_CENTRE) * toward.column[j];
+    if (along_gap < near_gap * d)
+        return true;
+    float a = lattice_angle(r, c);
+    return !(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH);
+}
+
+// Every point open floor with the maze carved into it, in one pass, and an
+// empty OccupancyGrid.
+static void fill_and_carve(const float gap[WALL_COUNT])
+{
+    GapDirections toward;
+    for (int j = 0; j < WALL_COUNT; ++j) {
+        toward.row[j] = std::cos(static_cast<double>(gap[j]));
+        toward.column[j] = std::sin(static_cast<double>(gap[j]));
+    }
+    const double near_gap = std::cos(2 * GAP_HALF_WIDTH);
     for (int r = 0; r < LATTICE_SIZE; ++r) {
         for (int c = 0; c < LATTICE_SIZE; ++c) {
-            float d = lattice_distance(r, c);
-            float a = lattice_angle(r, c);
-            if (d >= MAZE_RADIUS) {
-                set_map_word(r, c, WORD_SOIL);
-            } else if (d < HALL_RADIUS) {
-                // the open hall
-            } else if (truncate_to_int(d) % 20 <= 9) {
-                int j = truncate_to_int(d / 20.0 - 1);
-                j = j < 0 ? 0 : j >= WALL_COUNT ? WALL_COUNT - 1 : j;
-                if (!(gap[j] - GAP_HALF_WIDTH <= a && a <= gap[j] + GAP_HALF_WIDTH))
-                    set_map_word(r, c, WORD_SOIL);
-            }
+            set_map_word(r, c, maze_soil_at(r, c, gap, toward, near_gap) ? WORD_SOIL : WORD_VOID);
+            OccupancyGrid[r * LATTICE_SIZE + c] = 0;
         }
     }
 }
@@ -98,8 +118,11 @@ static void scatter_floor_and_soil()
 
 static void open_central_hall()
 {
-    for (int r = 0; r < LATTICE_SIZE; ++r) {
-        for (int c = 0; c < LATTICE_SIZE; ++c) {
+    // A point as many rows or columns from the middle as the radius is already
+    // that far away, so the hall lies within REACH of the middle.
+    constexpr int REACH = static_cast<int>(CENTRAL_HALL_RADIUS) - 1;
+    for (int r = MAZE_CENTRE - REACH; r <= MAZE_CENTRE + REACH; ++r) {
+        for (int c = MAZE_CENTRE - REACH; c <= MAZE_CENTRE + REACH; ++c) {
             if (lattice_distance(r, c) < CENTRAL_HALL_RADIUS)
                 set_map_word(r, c, WORD_VOID);
         }
@@ -190,6 +213,9 @@ static constexpr int MAX_TRIES_PER_ROBOT = 1 << 20;
 
 static void place_robots()
 {
+    // Every slot below `next` is taken (the player, then the robots in
+    // order), so the search for a free one can start there.
+    int next = PLAYER_SLOT + 1;
     for (int n = 2; n < ACTOR_SLOTS; ++n) {
         for (int tries = 0; tries < MAX_TRIES_PER_ROBOT; ++tries) {
             int vx = std::rand() & 255;
@@ -202,9 +228,11 @@ static void place_robots()
                 continue;
             int k = truncate_to_int(lattice_distance(vy, vx));
             int h = std::rand() % 360;
-            int slot = spawn_actor(x, y, static_cast<float>(h * M_PI * 2 / 360));
-            if (slot != 0)
+            int slot = spawn_actor_from(next, x, y, static_cast<float>(h * M_PI * 2 / 360));
+            if (slot != 0) {
                 Actors[slot].level = 6 - k / 20;
+                next = slot + 1;
+            }
             break;
         }
     }
@@ -253,8 +281,7 @@ void build_world()
 {
     float gap[WALL_COUNT];
     draw_gap_angles(gap);
-    fill_world();
-    carve_maze(gap);
+    fill_and_carve(gap);
     clear_actors();
     scatter_floor_and_soil();
     open_central_hall();
