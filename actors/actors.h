@@ -138,9 +138,14 @@ void step_world();
 
 // The game scene. game_init builds a new world when one is due; game_update
 // reads Escape and F from the key buffer and runs step_world while the game
-// is on; game_draw is the one place that knows the order of a game frame.
+// is on; game_draw is the one place that knows the order of a game frame. It
+// leaves the BackBuffer alone when nothing the frame shows has changed since
+// it last drew it.
 int game_init();
 void game_leave();
 void game_update();
 void game_draw();
+// Makes the next game_draw draw the whole frame, changed or not: after
+// something else has drawn into the BackBuffer.
+void game_force_redraw();
 extern const Scene GameScene;

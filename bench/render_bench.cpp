@@ -136,6 +136,7 @@ void BM_WorstCaseFrame(benchmark::State &state)
     Actors[PLAYER_SLOT].energy = 0;  // the banner too
     GameSession.show_fps = 1;
     for (auto _ : state) {
+        game_force_redraw();
         game_draw();
         benchmark::ClobberMemory();
     }
@@ -154,6 +155,7 @@ void BM_TypicalFrame(benchmark::State &state)
     const float angle = BENCH_ANGLES[state.range(0)];
     set_scene(angle, 16, 16);
     for (auto _ : state) {
+        game_force_redraw();
         game_draw();
         benchmark::ClobberMemory();
     }

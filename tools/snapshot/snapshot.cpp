@@ -175,6 +175,7 @@ int main(int argc, char **argv)
     for (const View &v : Views) {
         place_player(v);
         place_shots(v);
+        game_force_redraw();
         game_draw();
         failures += save_png(out_dir, v.name);
     }

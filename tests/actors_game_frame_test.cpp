@@ -1,0 +1,115 @@
+// The game frame: game_draw draws the whole frame whenever anything it shows
+// has changed, and leaves the BackBuffer alone when nothing has, so that a
+// game at rest costs no drawing.
+#include "actors/actors.h"
+#include "render/render.h"
+#include "support/fixture_data.h"
+#include "support/headless.h"
+#include "world/world.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+class GameFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        start_headless_renderer();
+        unload_assets();
+        const std::string dir = make_scratch_dir("frame");
+        ASSERT_TRUE(write_fixture_data_dir(dir));
+        ASSERT_EQ(set_data_path(dir.c_str()), 0);
+        ASSERT_EQ(load_assets(), 0);
+        ASSERT_EQ(create_minimap_image(), 0);
+    }
+
+    static void TearDownTestSuite() { unload_assets(); }
+
+    void SetUp() override
+    {
+        for (Shot &s : Shots)
+            s = Shot{};
+        std::srand(12);
+        build_world();
+        GameSession = {0, 0, 0};
+        FramesPerSecond = 60;
+        Shot &s = Shots[1];
+        s.state = 1;
+        s.x = Actors[PLAYER_SLOT].x;
+        s.y = Actors[PLAYER_SLOT].y - 60.0f;
+        game_force_redraw();
+        game_draw();
+    }
+
+    // A mark no frame ever draws, in the middle of the terrain.
+    static void mark() { putpixel(BackBuffer, 200, 120, makecol(1, 2, 3)); }
+    static bool marked() { return getpixel(BackBuffer, 200, 120) == makecol(1, 2, 3); }
+};
+
+TEST_F(GameFrameTest, AnUnchangedFrameIsLeftAsItStands)
+{
+    mark();
+    game_draw();
+    EXPECT_TRUE(marked()) << "drawn again with nothing changed";
+    game_force_redraw();
+    game_draw();
+    EXPECT_FALSE(marked());
+}
+
+TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the view turns", [] { Camera.angle += 0.01f; }},
+        {"the view moves", [] { Camera.origin_y -= 1.0f; }},
+        {"the player steps", [] { Actors[PLAYER_SLOT].y -= 1.0f; }},
+        {"the player's frame", [] { Actors[PLAYER_SLOT].frame = 3; }},
+        {"energy lost", [] { Actors[PLAYER_SLOT].energy -= 3; }},
+        {"the game won", [] { Actors[PLAYER_SLOT].won = 1; }},
+        {"a shot flies", [] { Shots[1].y -= 5.0f; }},
+        {"a shot spins", [] { Shots[1].spin += 0.2f; }},
+        {"a shot's impact", [] { Shots[1].impact = 15; }},
+        {"a new shot", [] { Shots[2] = Shots[1], Shots[2].x += 8.0f; }},
+        {"a shot gone", [] { Shots[1].state = 0; }},
+        {"a robot wakes", [] {
+             Actor &a = Actors[900];
+             a = Actor{};
+             a.x = Actors[PLAYER_SLOT].x + 40.0f, a.y = Actors[PLAYER_SLOT].y - 40.0f, a.alive = 1, a.level = 2;
+             AwakeList[254] = 900;
+         }},
+        {"the counter shown", [] { GameSession.show_fps = 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        mark();
+        c.change();
+        game_draw();
+        EXPECT_FALSE(marked()) << "the old frame was left";
+    }
+}
+
+TEST_F(GameFrameTest, TheCounterRedrawsOnlyWhileShown)
+{
+    FramesPerSecond = 59;
+    mark();
+    game_draw();
+    EXPECT_TRUE(marked()) << "a hidden counter's change drew the frame";
+
+    GameSession.show_fps = 1;
+    game_draw();
+    mark();
+    FramesPerSecond = 61;
+    game_draw();
+    EXPECT_FALSE(marked());
+}
+
+}  // namespace
