@@ -126,6 +126,10 @@ constexpr int TEXT_SLOT_INTRO = 1;
 constexpr int TEXT_LINE_MAX = 254;  // stored bytes per line; longer lines are cut
 // Images larger than this in either direction are refused before loading.
 constexpr int IMAGE_MAX_SIDE = 4096;
+// Largest image, sample or tune file read; a bigger one is refused unread.
+constexpr std::size_t DATA_FILE_MAX = 16 * 1024 * 1024;
+// Largest intro script; a bigger one is a failed load.
+constexpr std::size_t TEXT_FILE_MAX = 1024 * 1024;
 
 // File names in loading order, entries 1..13 (entry 0 is null).
 extern const char *const ImageFileNames[IMAGE_COUNT];
@@ -146,12 +150,39 @@ int load_assets();
 
 // Reads DataPath + `name` into TextFiles[slot], one string per line. Does
 // nothing once a load has failed in this call of load_assets; counts a failure
-// when the file cannot be opened or read, or memory runs out.
+// when the file cannot be read, is larger than TEXT_FILE_MAX, or memory runs out.
 void load_text_file(int slot, const char *name);
 
-// Checks a BMP file's header before the library trusts it: returns 0 when the
-// dimensions are sane and the pixel data fits the file, -1 otherwise.
-int check_bmp_file(const char *path);
+// The checks a data file passes before the library's loader sees its bytes.
+// The loaders and the MIDI player trust every length and index they read, so
+// each check walks the whole structure they will walk. Each returns 0 when the
+// library can use the bytes safely and -1 otherwise; none reads outside
+// data[0..size).
+
+// A BMP the library's loader reads completely and correctly: an uncompressed
+// image (or 16/32-bit bit fields the loader knows), stored bottom-up, of
+// 1..IMAGE_MAX_SIDE pixels a side, whose pixel rows lie within the file and,
+// at 8 bits or fewer, whose palette is all there and covers every pixel. Sets
+// *w and *h to its size.
+int check_bmp_data(const unsigned char *data, std::size_t size, int *w, int *h);
+
+// A standard MIDI file of format 0 or 1 with 1..32 tracks and a positive
+// tick division, in which every track lies within the file and every event
+// within its track, every data byte is below 128, and every track ends with
+// its end-of-track event; at least one track must take time to play.
+int check_midi_data(const unsigned char *data, std::size_t size);
+
+// A RIFF WAVE of 8- or 16-bit PCM, mono or stereo, at 4000..96000 Hz, with
+// one format chunk that agrees with itself, then one data chunk of whole
+// frames, every chunk within the file.
+int check_wav_data(const unsigned char *data, std::size_t size);
+
+// The intro script's lines: a line ends at a line feed or at the end, bytes
+// below 32 are dropped, and the bytes beyond TEXT_LINE_MAX of a line are cut.
+// Returns a heap array of heap strings ending with a null pointer, or null
+// when memory runs out. free_text_lines releases it.
+char **split_text_lines(const unsigned char *data, std::size_t size);
+void free_text_lines(char **lines);
 
 // Forgets every loaded asset so that the next load_assets loads again. The game
 // never calls this; the tests do, to load from several data directories.
