@@ -34,9 +34,19 @@ extern char DataPath[PATH_BUFFER_SIZE];
 // after showing the failure message when no display mode or bitmap could be made.
 int shell_start(void *icon);
 
+// Longest bare name of a file the game reads from DataPath ("grayjelly.bmp").
+constexpr int DATA_NAME_MAX = 16;
+
 // Sets DataPath to `dir` (which must end with a separator). Returns 0, or -1
-// when it does not fit, leaving DataPath unchanged.
+// when `dir` followed by a data file name might not fit a path buffer,
+// leaving DataPath unchanged.
 int set_data_path(const char *dir);
+
+// Writes the executable's directory, with its trailing separator, into `out`:
+// the bytes of /proc/self/exe as the file system has them, or the library's
+// answer where there is no /proc. Returns 0, or -1 when there is none or the
+// name fills `size` bytes (a cut name would be another folder).
+int find_executable_dir(char *out, std::size_t size);
 
 // Writes DataPath + `name` into `out`. Returns 0, or -1 when the result would
 // not fit `size` bytes (then `out` holds an empty string).

@@ -1,6 +1,6 @@
 // The asset loader against small fixture data directories: the loading order
 // and where it stops, the text reader's line rules, damaged files and the sizes
-// each picture's use needs.
+// each picture's use needs, and where the data directory comes from.
 #include "shell/shell.h"
 #include "support/data_bytes.h"
 #include "support/fixture_data.h"
@@ -332,22 +332,45 @@ TEST_F(AssetLoading, GeneratedGameDataPassesEveryCheck)
     EXPECT_EQ(load(&err), 0) << err;
 }
 
-TEST_F(AssetLoading, PathsThatDoNotFitAreRefusedNotOverrun)
+TEST_F(AssetLoading, DirectoriesTooLongForTheDataNamesAreRefused)
 {
-    std::string long_dir(PATH_BUFFER_SIZE - 5, 'd');
-    long_dir += '/';
-    // The directory itself fits, but no file name fits after it.
-    ASSERT_EQ(set_data_path(long_dir.c_str()), 0);
+    // Room left for the longest data file name: accepted, and every file's path fits.
+    std::string fits(PATH_BUFFER_SIZE - DATA_NAME_MAX - 2, 'd');
+    fits += '/';
+    ASSERT_EQ(set_data_path(fits.c_str()), 0);
     char path[PATH_BUFFER_SIZE];
-    EXPECT_EQ(data_file_path(path, sizeof path, "mars.mid"), -1);
-    EXPECT_STREQ(path, "");
-    std::string err;
-    EXPECT_EQ(load(&err), 1);
-    EXPECT_EQ(Music, nullptr);
+    EXPECT_EQ(data_file_path(path, sizeof path, "grayjelly.bmp"), 0);
 
-    std::string too_long(PATH_BUFFER_SIZE, 'd');
+    // One byte more and a name might not fit: refused, DataPath unchanged.
+    std::string too_long = fits.substr(0, fits.size() - 1) + "d/";
     EXPECT_EQ(set_data_path(too_long.c_str()), -1);
-    EXPECT_EQ(std::string(DataPath), long_dir);
+    EXPECT_EQ(std::string(DataPath), fits);
+    EXPECT_EQ(set_data_path(std::string(PATH_BUFFER_SIZE, 'd').c_str()), -1);
+
+    // A path that would not fit its buffer is refused, never cut.
+    char small[8];
+    EXPECT_EQ(data_file_path(small, sizeof small, "mars.mid"), -1);
+    EXPECT_STREQ(small, "");
+}
+
+// The executable's directory comes from the kernel's own link: the test
+// executables live beside the run directory, in tests/.
+TEST(ExecutableDirectory, IsFoundAndNeverCut)
+{
+    const std::string expected = std::string(RUN_DIR).substr(0, std::string(RUN_DIR).rfind('/')) + "/tests/";
+    char dir[PATH_BUFFER_SIZE];
+    ASSERT_EQ(find_executable_dir(dir, sizeof dir), 0);
+    EXPECT_EQ(std::string(dir), expected);
+
+    // The whole name of the executable fits exactly, or the answer is a failure:
+    // a name cut short would name another file, or another folder.
+    char exe[PATH_BUFFER_SIZE];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+    ASSERT_GT(n, 0);
+    std::vector<char> just_enough(static_cast<std::size_t>(n) + 1), one_short(static_cast<std::size_t>(n));
+    EXPECT_EQ(find_executable_dir(just_enough.data(), just_enough.size()), 0);
+    EXPECT_EQ(std::string(just_enough.data()), expected);
+    EXPECT_EQ(find_executable_dir(one_short.data(), one_short.size()), -1);
 }
 
 // What the library's own writer makes passes the check, at every depth it writes.
