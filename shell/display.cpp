@@ -134,6 +134,21 @@ static int find_data_path()
     return 0;
 }
 
+int override_library_settings()
+{
+    // File names reach the system as the bytes the game hands over: the library
+    // converts names only between differing encodings.
+    set_filename_encoding(get_uformat());
+    // Only what the game needs; every other setting stays the player's.
+    char settings[PATH_BUFFER_SIZE + 64];
+    const int n = std::snprintf(settings, sizeof settings,
+                                "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof settings || std::strchr(DataPath, '\n'))
+        return -1;
+    override_config_data(settings, n);
+    return 0;
+}
+
 int shell_start(void *icon)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -150,6 +165,11 @@ int shell_start(void *icon)
     }
     if (find_data_path() != 0) {
         std::fprintf(stderr, "crystalcore: the program's directory name is too long\n");
+        report_failed_start();
+        return 1;
+    }
+    if (override_library_settings() != 0) {
+        std::fprintf(stderr, "crystalcore: the program's directory name cannot be passed to the library\n");
         report_failed_start();
         return 1;
     }

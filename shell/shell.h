@@ -48,6 +48,13 @@ int set_data_path(const char *dir);
 // name fills `size` bytes (a cut name would be another folder).
 int find_executable_dir(char *out, std::size_t size);
 
+// Makes the library pass file names to the system byte for byte, and points its
+// MIDI output at the software synth with the patch index DataPath +
+// "default.cfg" through its settings override, so that the game needs no
+// allegro.cfg. Call after allegro_init and set_data_path, before install_sound.
+// Returns 0, or -1 when DataPath cannot be written into the settings.
+int override_library_settings();
+
 // Writes DataPath + `name` into `out`. Returns 0, or -1 when the result would
 // not fit `size` bytes (then `out` holds an empty string).
 int data_file_path(char *out, std::size_t size, const char *name);
