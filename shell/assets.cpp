@@ -222,6 +222,19 @@ void load_text_file(int slot, const char *name)
         report_failed_load(name);
 }
 
+int check_patch_index()
+{
+    FileBytes file;
+    int result = read_data_file("default.cfg", 64 * 1024, &file);
+    if (result == 0) {
+        result = check_patch_index_data(file.data, file.size);
+        std::free(file.data);
+    }
+    if (result != 0)
+        std::fprintf(stderr, "crystalcore: could not load %sdefault.cfg\n", DataPath);
+    return result;
+}
+
 // Cuts `sheet` into `count` square frames of `size`, `per_row` to a row.
 // Returns 0, or -1 when the sheet is too small for the layout.
 static int cut_frames(BITMAP *sheet, BITMAP **frames, int count, int per_row, int size)

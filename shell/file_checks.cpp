@@ -11,6 +11,7 @@
 //   - BMP:   check_bmp_data
 //   - MIDI:  check_midi_data and its track walk
 //   - WAV:   check_wav_data
+//   - the software synth's patch index: check_patch_index_data
 //   - text:  split_text_lines
 #include "shell/shell.h"
 
@@ -318,6 +319,80 @@ int check_wav_data(const unsigned char *data, std::size_t size)
         pos += length;
     }
     return have_data ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Patch index
+// ---------------------------------------------------------------------------
+
+// The library's own line buffer; a longer line it would read as two.
+static constexpr std::size_t PATCH_LINE_MAX = 1023;
+// Drum patches sit at the block's start - 1 + their key (0..127) in a table of 256.
+static constexpr long DRUM_BLOCK_MAX = 129;
+
+static bool is_separator(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '=' || c == '\r';
+}
+
+static bool same_word(const unsigned char *word, std::size_t len, const char *text)
+{
+    if (std::strlen(text) != len)
+        return false;
+    for (std::size_t i = 0; i < len; ++i) {
+        unsigned char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c != static_cast<unsigned char>(text[i]))
+            return false;
+    }
+    return true;
+}
+
+int check_patch_index_data(const unsigned char *data, std::size_t size)
+{
+    std::size_t pos = 0;
+    while (pos < size) {
+        std::size_t end = pos;
+        while (end < size && data[end] != '\n')
+            ++end;
+        if (end - pos > PATCH_LINE_MAX)
+            return -1;
+
+        // The first two words, as the library splits them; a word that starts
+        // with '#' ends the line.
+        const unsigned char *word[2] = {nullptr, nullptr};
+        std::size_t length[2] = {0, 0};
+        int words = 0;
+        std::size_t i = pos;
+        while (words < 2) {
+            while (i < end && is_separator(data[i]))
+                ++i;
+            if (i == end || data[i] == '#')
+                break;
+            word[words] = data + i;
+            while (i < end && !is_separator(data[i]))
+                ++i;
+            length[words] = static_cast<std::size_t>(data + i - word[words]);
+            ++words;
+        }
+
+        // "N begin_multipatch": the drum block's place, which the library
+        // uses as an index without looking at it.
+        if (words == 2 && same_word(word[1], length[1], "begin_multipatch")) {
+            long block = 0;
+            for (std::size_t k = 0; k < length[0]; ++k) {
+                const unsigned char c = word[0][k];
+                if (c < '0' || c > '9' || block > DRUM_BLOCK_MAX)
+                    return -1;
+                block = block * 10 + (c - '0');
+            }
+            if (length[0] == 0 || block < 1 || block > DRUM_BLOCK_MAX)
+                return -1;
+        }
+        pos = end + 1;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -194,6 +194,16 @@ int check_midi_data(const unsigned char *data, std::size_t size);
 // frames, every chunk within the file.
 int check_wav_data(const unsigned char *data, std::size_t size);
 
+// The software synth's patch index (default.cfg), which the library reads
+// itself: lines the library reads whole, and a drum block ("N begin_multipatch")
+// that keeps every drum inside the library's patch table.
+int check_patch_index_data(const unsigned char *data, std::size_t size);
+
+// Checks DataPath + "default.cfg" before the library reads it (install_sound
+// and play_midi do). Returns 0, or -1 after naming the file on stderr when it
+// is missing, not a regular file of at most 64 KiB, or fails its check.
+int check_patch_index();
+
 // The intro script's lines: a line ends at a line feed or at the end, bytes
 // below 32 are dropped, and the bytes beyond TEXT_LINE_MAX of a line are cut.
 // Returns a heap array of heap strings ending with a null pointer, or null

@@ -161,6 +161,7 @@ TEST_F(AssetLoading, TextReaderLineRules)
 
 // How a case puts its damage in place of a data file.
 enum Damage {
+    MISSING,        // no such file
     REPLACE,        // the file holds `bytes`
     TRUNCATE_HALF,  // the file loses its second half
     DIRECTORY,      // a directory of that name
@@ -180,6 +181,8 @@ void put_damage(const std::string &path, const DamagedFile &c)
 {
     std::remove(path.c_str());
     switch (c.damage) {
+    case MISSING:
+        break;
     case REPLACE:
         ASSERT_TRUE(write_file(path, c.bytes));
         break;
@@ -351,6 +354,31 @@ TEST_F(AssetLoading, DirectoriesTooLongForTheDataNamesAreRefused)
     char small[8];
     EXPECT_EQ(data_file_path(small, sizeof small, "mars.mid"), -1);
     EXPECT_STREQ(small, "");
+}
+
+// The patch index is checked before the library reads it at start-up.
+TEST_F(AssetLoading, ThePatchIndexIsCheckedAndNamedWhenItFails)
+{
+    const std::string index = "# patches\n1 /usr/share/midi/freepats/Tone_000/000_Acoustic_Grand_Piano.pat\n"
+                              "129 begin_multipatch\n36 /usr/share/midi/freepats/Drum_000/036_Kick_2.pat\n"
+                              "end_multipatch\n";
+    const DamagedFile cases[] = {
+        {"drum block beyond the patch table", "default.cfg", REPLACE, "300 begin_multipatch\n"},
+        {"missing", "default.cfg", MISSING, ""},
+        {"a pipe", "default.cfg", FIFO, ""},
+        {"a directory", "default.cfg", DIRECTORY, ""},
+    };
+    ASSERT_TRUE(write_file(dir + "default.cfg", index));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(check_patch_index(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const DamagedFile &c : cases) {
+        SCOPED_TRACE(c.name);
+        put_damage(dir + c.file, c);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check_patch_index(), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "crystalcore: could not load " + dir + "default.cfg\n");
+    }
 }
 
 // The executable's directory comes from the kernel's own link: the test

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,12 @@ int run_check(const Check &check, const std::string &bytes)
 const Check bmp_check = [](const unsigned char *d, std::size_t n) { return check_bmp_data(d, n, nullptr, nullptr); };
 const Check midi_check = check_midi_data;
 const Check wav_check = check_wav_data;
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // No proper prefix of a valid file is a valid file of these formats.
 void expect_every_prefix_refused(const Check &check, const std::string &bytes)
@@ -380,6 +388,36 @@ TEST(WavCheck, RefusesEveryCutOfAValidFile)
     WavSpec s;
     s.frames = 4;
     expect_every_prefix_refused(wav_check, wav_bytes(s));
+}
+
+// ---------------------------------------------------------------------------
+// The software synth's patch index
+// ---------------------------------------------------------------------------
+
+TEST(PatchIndexCheck, KeepsEveryDrumInsideTheLibrarysTable)
+{
+    const Check check = check_patch_index_data;
+    const std::string generated = read_file(std::string(RUN_DIR) + "/default.cfg");
+    ASSERT_FALSE(generated.empty());
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"the generated index", generated, 0},
+        {"empty", "", 0},
+        {"comments, blank lines and carriage returns", "# patches\r\n\n1 a.pat\r\n", 0},
+        {"drums from 1", "1 begin_multipatch\n35 kick.pat\nend_multipatch\n", 0},
+        {"drums from 129", "129 BEGIN_MULTIPATCH\n", 0},
+        {"drums from 0", "0 begin_multipatch\n", -1},
+        {"drums from 130", "130 begin_multipatch\n", -1},
+        {"drums from far beyond", "99999999999999999999 begin_multipatch\n", -1},
+        {"drums from below", "-5 begin_multipatch\n", -1},
+        {"drums from a word", "x1 = begin_multipatch\n", -1},
+        {"a line longer than the library reads", std::string(1024, 'x') + "\n", -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run_check(check, c.bytes), c.result) << c.name;
 }
 
 }  // namespace
