@@ -106,67 +106,9 @@ static int read_data_file(const char *name, std::size_t max, FileBytes *out)
     return 0;
 }
 
-// The library's loaders read from this instead of the file itself, so they see
-// exactly the bytes that were checked.
-struct MemoryFile {
-    const unsigned char *data;
-    std::size_t size, pos;
-};
-
-static int memory_fclose(void *) { return 0; }
-
-static int memory_getc(void *f)
-{
-    MemoryFile *m = static_cast<MemoryFile *>(f);
-    return m->pos < m->size ? m->data[m->pos++] : EOF;
-}
-
-static int memory_ungetc(int c, void *f)
-{
-    MemoryFile *m = static_cast<MemoryFile *>(f);
-    if (m->pos == 0 || m->data[m->pos - 1] != c)
-        return EOF;
-    --m->pos;
-    return c;
-}
-
-static long memory_fread(void *p, long n, void *f)
-{
-    MemoryFile *m = static_cast<MemoryFile *>(f);
-    const std::size_t left = m->size - m->pos;
-    const std::size_t count = n < 0 ? 0 : static_cast<std::size_t>(n) < left ? static_cast<std::size_t>(n) : left;
-    std::memcpy(p, m->data + m->pos, count);
-    m->pos += count;
-    return static_cast<long>(count);
-}
-
-static int memory_putc(int, void *) { return EOF; }
-static long memory_fwrite(const void *, long, void *) { return 0; }
-
-static int memory_fseek(void *f, int offset)
-{
-    MemoryFile *m = static_cast<MemoryFile *>(f);
-    if (offset < 0 || static_cast<std::size_t>(offset) > m->size - m->pos)
-        return -1;
-    m->pos += static_cast<std::size_t>(offset);
-    return 0;
-}
-
-static int memory_feof(void *f)
-{
-    MemoryFile *m = static_cast<MemoryFile *>(f);
-    return m->pos >= m->size;
-}
-
-static int memory_ferror(void *) { return 0; }
-
-static const PACKFILE_VTABLE MemoryFileMethods = {
-    memory_fclose, memory_getc,   memory_ungetc, memory_fread, memory_putc,
-    memory_fwrite, memory_fseek,  memory_feof,   memory_ferror,
-};
-
 // Reads `name`, checks its bytes with check(data, size) and hands exactly
-// those bytes to load(packfile). Returns what load returned, or null.
+// those bytes to load(packfile), so the library never reads the file itself.
+// Returns what load returned, or null.
 template <typename Check, typename Load>
 static auto load_checked(const char *name, Check check, Load load) -> decltype(load(nullptr))
 {
@@ -176,7 +118,7 @@ static auto load_checked(const char *name, Check check, Load load) -> decltype(l
     decltype(load(nullptr)) loaded = nullptr;
     if (check(file.data, file.size) == 0) {
         MemoryFile memory = {file.data, file.size, 0};
-        if (PACKFILE *f = pack_fopen_vtable(&MemoryFileMethods, &memory)) {
+        if (PACKFILE *f = open_memory_file(&memory)) {
             loaded = load(f);
             pack_fclose(f);
         }

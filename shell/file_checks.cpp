@@ -1,6 +1,6 @@
-// What a data file must be before the library sees it, and the intro script's
-// line rules. Everything here works on bytes in memory and calls nothing of the
-// library, so the fuzz targets run these very functions.
+// What a data file must be before the library sees it, how its checked bytes
+// are handed to the library, and the intro script's line rules. Everything
+// here works on bytes in memory, so the fuzz targets run these very functions.
 //
 // The library's BMP, WAV and MIDI code believes every size, offset and length
 // it reads, and its MIDI player walks the tracks from a timer thread long after
@@ -13,6 +13,7 @@
 //   - WAV:   check_wav_data
 //   - the software synth's patch index: check_patch_index_data
 //   - text:  split_text_lines
+//   - the bytes as a file for the library: open_memory_file
 #include "shell/shell.h"
 
 #include <cstdint>
@@ -437,4 +438,67 @@ char **split_text_lines(const unsigned char *data, std::size_t size)
         }
     }
     return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Checked bytes as a file for the library
+// ---------------------------------------------------------------------------
+
+static int memory_fclose(void *) { return 0; }
+
+static int memory_getc(void *f)
+{
+    MemoryFile *m = static_cast<MemoryFile *>(f);
+    return m->pos < m->size ? m->data[m->pos++] : EOF;
+}
+
+static int memory_ungetc(int c, void *f)
+{
+    MemoryFile *m = static_cast<MemoryFile *>(f);
+    if (m->pos == 0 || m->data[m->pos - 1] != c)
+        return EOF;
+    --m->pos;
+    return c;
+}
+
+static long memory_fread(void *p, long n, void *f)
+{
+    MemoryFile *m = static_cast<MemoryFile *>(f);
+    const std::size_t left = m->size - m->pos;
+    const std::size_t count = n <= 0 ? 0 : static_cast<std::size_t>(n) < left ? static_cast<std::size_t>(n) : left;
+    if (count)
+        std::memcpy(p, m->data + m->pos, count);
+    m->pos += count;
+    return static_cast<long>(count);
+}
+
+// Read only: the library never writes to a data file.
+static int memory_putc(int, void *) { return EOF; }
+static long memory_fwrite(const void *, long, void *) { return 0; }
+
+static int memory_fseek(void *f, int offset)
+{
+    MemoryFile *m = static_cast<MemoryFile *>(f);
+    if (offset < 0 || static_cast<std::size_t>(offset) > m->size - m->pos)
+        return -1;
+    m->pos += static_cast<std::size_t>(offset);
+    return 0;
+}
+
+static int memory_feof(void *f)
+{
+    MemoryFile *m = static_cast<MemoryFile *>(f);
+    return m->pos >= m->size;
+}
+
+static int memory_ferror(void *) { return 0; }
+
+static const PACKFILE_VTABLE MemoryFileMethods = {
+    memory_fclose, memory_getc,  memory_ungetc, memory_fread,  memory_putc,
+    memory_fwrite, memory_fseek, memory_feof,   memory_ferror,
+};
+
+PACKFILE *open_memory_file(MemoryFile *file)
+{
+    return pack_fopen_vtable(&MemoryFileMethods, file);
 }

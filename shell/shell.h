@@ -204,6 +204,15 @@ int check_patch_index_data(const unsigned char *data, std::size_t size);
 // is missing, not a regular file of at most 64 KiB, or fails its check.
 int check_patch_index();
 
+// A file's bytes in memory, which open_memory_file opens for the library's _pf
+// loaders (read only). The bytes must outlive the PACKFILE; pack_fclose it.
+struct MemoryFile {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t pos;
+};
+PACKFILE *open_memory_file(MemoryFile *file);
+
 // The intro script's lines: a line ends at a line feed or at the end, bytes
 // below 32 are dropped, and the bytes beyond TEXT_LINE_MAX of a line are cut.
 // Returns a heap array of heap strings ending with a null pointer, or null
