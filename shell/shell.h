@@ -162,7 +162,10 @@ extern char **TextFiles[TEXT_FILE_SLOTS];
 
 // Loads every asset from DataPath the first time it is called, starts the music
 // and cuts the sprite sheets. Returns the number of failed loads (0 or 1); every
-// later call returns 0. A failed load prints one line naming the file on stderr.
+// later call returns 0. A file fails to load when it is missing, not a regular
+// file, larger than DATA_FILE_MAX, refused by its check below, or (a picture)
+// not of the size its use needs; a failed load prints one line naming the file
+// on stderr.
 int load_assets();
 
 // Reads DataPath + `name` into TextFiles[slot], one string per line. Does
