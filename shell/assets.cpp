@@ -172,8 +172,6 @@ int check_patch_index()
         result = check_patch_index_data(file.data, file.size);
         std::free(file.data);
     }
-    if (result != 0)
-        std::fprintf(stderr, "crystalcore: could not load %sdefault.cfg\n", DataPath);
     return result;
 }
 
@@ -208,6 +206,11 @@ int load_assets()
             break;
         }
         set_volume(-1, 155);
+        // The software synth reads its patch index itself when the tune starts.
+        if (midi_driver && midi_driver->id == MIDI_DIGMID && check_patch_index() != 0) {
+            report_failed_load("default.cfg");
+            break;
+        }
         // The tune is driven by the timer; without one (tools, tests) it stays silent.
         if (timer_driver)
             play_midi(Music, 1);

@@ -168,11 +168,6 @@ int shell_start(void *icon)
         report_failed_start();
         return 1;
     }
-    // The software synth reads its patch index itself, at install_sound and play_midi.
-    if (check_patch_index() != 0) {
-        report_failed_start();
-        return 1;
-    }
     if (override_library_settings() != 0) {
         std::fprintf(stderr, "crystalcore: the program's directory name cannot be passed to the library\n");
         report_failed_start();

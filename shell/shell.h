@@ -202,9 +202,10 @@ int check_wav_data(const unsigned char *data, std::size_t size);
 // that keeps every drum inside the library's patch table.
 int check_patch_index_data(const unsigned char *data, std::size_t size);
 
-// Checks DataPath + "default.cfg" before the library reads it (install_sound
-// and play_midi do). Returns 0, or -1 after naming the file on stderr when it
-// is missing, not a regular file of at most 64 KiB, or fails its check.
+// Checks DataPath + "default.cfg", which the software synth parses when the
+// tune starts; load_assets calls it first while the synth is the MIDI driver,
+// and counts a failure as a failed load of default.cfg. Returns 0, or -1 when
+// the file is missing, not a regular file of at most 64 KiB, or fails its check.
 int check_patch_index();
 
 // A file's bytes in memory, which open_memory_file opens for the library's _pf

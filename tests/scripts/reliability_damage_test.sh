@@ -108,11 +108,13 @@ rarer="header-cut pipe device huge"
 
 # The runs, as FILE KIND OUTCOME. Bytes of any kind make a valid intro script,
 # and lines of any kind a valid patch index unless one is absurd (other bytes
-# may hold one, or not).
+# may hold one, or not). Where the library finds no patch index at all, it
+# installs no sound and the game plays silently.
 outcome_of() {
     case $1:$2 in
     intro.txt:empty | intro.txt:half | intro.txt:header-cut | intro.txt:other-bytes) echo runs ;;
     default.cfg:empty | default.cfg:half | default.cfg:header-cut) echo runs ;;
+    default.cfg:missing | default.cfg:directory | default.cfg:symlink-loop) echo runs ;;
     default.cfg:other-bytes) echo either ;;
     *) echo fails ;;
     esac
