@@ -100,9 +100,17 @@ enum HeldKey : unsigned {
     HELD_FIRE = 1u << 4,  // either Control key
 };
 
-// The one place the game reads held keys: the library's `key` array. Tests
-// and the replay tool drive the game by writing that array.
+// The one place the game reads held keys: the library's `key` array and the
+// controller as last polled (Pad). Tests and the replay tool drive the game
+// by writing that array.
 unsigned read_held_keys();
+
+// The held keys a controller state stands for: the stick or pad turns and
+// walks, the first button fires.
+unsigned pad_held_keys(unsigned pad_held);
+// Puts the controller's command presses into the key buffer, where the game
+// reads its commands: the second button as Escape, the third as F.
+void push_pad_commands(unsigned pad_pressed);
 
 // One tick of the player's robot: turn, fire, walk, animate, follow with the
 // Camera, pick up energy, reach the crystal.

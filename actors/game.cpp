@@ -37,6 +37,9 @@ void game_leave()
 
 void game_update()
 {
+    update_pad();
+    push_pad_commands(Pad.pressed);
+
     // Escape switches to the menu at once, but this update still finishes.
     while (keypressed()) {
         const int scancode = readkey() >> 8;

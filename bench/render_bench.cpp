@@ -7,6 +7,8 @@
 #include "world/world.h"
 
 #include <allegro.h>
+#include "bench/bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -117,15 +119,12 @@ void BM_DrawGameFrame(benchmark::State &state)
     const float angle = BENCH_ANGLES[state.range(0)];
     point_camera(angle);
     Actors[PLAYER_SLOT].energy = 0;  // the banner too
+    GameSession.show_fps = 1;
     for (auto _ : state) {
-        draw_terrain();
-        draw_sprites();
-        draw_energy_bar();
-        draw_minimap();
-        draw_banner();
-        draw_fps_counter();
+        game_draw();
         benchmark::ClobberMemory();
     }
+    report_frame_share(state);
     Actors[PLAYER_SLOT].energy = PLAYER_MAX_ENERGY;
     state.SetLabel("angle " + std::to_string(angle));
 }

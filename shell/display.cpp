@@ -185,6 +185,7 @@ int shell_start(void *icon)
     install_keyboard();
     install_mouse();
     install_timer();
+    install_pad();
     set_volume_per_voice(1);
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
 

@@ -7,6 +7,9 @@ int FramesPerSecond = 0;
 int QuitRequested = 0;
 const Scene *CurrentScene = nullptr;
 
+// What the loop returns once QuitRequested ends it: 1 after quit_with_failure.
+static int QuitStatus = 0;
+
 void tick_handler()
 {
     TickCount = TickCount + 1;
@@ -21,6 +24,13 @@ static int read_timer_ticks()
 static void rest_one_millisecond()
 {
     rest(1);
+}
+
+void quit_with_failure()
+{
+    report_failed_start();
+    QuitStatus = 1;
+    QuitRequested = 1;
 }
 
 int switch_scene(const Scene *next)
@@ -44,6 +54,7 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
     int last_drawn = window_start;
     int next_update = window_start;
     QuitRequested = 0;
+    QuitStatus = 0;
 
     for (;;) {
         // Catch up on every due tick, reading the clock afresh each time, but
@@ -80,7 +91,7 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
     }
 
     CurrentScene->leave();
-    return 0;
+    return QuitStatus;
 }
 
 int run_scene_loop(const Scene *first)

@@ -104,7 +104,8 @@ struct LoopPlatform {
 };
 
 // Installs the 60 Hz timer and runs `first` until Quit. Returns 0 after Quit,
-// 1 when `first`'s init failed (the failure message has then been shown).
+// 1 when `first`'s init failed or a scene gave up with quit_with_failure
+// (the failure message has then been shown).
 int run_scene_loop(const Scene *first);
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const Scene *first, const LoopPlatform &platform);
@@ -112,6 +113,10 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform);
 int switch_scene(const Scene *next);
 // The timer callback: TickCount += 1.
 void tick_handler();
+// For a scene that finds the program cannot go on (no display mode left, a
+// scene that could not be built): shows the failure message and ends the loop
+// after its current pass, as a failed start with status 1.
+void quit_with_failure();
 
 // ---------------------------------------------------------------------------
 // Assets
@@ -227,3 +232,61 @@ void free_text_lines(char **lines);
 // Forgets every loaded asset so that the next load_assets loads again. The game
 // never calls this; the tests do, to load from several data directories.
 void unload_assets();
+
+// ---------------------------------------------------------------------------
+// Game controller
+// ---------------------------------------------------------------------------
+
+// The first controller as directions and buttons. The keyboard stays the
+// game's own input; a controller only adds a second way to hold the same keys.
+enum PadBit : unsigned {
+    PAD_LEFT = 1u << 0,
+    PAD_RIGHT = 1u << 1,
+    PAD_UP = 1u << 2,
+    PAD_DOWN = 1u << 3,
+    PAD_DIRECTIONS = PAD_LEFT | PAD_RIGHT | PAD_UP | PAD_DOWN,
+    PAD_BUTTON1 = 1u << 4,  // fire; choose in the menu
+    PAD_BUTTON2 = 1u << 5,  // Escape
+    PAD_BUTTON3 = 1u << 6,  // F
+    PAD_OTHER_BUTTON = 1u << 7,
+    PAD_BUTTONS = PAD_BUTTON1 | PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON,
+};
+
+// One reading of the controller's first stick and its buttons.
+struct PadReading {
+    int x;             // -127..127, left to right
+    int y;             // -127..127, up to down
+    unsigned buttons;  // bit i: button i held
+};
+
+// A stick this far from its centre (of 127) counts as pushed: a resting
+// analogue stick never drifts past it.
+constexpr int PAD_DEAD_ZONE = 48;
+// A direction held this many updates starts repeating, once every interval.
+constexpr int PAD_REPEAT_DELAY = 24;
+constexpr int PAD_REPEAT_INTERVAL = 6;
+
+struct PadState {
+    unsigned held;     // PadBits held now
+    unsigned pressed;  // PadBits held now and not at the update before
+    unsigned repeats;  // directions pressed now, or due for a repeat while held
+    int held_ticks;    // updates the current set of directions has been held
+};
+extern PadState Pad;
+
+// The next state from a reading: dead zone, edges and repeats. No side effects.
+void step_pad(PadState *pad, const PadReading &reading);
+
+// Installs the library's joystick support. A missing controller or a failure
+// is normal and silent: the game then reads the keyboard alone.
+void install_pad();
+
+// Polls the first controller and steps Pad; call once per update. Without a
+// controller, Pad stays all clear.
+void update_pad();
+
+// Where update_pad gets its reading: the first controller, unless a test
+// puts its own here.
+using PadReadFn = PadReading (*)();
+extern PadReadFn ReadPad;
+PadReading read_first_controller();

@@ -32,6 +32,9 @@ for f in $files; do
     cmp -s "$work/first/run/$f" "$run_dir/$f" || fail "$f in the run directory is not what the generator makes"
 done
 cmp -s "$work/first/gen/icon_xpm.cpp" "$work/second/gen/icon_xpm.cpp" || fail "icon_xpm.cpp differs between two runs"
+for png in "$work"/first/gen/icon-*.png; do
+    cmp -s "$png" "$work/second/gen/${png##*/}" || fail "${png##*/} differs between two runs"
+done
 
 # Nothing else lands in the run directory from the generator.
 extra=$(cd "$work/first/run" && ls | grep -v -x -F -f <(tr -s ' \n' '\n' <<<"$files" | sed '/^$/d'))

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: it prints its data path, puts a frame in its
-# 320x240 window, quits with status 0, and with a data file missing ends with
-# the failure message and status 1.
+# 320x240 window, goes from the intro to the menu on a key and quits there on
+# Escape with status 0, and with a data file missing ends with the failure
+# message and status 1.
 # Usage: shell_smoke_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 build_dir=$(dirname "$run_dir")
 work=$(mktemp -d /tmp/crystalcore-smoke-XXXXXX)
 source "$(dirname "$0")/game_window.sh"
+source "$(dirname "$0")/menu_window.sh"
 trap cleanup EXIT
 
 fail() {
@@ -40,7 +42,8 @@ make_game_dir() {
         "$run_dir"/intro.txt "$run_dir"/*.cfg "$dir/" || fail "no data in $run_dir"
 }
 
-# --- A complete directory: a frame appears, and a key quits with status 0.
+# --- A complete directory: a frame appears, a key leads from the intro to the
+# menu, and Escape there chooses Quit: status 0.
 make_game_dir "$work/game"
 "$work/game/crystalcore" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
@@ -58,10 +61,11 @@ drawn() {
 }
 wait_for drawn 100 || fail "the window shows no frame"
 
-xdotool key --window "$window" space 2>/dev/null || xdotool key space
-sleep 0.5
-xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "a key did not end the program"
+shows_menu && fail "the menu is up before any key"
+key space
+wait_for shows_menu 50 || fail "a key in the intro did not lead to the menu"
+key Escape
+wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "Escape in the menu did not end the program"
 wait "$game_pid"
 status=$?
 game_pid=

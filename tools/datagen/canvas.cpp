@@ -378,6 +378,181 @@ std::string xpm_source(const Canvas &c, const char *name)
     return s;
 }
 
+// PNG: 8-bit RGBA in one zlib stream of fixed-Huffman deflate. The only copies
+// looked for are of the pixel to the left and of the same place one row up,
+// which is what flat and enlarged pixel art repeats; no compression library needed.
+namespace {
+
+void put_be(std::string &s, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 255);
+}
+
+std::uint32_t crc32_of(const std::string &bytes)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+std::uint32_t adler32_of(const std::string &bytes)
+{
+    std::uint32_t a = 1, b = 0;
+    for (char ch : bytes) {
+        a = (a + static_cast<unsigned char>(ch)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+// Deflate packs values from the least significant bit up, but Huffman codes
+// from their most significant bit.
+struct BitWriter {
+    std::string out;
+    unsigned acc = 0;
+    int used = 0;
+
+    void bits(unsigned value, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            acc |= ((value >> i) & 1u) << used;
+            if (++used == 8) {
+                out += static_cast<char>(acc);
+                acc = 0;
+                used = 0;
+            }
+        }
+    }
+    void code(unsigned value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+            bits((value >> i) & 1u, 1);
+    }
+    void flush()
+    {
+        if (used > 0)
+            out += static_cast<char>(acc);
+        acc = 0;
+        used = 0;
+    }
+};
+
+// A literal/length symbol (0..285) in the fixed code of RFC 1951, 3.2.6.
+void put_symbol(BitWriter &w, int symbol)
+{
+    if (symbol < 144)
+        w.code(0x30 + symbol, 8);
+    else if (symbol < 256)
+        w.code(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        w.code(symbol - 256, 7);
+    else
+        w.code(0xc0 + symbol - 280, 8);
+}
+
+const int LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const int LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int DistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                              33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Copy `length` (3..258) bytes from `distance` (1..32768) bytes back.
+void put_copy(BitWriter &w, int length, int distance)
+{
+    int l = 28;
+    while (LengthBase[l] > length)
+        --l;
+    put_symbol(w, 257 + l);
+    w.bits(length - LengthBase[l], LengthExtra[l]);
+    int d = 29;
+    while (DistanceBase[d] > distance)
+        --d;
+    w.code(d, 5);
+    w.bits(distance - DistanceBase[d], DistanceExtra[d]);
+}
+
+std::string deflate_fixed(const std::string &data, int pixel_bytes, int row_bytes)
+{
+    BitWriter w;
+    w.bits(1, 1);  // the last block
+    w.bits(1, 2);  // fixed Huffman codes
+    std::size_t i = 0;
+    while (i < data.size()) {
+        int best = 0, best_distance = 0;
+        for (int distance : {pixel_bytes, row_bytes}) {
+            if (i < static_cast<std::size_t>(distance))
+                continue;
+            int len = 0;
+            while (len < 258 && i + len < data.size() && data[i + len] == data[i + len - distance])
+                ++len;
+            if (len > best) {
+                best = len;
+                best_distance = distance;
+            }
+        }
+        if (best >= 3) {
+            put_copy(w, best, best_distance);
+            i += best;
+        } else {
+            put_symbol(w, static_cast<unsigned char>(data[i]));
+            ++i;
+        }
+    }
+    put_symbol(w, 256);  // end of block
+    w.flush();
+    return w.out;
+}
+
+void put_chunk(std::string &png, const char *type, const std::string &data)
+{
+    std::string body = std::string(type, 4) + data;
+    put_be(png, static_cast<std::uint32_t>(data.size()));
+    png += body;
+    put_be(png, crc32_of(body));
+}
+
+}  // namespace
+
+std::string png_bytes(const Canvas &c)
+{
+    const int row_bytes = 1 + 4 * c.w;
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>(row_bytes) * c.h);
+    for (int y = 0; y < c.h; ++y) {
+        raw += '\0';  // filter: none
+        for (int x = 0; x < c.w; ++x) {
+            Rgb p = get(c, x, y);
+            bool clear = p == MASK;
+            raw += static_cast<char>(clear ? 0 : red_of(p));
+            raw += static_cast<char>(clear ? 0 : green_of(p));
+            raw += static_cast<char>(clear ? 0 : blue_of(p));
+            raw += static_cast<char>(clear ? 0 : 255);
+        }
+    }
+    std::string header;
+    put_be(header, c.w);
+    put_be(header, c.h);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter choice, no interlace
+    std::string zlib = "\x78\x01";  // deflate, 32 KiB window, no dictionary
+    zlib += deflate_fixed(raw, 4, row_bytes);
+    put_be(zlib, adler32_of(raw));
+
+    std::string png = "\x89PNG\r\n\x1a\n";
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", zlib);
+    put_chunk(png, "IEND", "");
+    return png;
+}
+
 int write_bytes(const std::string &path, const std::string &bytes)
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");

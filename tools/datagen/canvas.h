@@ -1,6 +1,7 @@
 // The generator's drawing kit: an RGB canvas with the few primitives the art
 // needs, a small block font, a fixed-seed noise source, and the writers that
-// turn canvases into the files the game loads (24-bit BMP, XPM source).
+// turn canvases into the files the game loads (24-bit BMP, XPM source) and
+// into PNG for the desktop.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,10 @@ std::string bmp_bytes(const Canvas &c);
 // C++ source defining `char *<name>[]`, the canvas as an XPM image in which the
 // mask colour is transparent ("None").
 std::string xpm_source(const Canvas &c, const char *name);
+
+// PNG bytes, 8-bit RGBA, in which the mask colour is fully transparent: the
+// icon for the desktop's icon theme.
+std::string png_bytes(const Canvas &c);
 
 // Writes `bytes` to `path`; returns 0, or -1 on failure.
 int write_bytes(const std::string &path, const std::string &bytes);

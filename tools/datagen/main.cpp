@@ -7,6 +7,8 @@
 // GENERATED_DIR receives icon_xpm.cpp; INTRO_TXT is the hand-written intro
 // script that is copied as it is. --preview also writes a patch of terrain
 // tiled from the two strips, for looking at the joins.
+// GENERATED_DIR also receives icon-32.png, icon-64.png, icon-128.png and
+// icon-256.png, the window icon enlarged for the desktop's icon theme.
 // Returns 0, or 1 after naming what failed on stderr.
 #include "datagen.h"
 
@@ -18,6 +20,9 @@ namespace {
 
 // Debian's freepats set; the patch index points at it by absolute path.
 const char *const PATCH_DIR = "/usr/share/midi/freepats/";
+
+// Sizes of the desktop icons: 32, 64, 128 and 256 pixels square.
+const int IconFactors[] = {1, 2, 4, 8};
 
 struct ImageFile {
     const char *name;
@@ -94,6 +99,11 @@ int main(int argc, char **argv)
     failures += write_or_report(run_dir + "mars.mid", make_tune_midi());
     failures += write_or_report(run_dir + "default.cfg", make_patch_index(PATCH_DIR));
     failures += write_or_report(gen_dir + "icon_xpm.cpp", xpm_source(make_icon(), "crystalcore_icon_xpm"));
+    // The desktop's icon theme: the same icon at whole multiples, so every pixel stays crisp.
+    for (int factor : IconFactors) {
+        Canvas icon = enlarge(make_icon(), factor);
+        failures += write_or_report(gen_dir + "icon-" + std::to_string(icon.w) + ".png", png_bytes(icon));
+    }
 
     std::string intro;
     if (read_all(argv[3], intro) != 0)

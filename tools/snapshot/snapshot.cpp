@@ -118,16 +118,6 @@ void place_shots(const View &v)
     }
 }
 
-void draw_game_frame()
-{
-    draw_terrain();
-    draw_sprites();
-    draw_energy_bar();
-    draw_minimap();
-    draw_banner();
-    draw_fps_counter();
-}
-
 int save_png(const std::string &out_dir, const char *name)
 {
     const std::string bmp = out_dir + "render-" + name + ".bmp";
@@ -176,6 +166,7 @@ int main(int argc, char **argv)
     std::srand(WORLD_SEED);
     build_world();
     FramesPerSecond = 60;
+    GameSession.show_fps = 1;
 
     look_through_gap(Views[5], 4);
     look_through_gap(Views[6], 1);
@@ -184,7 +175,7 @@ int main(int argc, char **argv)
     for (const View &v : Views) {
         place_player(v);
         place_shots(v);
-        draw_game_frame();
+        game_draw();
         failures += save_png(out_dir, v.name);
     }
     return failures == 0 ? 0 : 1;

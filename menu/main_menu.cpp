@@ -1,0 +1,195 @@
+// The main menu scene: five pill items over the title picture with the mouse
+// pointer on top. Play enters the game, Quit ends the program, and three
+// options switch the music, the full-screen display and the doubled 640x480
+// display; an option's label shows its state in its first character.
+#include "menu/menu.h"
+
+#include "actors/actors.h"
+
+MenuList *MainMenu = nullptr;
+
+static constexpr int MENU_MUSIC_VOLUME = 155;
+static constexpr int ESCAPE_CHARACTER = 27;
+static constexpr int STRETCHED_W = 2 * BACKBUFFER_W;
+static constexpr int STRETCHED_H = 2 * BACKBUFFER_H;
+
+static char *label_of(MenuList *list, int index)
+{
+    return static_cast<char *>(list->dialog[index].dp);
+}
+
+static int option_is_on(MenuList *list, int index)
+{
+    return label_of(list, index)[0] == 'X';
+}
+
+static void show_option(MenuList *list, int index, int on)
+{
+    label_of(list, index)[0] = on ? 'X' : '_';
+}
+
+// DisplaySettings and the two display labels from the mode really in force:
+// after a failed change the shell has fallen back to an earlier mode, and even
+// a mode set that succeeded may have been given a window instead.
+static void adopt_mode_in_force(MenuList *list)
+{
+    DisplaySettings.width = SCREEN_W;
+    DisplaySettings.height = SCREEN_H;
+    DisplaySettings.color_depth = bitmap_color_depth(screen);
+    DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
+    DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen);
+    show_option(list, MENU_STRETCH, DisplaySettings.stretch);
+}
+
+// Sets the mode from DisplaySettings. This runs inside menu_list_update, with
+// `screen` at the menu's surface and the real screen in saved_screen; the mode
+// set replaces the real screen, so the swaps below must stay in this order.
+static void change_display(MenuList *list)
+{
+    screen = list->saved_screen;
+    reset_display_mode();
+    if (!screen) {
+        // Not even the previous mode came back: there is nothing to show on.
+        list->saved_screen = nullptr;
+        screen = list->surface;
+        quit_with_failure();
+        return;
+    }
+    adopt_mode_in_force(list);
+    list->saved_screen = screen;
+    menu_list_relayout(list);
+    menu_list_redraw(list);  // draws the items onto the new real screen, as it stands
+    screen = list->surface;
+}
+
+static void on_play(MenuList *, int)
+{
+    switch_scene(&GameScene);
+}
+
+static void on_quit(MenuList *, int)
+{
+    QuitRequested = 1;
+}
+
+static void on_music(MenuList *list, int index)
+{
+    if (option_is_on(list, index)) {
+        show_option(list, index, 0);
+        midi_pause();
+    } else {
+        show_option(list, index, 1);
+        midi_resume();  // goes on from where the tune was paused
+    }
+}
+
+static void on_fullscreen(MenuList *list, int index)
+{
+    const int on = !option_is_on(list, index);
+    show_option(list, index, on);
+    DisplaySettings.fullscreen = on;
+    change_display(list);
+}
+
+static void on_stretch(MenuList *list, int index)
+{
+    const int on = !option_is_on(list, index);
+    show_option(list, index, on);
+    DisplaySettings.stretch = on;
+    DisplaySettings.width = on ? STRETCHED_W : BACKBUFFER_W;
+    DisplaySettings.height = on ? STRETCHED_H : BACKBUFFER_H;
+    change_display(list);
+}
+
+struct MainMenuEntry {
+    const char *label;
+    MenuAction action;
+};
+
+// In the order of MainMenuItem. The music plays when the menu is built.
+static const MainMenuEntry MainMenuEntries[MENU_ITEM_COUNT] = {
+    // label            action
+    {"Play",            on_play},
+    {"X Music",         on_music},
+    {"_ Fullscreen",    on_fullscreen},
+    {"_ Stretch 2x",    on_stretch},
+    {"Quit",            on_quit},
+};
+
+// Builds and opens the menu; MainMenu is set only once it is complete.
+static int build_main_menu()
+{
+    MenuList *list = menu_list_create();
+    if (!list)
+        return -1;
+    for (const MainMenuEntry &entry : MainMenuEntries)
+        if (!menu_list_add(list, entry.label, entry.action))
+            return -1;
+    show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen != 0);
+    show_option(list, MENU_STRETCH, DisplaySettings.stretch != 0);
+    // The close button's Escape has character code 0, so it is no shortcut.
+    list->dialog[MENU_QUIT].key = ESCAPE_CHARACTER;
+    list->background = ImageTable[IMAGE_TITLE];
+    if (menu_list_open(list) != 0)
+        return -1;
+    MainMenu = list;
+    return 0;
+}
+
+static int menu_init()
+{
+    if (load_assets() != 0)
+        return 1;
+    if (!MainMenu && build_main_menu() != 0)
+        return 1;
+    // The game plays the music quieter; it comes back up here.
+    set_volume(-1, MENU_MUSIC_VOLUME);
+    return 0;
+}
+
+static void menu_leave()
+{
+}
+
+// The controller speaks to the dialog engine in the keys it already knows:
+// the stick as arrow keys, repeating while held, the first button as Enter.
+struct PadMenuKey {
+    unsigned pad;
+    int keycode;  // scan code << 8 | character
+};
+static constexpr PadMenuKey PadMenuKeys[] = {
+    {PAD_UP, KEY_UP << 8},       {PAD_DOWN, KEY_DOWN << 8},       {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8}, {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+};
+
+static void feed_pad_to_dialog()
+{
+    update_pad();
+    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
+    for (const PadMenuKey &k : PadMenuKeys) {
+        if (due & k.pad)
+            simulate_keypress(k.keycode);
+    }
+}
+
+static void menu_update()
+{
+    feed_pad_to_dialog();
+    if (MainMenu)
+        menu_list_update(MainMenu);
+}
+
+// The library's own pointer is never shown (nothing calls show_mouse with a
+// bitmap, and its X11 window hides the system cursor); its current pointer
+// image is drawn into the frame instead, where the dialog engine sees the mouse.
+static void menu_draw()
+{
+    if (!MainMenu)
+        return;
+    menu_list_draw(MainMenu);
+    if (mouse_sprite)
+        draw_sprite(BackBuffer, mouse_sprite, mouse_x, mouse_y);
+}
+
+const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};

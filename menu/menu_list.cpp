@@ -1,0 +1,252 @@
+// The menu list widget: a DIALOG array driven by the library's dialog engine,
+// so focus, mouse tracking, shortcuts and redraw requests come from the
+// library; the item procedure draws pill-shaped items and fires their actions,
+// and everything is drawn into the list's surface instead of the screen.
+#include "menu/menu.h"
+
+#include <cstdlib>
+#include <cstring>
+
+static constexpr int FOCUS_ALPHA = 192;
+static constexpr int LABEL_MARGIN = 12;    // item height less label height
+static constexpr int PILL_INSET = 6;       // round ends' centres inside the label's edges
+
+// How an item looks in one state of its DIALOG flags.
+struct ItemLook {
+    int text;
+    int pill;
+    int alpha;
+};
+
+// Disabled wins over focus for the colours; the focus alone sets the alpha.
+static ItemLook item_look(int flags)
+{
+    const int alpha = (flags & D_GOTFOCUS) ? FOCUS_ALPHA : 255;
+    if (flags & D_DISABLED)
+        return {makecol(100, 100, 100), makecol(100, 100, 100), alpha};
+    if (flags & D_GOTFOCUS)
+        return {makecol(155, 0, 0), makecol(200, 200, 200), alpha};
+    return {makecol(155, 55, 55), makecol(150, 150, 150), alpha};
+}
+
+static int count_items(const DIALOG *dialog)
+{
+    int n = 0;
+    if (dialog)
+        while (dialog[n].proc)
+            ++n;
+    return n;
+}
+
+MenuList *menu_list_create()
+{
+    return static_cast<MenuList *>(std::calloc(1, sizeof(MenuList)));
+}
+
+DIALOG *menu_list_add(MenuList *list, const char *label, MenuAction action)
+{
+    if (!list || list->player)
+        return nullptr;
+    const int n = count_items(list->dialog);
+    char *text = strdup(label ? label : "");
+    MenuItem *item = static_cast<MenuItem *>(std::calloc(1, sizeof(MenuItem)));
+    DIALOG *grown = static_cast<DIALOG *>(std::realloc(list->dialog, (n + 2) * sizeof(DIALOG)));
+    if (grown) {
+        // The array must end at entry n whatever happens below.
+        list->dialog = grown;
+        std::memset(&grown[n], 0, 2 * sizeof(DIALOG));
+    }
+    if (!text || !item || !grown) {
+        std::free(text);
+        std::free(item);
+        return nullptr;
+    }
+
+    *item = {list, n, action};
+    DIALOG *d = &list->dialog[n];
+    d->proc = menu_item_proc;
+    d->x = 0;
+    d->y = n * MENU_ITEM_H;  // replaced by the layout before anything is drawn
+    d->w = MENU_ITEM_W;
+    d->h = MENU_ITEM_H;
+    d->fg = makecol(255, 255, 255);
+    d->bg = makecol(0, 0, 0);
+    d->dp = text;
+    d->dp2 = item;
+    return d;
+}
+
+void menu_list_layout(DIALOG *dialog, int area_h)
+{
+    const int n = count_items(dialog);
+    int total = 0;
+    for (int i = 0; i < n; ++i)
+        total += dialog[i].h;
+    int top = (area_h - total) / 2;
+    for (int i = 0; i < n; ++i) {
+        dialog[i].y = top;
+        top += dialog[i].h;
+    }
+}
+
+// The items live in BackBuffer coordinates, so the mouse is kept there too.
+static void lay_out(MenuList *list)
+{
+    menu_list_layout(list->dialog, BACKBUFFER_H);
+    set_mouse_range(0, 0, BACKBUFFER_W - 1, BACKBUFFER_H - 1);
+}
+
+static void paint_background(MenuList *list)
+{
+    if (list->background && list->surface)
+        blit(list->background, list->surface, 0, 0, 0, 0, BACKBUFFER_W, BACKBUFFER_H);
+}
+
+int menu_list_open(MenuList *list)
+{
+    // The engine asks the first item for the focus at once: it must exist.
+    if (!list || list->player || count_items(list->dialog) == 0 || !screen)
+        return -1;
+    // Laid out first: the engine notes which item the mouse is over when it
+    // starts, and a stale position would hand the focus to the item under the
+    // mouse on the first update instead of leaving it on the first item.
+    lay_out(list);
+    list->player = init_dialog(list->dialog, 0);
+    if (!list->player)
+        return -1;
+    list->surface = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!list->surface)
+        return -1;
+    paint_background(list);
+    return 0;
+}
+
+int menu_list_update(MenuList *list)
+{
+    if (!list || !list->player || !list->surface)
+        return 0;
+    list->saved_screen = screen;
+    screen = list->surface;
+    // An action may set a new display mode in here; it leaves the new real
+    // screen in saved_screen and `screen` at the new surface.
+    const int result = update_dialog(list->player);
+    screen = list->saved_screen;
+    return result;
+}
+
+void menu_list_draw(MenuList *list)
+{
+    if (list && list->surface && BackBuffer)
+        blit(list->surface, BackBuffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+}
+
+int menu_list_relayout(MenuList *list)
+{
+    if (!list)
+        return -1;
+    // Made before the old one goes, so a failure leaves a surface to draw on.
+    BITMAP *fresh = SCREEN_W > 0 && SCREEN_H > 0 ? create_bitmap(SCREEN_W, SCREEN_H) : nullptr;
+    if (fresh) {
+        if (list->surface)
+            destroy_bitmap(list->surface);
+        list->surface = fresh;
+    }
+    lay_out(list);
+    return fresh ? 0 : -1;
+}
+
+void menu_list_redraw(MenuList *list)
+{
+    if (!list || !list->player)
+        return;
+    paint_background(list);
+    broadcast_dialog_message(MSG_DRAW, 0);
+}
+
+PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h)
+{
+    PillGeometry g = {};
+    g.label_h = h - LABEL_MARGIN;
+    if (text_w > 0 && text_h > 0 && g.label_h > 0) {
+        g.label_w = g.label_h * text_w / text_h;
+        const int widest = (2 * w) / 3;
+        if (g.label_w > widest)
+            g.label_w = widest;
+    }
+    g.lx = x + (w - g.label_w) / 2;
+    g.ly = y;
+    g.radius = g.label_h / 2 + 3;
+    g.cy = g.ly + g.label_h / 2;
+    return g;
+}
+
+// Draws one item onto `screen`: the background put back over the pill's area,
+// the pill as a rectangle and two clipped half discs (no pixel blended twice),
+// and the scaled label over it, all with the item's alpha. An item whose
+// temporary bitmaps cannot be made is simply not drawn this time.
+static void draw_item(const DIALOG *d)
+{
+    const char *label = static_cast<const char *>(d->dp);
+    const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
+    if (!screen || !label)
+        return;
+    const int text_w = text_length(font, label);
+    const int text_h = text_height(font);
+    const PillGeometry g = pill_geometry(d->x, d->y, d->w, d->h, text_w, text_h);
+    if (g.label_w < 1 || g.label_h < 1)
+        return;
+
+    const ItemLook look = item_look(d->flags);
+    BITMAP *text = create_bitmap(text_w, text_h);
+    BITMAP *scaled = text ? create_bitmap(g.label_w, g.label_h) : nullptr;
+    if (!scaled) {
+        if (text)
+            destroy_bitmap(text);
+        return;
+    }
+    textout_ex(text, font, label, 0, 0, look.text, bitmap_mask_color(text));
+    stretch_blit(text, scaled, 0, 0, text_w, text_h, 0, 0, g.label_w, g.label_h);
+    destroy_bitmap(text);
+
+    // Start from the bare picture, so a translucent pill never blends over its
+    // previous self (the area reaches one column past the right end).
+    const int r = g.radius;
+    BITMAP *background = item && item->list ? item->list->background : nullptr;
+    if (background)
+        blit(background, screen, g.lx - r + PILL_INSET, g.ly - 3, g.lx - r + PILL_INSET, g.ly - 3,
+             g.label_w + 2 * r - 10, d->h - 5);
+
+    set_trans_blender(0, 0, 0, look.alpha);
+    drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+    const int left = g.lx + PILL_INSET;
+    const int right = g.lx + g.label_w - PILL_INSET;
+    rectfill(screen, left, g.ly - 3, right, g.ly + g.label_h + 3, look.pill);
+    set_clip_rect(screen, 0, 0, left - 1, screen->h - 1);
+    circlefill(screen, left, g.cy, r, look.pill);
+    set_clip_rect(screen, right + 1, 0, screen->w - 1, screen->h - 1);
+    circlefill(screen, right, g.cy, r, look.pill);
+    set_clip_rect(screen, 0, 0, screen->w - 1, screen->h - 1);
+    draw_trans_sprite(screen, scaled, g.lx, g.ly);
+    destroy_bitmap(scaled);
+    solid_mode();
+}
+
+int menu_item_proc(int msg, DIALOG *d, int c)
+{
+    switch (msg) {
+    case MSG_KEY:       // its shortcut, or Enter or Space while it has the focus
+    case MSG_LRELEASE: {
+        const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
+        if (item && item->action)
+            item->action(item->list, item->index);
+        // Every item is redrawn, with the labels as the action left them.
+        return D_REDRAW;
+    }
+    case MSG_DRAW:
+        draw_item(d);
+        return D_O_K;
+    default:
+        // Focus wishes and click tracking; its D_SELECTED toggling is ignored.
+        return d_button_proc(msg, d, c);
+    }
+}

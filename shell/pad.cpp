@@ -1,0 +1,88 @@
+// The first game controller, read once per update and offered to the scenes
+// as held directions and button presses with edges and repeats.
+#include "shell/shell.h"
+
+PadState Pad;
+
+static bool pad_installed = false;
+
+static unsigned directions_of(const PadReading &r)
+{
+    unsigned d = 0;
+    if (r.x < -PAD_DEAD_ZONE)
+        d |= PAD_LEFT;
+    if (r.x > PAD_DEAD_ZONE)
+        d |= PAD_RIGHT;
+    if (r.y < -PAD_DEAD_ZONE)
+        d |= PAD_UP;
+    if (r.y > PAD_DEAD_ZONE)
+        d |= PAD_DOWN;
+    return d;
+}
+
+static unsigned buttons_of(const PadReading &r)
+{
+    unsigned b = 0;
+    if (r.buttons & 1u)
+        b |= PAD_BUTTON1;
+    if (r.buttons & 2u)
+        b |= PAD_BUTTON2;
+    if (r.buttons & 4u)
+        b |= PAD_BUTTON3;
+    if (r.buttons & ~7u)
+        b |= PAD_OTHER_BUTTON;
+    return b;
+}
+
+void step_pad(PadState *pad, const PadReading &reading)
+{
+    const unsigned held = directions_of(reading) | buttons_of(reading);
+    const unsigned before = pad->held;
+    pad->pressed = held & ~before;
+
+    const unsigned directions = held & PAD_DIRECTIONS;
+    if (directions != (before & PAD_DIRECTIONS)) {
+        pad->held_ticks = 0;
+    } else if (directions != 0) {
+        // Counts on from the delay in cycles of one interval, so it never grows without bound.
+        if (++pad->held_ticks == PAD_REPEAT_DELAY + PAD_REPEAT_INTERVAL)
+            pad->held_ticks = PAD_REPEAT_DELAY;
+    }
+
+    pad->repeats = pad->pressed & PAD_DIRECTIONS;
+    if (directions != 0 && pad->held_ticks == PAD_REPEAT_DELAY)
+        pad->repeats |= directions;
+    pad->held = held;
+}
+
+void install_pad()
+{
+    pad_installed = install_joystick(JOY_TYPE_AUTODETECT) == 0 && num_joysticks > 0;
+}
+
+// The first stick (axes 0 and 1) and the buttons of the first controller.
+// Later sticks are left alone: on many pads they are triggers that rest at
+// one end of their range and would hold a direction for ever.
+PadReading read_first_controller()
+{
+    PadReading r = {0, 0, 0};
+    if (!pad_installed || poll_joystick() != 0 || num_joysticks < 1)
+        return r;
+    const JOYSTICK_INFO &j = joy[0];
+    if (j.num_sticks > 0 && j.stick[0].num_axis >= 2) {
+        r.x = j.stick[0].axis[0].pos;
+        r.y = j.stick[0].axis[1].pos;
+    }
+    for (int b = 0; b < j.num_buttons && b < 32; ++b) {
+        if (j.button[b].b)
+            r.buttons |= 1u << b;
+    }
+    return r;
+}
+
+PadReadFn ReadPad = read_first_controller;
+
+void update_pad()
+{
+    step_pad(&Pad, ReadPad());
+}

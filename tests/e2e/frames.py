@@ -1,0 +1,297 @@
+#!/usr/bin/python3
+"""Checks on captures of the game's 320x240 picture, made by the end-to-end
+tests. Each check compares regions of a capture with the data files the game
+draws them from (in RUN_DIR), or two captures with each other; it prints what
+it found and exits 0 when the check holds, 1 when it does not.
+
+  frames.py title CAPTURE RUN_DIR  the title picture with something over it
+  frames.py intro A B RUN_DIR     text scrolls up over the title picture
+  frames.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
+  frames.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
+                                  [--player upright|any]
+  frames.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
+  frames.py counter WITH WITHOUT  only the frame counter at the top right differs
+  frames.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
+  frames.py halve CAPTURE OUT     every pixel doubled; writes the 320x240 picture
+"""
+import sys
+
+from PIL import Image
+
+W, H = 320, 240
+MASK = (255, 0, 255)  # the library's transparent colour in true-colour bitmaps
+FOCUS_X, FOCUS_Y = 160, 200  # where the player's robot stands in the view
+ROBOT = 48
+BAR_X, BAR_Y = 0, 68
+MINIMAP = 64
+PILL_TOP, PILL_STEP, PILLS = 20, 40, 5
+GREY_PILL = (150, 150, 150)
+FOCUSED_PILL = (200, 200, 200)
+FOCUS_ALPHA = 192
+COUNTER_GREY = (100, 100, 100)
+
+
+class Failed(Exception):
+    pass
+
+
+def load(path):
+    return Image.open(path).convert("RGB")
+
+
+def picture(path):
+    image = load(path)
+    if image.size != (W, H):
+        raise Failed(f"{path} is {image.size[0]}x{image.size[1]}, not {W}x{H}")
+    return image
+
+
+def mismatches(capture, image, dest, src=(0, 0), size=None):
+    """Pixels of `image` (its region at src of `size`) that are not the mask
+    colour and do not show at `dest` in the capture: (wrong, compared)."""
+    w, h = size or image.size
+    cap, img = capture.load(), image.load()
+    wrong = compared = 0
+    for y in range(h):
+        for x in range(w):
+            p = img[src[0] + x, src[1] + y]
+            if p == MASK:
+                continue
+            compared += 1
+            if cap[dest[0] + x, dest[1] + y] != p:
+                wrong += 1
+    return wrong, compared
+
+
+def differing(a, b, box=(0, 0, W, H)):
+    pa, pb = a.load(), b.load()
+    x0, y0, x1, y1 = box
+    return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if pa[x, y] != pb[x, y]]
+
+
+def title_shows(cap, title, name):
+    """Text and pictures are centred and narrower than 280 px: the side
+    strips show the bare title picture, and so does most of the rest."""
+    for x0 in (0, W - 16):
+        wrong = len(differing(cap, title, (x0, 0, x0 + 16, H)))
+        if wrong:
+            raise Failed(f"{name}: {wrong} pixels of the side strip at x {x0} are not the title picture")
+    shown = W * H - len(differing(cap, title))
+    if shown < W * H // 2:
+        raise Failed(f"{name}: only {shown} pixels show the title picture")
+    if shown == W * H:
+        raise Failed(f"{name}: nothing over the title picture")
+
+
+def check_title(path, run_dir):
+    title_shows(picture(path), load(f"{run_dir}/title.bmp"), path)
+    print("title: the title picture with something over it")
+
+
+def check_intro(a_path, b_path, run_dir):
+    a, b = picture(a_path), picture(b_path)
+    title = load(f"{run_dir}/title.bmp")
+    title_shows(a, title, a_path)
+    title_shows(b, title, b_path)
+    if not differing(a, b):
+        raise Failed("the two captures are the same: the intro does not move")
+    # Upwards: the white text of the later capture stood lower in the earlier one.
+    pa, pb, pt = a.load(), b.load(), title.load()
+    white = (255, 255, 255)
+    text = [(x, y) for y in range(H) for x in range(W) if pb[x, y] == white and pt[x, y] != white]
+    if len(text) < 50:
+        raise Failed(f"only {len(text)} pixels of white text in {b_path}")
+    best_shift, best = 0, 0.0
+    for shift in range(0, 200):
+        inside = [(x, y) for x, y in text if y + shift < H]
+        if len(inside) < 50:
+            break
+        share = sum(pa[x, y + shift] == white for x, y in inside) / len(inside)
+        if share > best:
+            best_shift, best = shift, share
+    if best_shift == 0 or best < 0.9:
+        raise Failed(f"the text did not move up: best match {best:.2f} at a shift of {best_shift} px")
+    print(f"intro: text moved up {best_shift} px ({best:.0%} of its pixels match), the title shows around it")
+
+
+def blend(src, dst, alpha):
+    return tuple(d + (s - d) * alpha // 255 for s, d in zip(src, dst))
+
+
+def check_menu(path, run_dir, focus=None):
+    cap = picture(path)
+    title = load(f"{run_dir}/title.bmp")
+    pc, pt = cap.load(), title.load()
+    focused = []
+    for k in range(PILLS):
+        x, y = W // 2, PILL_TOP + PILL_STEP * k - 2  # inside the pill, above its label
+        p = pc[x, y]
+        if p == GREY_PILL:
+            continue
+        want = blend(FOCUSED_PILL, pt[x, y], FOCUS_ALPHA)
+        if max(abs(c - w) for c, w in zip(p, want)) > 3:
+            raise Failed(f"pill {k} at ({x}, {y}) is {p}: neither opaque grey nor the focused pill "
+                         f"translucent over the title ({want})")
+        focused.append(k)
+    if len(focused) > 1:
+        raise Failed(f"more than one pill has the focus: {focused}")
+    found = focused[0] if focused else -1
+    if focus is not None and found != int(focus):
+        raise Failed(f"the focus is on pill {found}, not on pill {focus}")
+    print(f"menu: five pills, {'the focus on pill %d (translucent)' % found if focused else 'none focused'}")
+
+
+def energy_columns(cap, run_dir):
+    """The numbers e for which the bar shows columns 0..e-1 of jelly.bmp and
+    the rest of grayjelly.bmp (several where the two images agree)."""
+    full, empty = load(f"{run_dir}/jelly.bmp"), load(f"{run_dir}/grayjelly.bmp")
+    width, height = full.size
+
+    def shows(image, column):
+        return mismatches(cap, image, (BAR_X + column, BAR_Y), (column, 0), (1, height))[0] == 0
+
+    is_full = [shows(full, c) for c in range(width)]
+    is_empty = [shows(empty, c) for c in range(width)]
+    found = [e for e in range(width + 1) if all(is_full[:e]) and all(is_empty[e:])]
+    if not found:
+        raise Failed("the energy bar is not jelly.bmp followed by grayjelly.bmp")
+    return found
+
+
+def check_game(path, run_dir, energy=None, banner=None, player="upright"):
+    cap = picture(path)
+    pc = cap.load()
+    found = []
+
+    # The player's robot: one of its frames, unturned, centred on the focus
+    # point. Its view position is (160, 200) up to float rounding, truncated
+    # to whole pixels, so it may lie one pixel left or up. Enemy robots are
+    # drawn over it, so among them it may be hidden.
+    if player == "upright":
+        robo = load(f"{run_dir}/robo.bmp")
+        left, top = FOCUS_X - ROBOT // 2, FOCUS_Y - ROBOT // 2
+        placed = [(f, dx, dy) for dy in (0, -1) for dx in (0, -1) for f in range(10)
+                  if mismatches(cap, robo, (left + dx, top + dy), (f * ROBOT, 0), (ROBOT, ROBOT))[0] == 0]
+        if not placed:
+            raise Failed("the player's robot is not upright at the focus point (no frame of its row matches)")
+        f, dx, dy = placed[0]
+        found.append(f"player frame {f} upright at ({FOCUS_X + dx}, {FOCUS_Y + dy})")
+
+    e = energy_columns(cap, run_dir)
+    if energy == "full" and MINIMAP not in e:
+        raise Failed(f"the energy bar is not all jelly.bmp: full up to column {e[-1]} at most")
+    if energy == "some" and 0 in e:
+        raise Failed("the energy bar is all grayjelly.bmp")
+    if energy == "empty" and 0 not in e:
+        raise Failed(f"the energy bar is not all grayjelly.bmp: {e[0]} columns of jelly.bmp at least")
+    found.append(f"energy bar {e[0]}..{e[-1]} of 64 columns full" if len(e) > 1 else f"energy bar {e[0]} of 64 columns full")
+
+    border = [(x, MINIMAP) for x in range(MINIMAP + 1)] + [(MINIMAP, y) for y in range(MINIMAP + 1)]
+    not_black = [xy for xy in border if pc[xy] != (0, 0, 0)]
+    if not_black:
+        raise Failed(f"the minimap border is not black at {not_black[:5]}")
+    found.append("minimap border")
+
+    # Terrain: textured, many colours between the status display and the robot.
+    colours = len(set(pc[x, y] for y in range(90, 170) for x in range(0, W)))
+    if colours < 8:
+        raise Failed(f"only {colours} colours where the terrain should be")
+    found.append(f"terrain of {colours} colours")
+
+    banners = {}
+    for name in ("gameover", "congrats"):
+        image = load(f"{run_dir}/{name}.bmp")
+        w, h = image.size
+        wrong, compared = mismatches(cap, image, (W // 2 - w // 2, H // 2 - h // 2))
+        banners[name] = (wrong, compared)
+    shown = [name for name, (wrong, _) in banners.items() if wrong == 0]
+    if banner is not None:
+        want = [] if banner == "none" else [banner]
+        if shown != want:
+            raise Failed(f"banners shown: {shown or 'none'}, expected {banner} "
+                         f"(mismatching pixels: {({n: w for n, (w, _) in banners.items()})})")
+    found.append(f"banner {shown[0] if shown else 'none'}")
+    print("game: " + ", ".join(found))
+
+
+def check_shots(before_path, after_path, run_dir):
+    before, after = picture(before_path), picture(after_path)
+    laser = load(f"{run_dir}/laser.bmp")
+    colours = set(laser.crop((0, 0, 16, 16)).getdata()) - {MASK}  # the player's shots
+    pa = after.load()
+    # Ahead of the robot: above its sprite, within a robot's width or so of the middle.
+    ahead = [(x, y) for x, y in differing(before, after, (FOCUS_X - 60, 0, FOCUS_X + 60, FOCUS_Y - ROBOT // 2))
+             if pa[x, y] in colours]
+    if len(ahead) < 10:
+        raise Failed(f"only {len(ahead)} new pixels of the player's shot colours ahead of the robot")
+    top = min(y for _, y in ahead)
+    print(f"shots: {len(ahead)} new shot pixels ahead of the robot, the farthest at y {top}")
+
+
+def check_counter(with_path, without_path):
+    on, off = picture(with_path), picture(without_path)
+    changed = differing(on, off)
+    if not changed:
+        raise Failed("the pictures with and without the frame counter are the same")
+    po = on.load()
+    outside = [(x, y) for x, y in changed if y >= 8 or x < W - 64]
+    if outside:
+        raise Failed(f"{len(outside)} pixels differ away from the top right corner, e.g. {outside[:3]}")
+    grey = [(x, y) for x, y in changed if po[x, y] == COUNTER_GREY]
+    if len(grey) < 15 or max(x for x, _ in grey) < W - 8:
+        raise Failed(f"{len(grey)} grey text pixels, not right-aligned at the top right")
+    print(f"counter: {len(grey)} grey text pixels at the top right, ending at x {max(x for x, _ in grey)}")
+
+
+def check_halve(path, out):
+    image = load(path)
+    if image.size != (2 * W, 2 * H):
+        raise Failed(f"{path} is {image.size[0]}x{image.size[1]}, not {2 * W}x{2 * H}")
+    p = image.load()
+    for y in range(0, 2 * H, 2):
+        for x in range(0, 2 * W, 2):
+            if not p[x, y] == p[x + 1, y] == p[x, y + 1] == p[x + 1, y + 1]:
+                raise Failed(f"the 2x2 block at ({x}, {y}) is not one pixel doubled")
+    image.resize((W, H), Image.NEAREST).save(out)
+    print("halve: every pixel doubled")
+
+
+def main(argv):
+    if not argv:
+        raise Failed(__doc__)
+    check, args = argv[0], argv[1:]
+    options = {}
+    while len(args) >= 2 and args[-2].startswith("--"):
+        options[args[-2][2:]] = args[-1]
+        args = args[:-2]
+    if check == "title":
+        check_title(*args)
+    elif check == "intro":
+        check_intro(*args)
+    elif check == "menu":
+        check_menu(*args, focus=options.get("focus"))
+    elif check == "game":
+        check_game(*args, energy=options.get("energy"), banner=options.get("banner"),
+                   player=options.get("player", "upright"))
+    elif check == "shots":
+        check_shots(*args)
+    elif check == "counter":
+        check_counter(*args)
+    elif check in ("same", "differ"):
+        box = tuple(int(v) for v in options["box"].split(",")) if "box" in options else (0, 0, W, H)
+        count = len(differing(picture(args[0]), picture(args[1]), box))
+        print(f"{count} pixels differ")
+        if (count == 0) != (check == "same"):
+            raise Failed(f"the pictures are {'not ' if check == 'same' else ''}the same")
+    elif check == "halve":
+        check_halve(*args)
+    else:
+        raise Failed(f"unknown check {check}")
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv[1:])
+    except Failed as failure:
+        print(failure)
+        sys.exit(1)

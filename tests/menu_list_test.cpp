@@ -1,0 +1,250 @@
+// The menu widget on the real dialog engine, which needs the library's timer
+// and keyboard: a private Xvfb, a 320x240 window, keys put into the library's
+// keyboard buffer, and the engine's mouse hooks answered by the test.
+#include "menu/menu.h"
+#include "support/display.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The engine reads the mouse through these hooks. The button is seen down by
+// a given number of reads on the test's own thread; the library's timer
+// thread (its double-click watch) always sees it up.
+int MouseX = 5;
+int MouseY = 5;
+int ButtonDownReads = 0;
+std::thread::id TestThread;
+
+int fake_mouse_x() { return MouseX; }
+int fake_mouse_y() { return MouseY; }
+int fake_mouse_b()
+{
+    if (std::this_thread::get_id() != TestThread || ButtonDownReads == 0)
+        return 0;
+    --ButtonDownReads;
+    return 1;
+}
+
+bool start_library()
+{
+    if (!start_private_display() || allegro_init() != 0)
+        return false;
+    set_color_depth(32);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0) != 0)
+        return false;
+    install_keyboard();
+    install_mouse();
+    install_timer();
+    gui_mouse_x = fake_mouse_x;
+    gui_mouse_y = fake_mouse_y;
+    gui_mouse_b = fake_mouse_b;
+    BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+    return BackBuffer != nullptr;
+}
+
+std::vector<int> Chosen;          // indexes, in the order the actions ran
+bool ActionSawSurface = true;     // every action ran with `screen` at the surface
+MenuList *Current = nullptr;
+
+void choose(MenuList *list, int index)
+{
+    Chosen.push_back(index);
+    ActionSawSurface = ActionSawSurface && screen == list->surface;
+}
+
+class MenuListEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestThread = std::this_thread::get_id();
+        Started = start_library();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Started) << "no X display or 320x240 window for the library";
+        Chosen.clear();
+        ActionSawSurface = true;
+        MouseX = MouseY = 5;  // above the first item
+        ButtonDownReads = 0;
+        clear_keybuf();
+        background_ = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
+        clear_to_color(background_, makecol(0, 0, 80));
+        list_ = menu_list_create();
+        for (const char *label : {"Play", "Music", "Fullscreen", "Stretch", "Quit"})
+            ASSERT_NE(menu_list_add(list_, label, choose), nullptr);
+        list_->background = background_;
+    }
+
+    void open()
+    {
+        ASSERT_EQ(menu_list_open(list_), 0);
+        Current = list_;
+    }
+
+    // Updates until the key buffer is empty, and a few more.
+    void settle(std::vector<int> *results = nullptr)
+    {
+        for (int i = 0; i < 50 && (i < 4 || keypressed()); ++i) {
+            const int r = menu_list_update(list_);
+            if (results)
+                results->push_back(r);
+        }
+    }
+
+    static void key(int scancode, int ascii) { simulate_keypress((scancode << 8) | ascii); }
+
+    void click_at(int x, int y)
+    {
+        MouseX = x;
+        MouseY = y;
+        settle();  // the engine notices the mouse over the item first
+        ButtonDownReads = 2;  // the press, then one read of the engine's click loop
+        settle();
+    }
+
+    int pill_at(int index) const { return getpixel(list_->surface, 160, list_->dialog[index].y - 2); }
+
+    static bool Started;
+    BITMAP *background_ = nullptr;
+    MenuList *list_ = nullptr;
+};
+
+bool MenuListEngine::Started = false;
+
+TEST_F(MenuListEngine, OpensLaidOutWithTheFocusOnTheFirstItem)
+{
+    open();
+    ASSERT_NE(list_->surface, nullptr);
+    EXPECT_EQ(list_->surface->w, SCREEN_W);
+    EXPECT_EQ(list_->surface->h, SCREEN_H);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list_->dialog[i].y, 20 + 40 * i);
+    settle();
+    EXPECT_TRUE(list_->dialog[0].flags & D_GOTFOCUS);
+    EXPECT_TRUE(Chosen.empty());
+    EXPECT_EQ(screen, list_->saved_screen) << "the real screen is back after the update";
+}
+
+// Each way of choosing runs exactly the one action once.
+TEST_F(MenuListEngine, EachWayOfChoosingRunsTheActionOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> input;
+        std::vector<int> chosen;
+    };
+    const Case cases[] = {
+        {"Enter on the focused item", [] { key(KEY_ENTER, '\r'); }, {0}},
+        {"Space on the focused item", [] { key(KEY_SPACE, ' '); }, {0}},
+        {"Down moves the focus, then Enter", [] { key(KEY_DOWN, 0); key(KEY_ENTER, '\r'); }, {1}},
+        {"Down, Down, Up, then Space",
+         [] { key(KEY_DOWN, 0); key(KEY_DOWN, 0); key(KEY_UP, 0); key(KEY_SPACE, ' '); },
+         {1}},
+        {"a shortcut character", [] { key(KEY_Q, 'q'); }, {3}},
+        {"a shortcut in the other case", [] { key(KEY_Q, 'Q'); }, {3}},
+        {"Escape as the shortcut of the last item", [] { key(KEY_ESC, 27); }, {4}},
+        {"the close button's Escape, character 0", [] { key(KEY_ESC, 0); }, {}},
+        {"a key that is nobody's shortcut", [] { key(KEY_A, 'a'); }, {}},
+        {"a left click over the third item", [this] { click_at(160, 115); }, {2}},
+        {"a left click beside the items", [this] { click_at(160, 5); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        list_->dialog[3].key = 'q';
+        list_->dialog[4].key = 27;
+        open();
+        settle();
+        c.input();
+        settle();
+        EXPECT_EQ(Chosen, c.chosen);
+        EXPECT_TRUE(ActionSawSurface) << "an action ran with `screen` at the real screen";
+        EXPECT_EQ(screen, list_->saved_screen);
+    }
+}
+
+// A plain Escape that no item takes ends one step of the engine; the menu
+// goes on working on the next.
+TEST_F(MenuListEngine, AnUnclaimedEscapeEndsOneStepOnly)
+{
+    open();
+    settle();
+    key(KEY_ESC, 27);
+    std::vector<int> results;
+    settle(&results);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0], 0);
+    for (std::size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(results[i], 1);
+    key(KEY_ENTER, '\r');
+    settle();
+    EXPECT_EQ(Chosen, std::vector<int>{0});
+}
+
+// The engine redraws both the item that gained the focus and the one that
+// lost it, into the surface.
+TEST_F(MenuListEngine, AFocusChangeRedrawsBothItemsIntoTheSurface)
+{
+    open();
+    settle();
+    const int normal = makecol(150, 150, 150);
+    EXPECT_NE(pill_at(0), normal) << "the focused pill is translucent";
+    EXPECT_EQ(pill_at(1), normal);
+    const int focused = pill_at(0);
+    key(KEY_DOWN, 0);
+    settle();
+    EXPECT_EQ(pill_at(0), normal);
+    EXPECT_EQ(pill_at(1), focused);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(pill_at(i), normal) << "item " << i;
+}
+
+TEST_F(MenuListEngine, AfterRelayoutInTheStretchedModeTheItemsKeepTheirPlaces)
+{
+    open();
+    settle();
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
+    ASSERT_EQ(menu_list_relayout(list_), 0);
+    EXPECT_EQ(list_->surface->w, 640);
+    EXPECT_EQ(list_->surface->h, 480);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list_->dialog[i].y, 20 + 40 * i);
+        EXPECT_EQ(list_->dialog[i].x, 0);
+        EXPECT_EQ(list_->dialog[i].w, MENU_ITEM_W);
+    }
+    // Redrawn into the new surface's top-left 320x240, and drawn from there.
+    BITMAP *real = screen;
+    screen = list_->surface;
+    menu_list_redraw(list_);
+    screen = real;
+    EXPECT_EQ(pill_at(1), makecol(150, 150, 150));
+    EXPECT_EQ(getpixel(list_->surface, 5, 5), makecol(0, 0, 80));
+    menu_list_draw(list_);
+    EXPECT_EQ(getpixel(BackBuffer, 160, list_->dialog[1].y - 2), makecol(150, 150, 150));
+
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
+    ASSERT_EQ(menu_list_relayout(list_), 0);
+    EXPECT_EQ(list_->surface->w, BACKBUFFER_W);
+    EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
+}
+
+TEST_F(MenuListEngine, NoItemsCanBeAddedOnceOpen)
+{
+    open();
+    DIALOG *before = list_->dialog;
+    EXPECT_EQ(menu_list_add(list_, "late", choose), nullptr);
+    EXPECT_EQ(list_->dialog, before);
+    EXPECT_EQ(menu_list_open(list_), -1) << "opened twice";
+    MenuList *empty = menu_list_create();
+    EXPECT_EQ(menu_list_open(empty), -1) << "a list without items";
+    EXPECT_EQ(menu_list_update(empty), 0);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The main menu scene in the real program's setting: the shell's own start-up
+// on a private Xvfb, the generated data, the intro handing over to the menu.
+// The options set real display modes. Every case expects a fresh program, as
+// ctest gives it (one process per case); the first checks the menu as built.
+#include "actors/actors.h"
+#include "intro/intro.h"
+#include "menu/menu.h"
+#include "support/display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The engine's mouse stays beside the items, wherever the X pointer lands
+// after a mode change, so only the keys move the focus.
+int mouse_beside_items() { return 5; }
+int mouse_button_up() { return 0; }
+
+std::string MessageLog;
+
+bool start_in_menu()
+{
+    MessageLog = capture_library_messages();
+    if (!start_program_on_private_display(std::string(RUN_DIR) + "/"))
+        return false;
+    gui_mouse_x = mouse_beside_items;
+    gui_mouse_y = mouse_beside_items;
+    gui_mouse_b = mouse_button_up;
+    CurrentScene = &IntroScene;
+    if (IntroScene.init() != 0)
+        return false;
+    IntroScene.update();
+    simulate_keypress((KEY_SPACE << 8) | ' ');
+    IntroScene.update();
+    return CurrentScene == &MenuScene && MainMenu != nullptr;
+}
+
+const char *label(int item)
+{
+    return static_cast<const char *>(MainMenu->dialog[item].dp);
+}
+
+int focused_item()
+{
+    for (int i = 0; i < MENU_ITEM_COUNT; ++i)
+        if (MainMenu->dialog[i].flags & D_GOTFOCUS)
+            return i;
+    return -1;
+}
+
+int midi_volume()
+{
+    int digi = 0;
+    int midi = 0;
+    get_volume(&digi, &midi);
+    return midi;
+}
+
+// Waits up to five seconds for the tune to pass `beat`; returns the beat.
+long wait_for_beat(long beat)
+{
+    for (int i = 0; i < 500 && midi_pos <= beat; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return midi_pos;
+}
+
+// The scene loop on a clock that moves only when the loop idles; a stop after
+// a few thousand ticks keeps a broken menu from running forever.
+int SimTicks = 0;
+bool SafetyStop = false;
+int sim_ticks()
+{
+    if (SimTicks > 5000 && !QuitRequested) {
+        SafetyStop = true;
+        QuitRequested = 1;
+    }
+    return SimTicks;
+}
+void sim_idle() { ++SimTicks; }
+const LoopPlatform SimPlatform = {sim_ticks, sim_idle, present_frame};
+
+class MainMenuScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Started = start_in_menu(); }
+
+    void SetUp() override
+    {
+        if (CasesRun++ > 0)
+            GTEST_SKIP() << "each case needs a program of its own: run it through ctest or alone";
+        ASSERT_TRUE(Started) << "the program did not start into the menu (display, data in " RUN_DIR "?)";
+        QuitRequested = 0;
+    }
+
+    // Puts a key into the library's buffer and runs the current scene until
+    // it is taken, and a few updates more.
+    static void press(int scancode, int ascii)
+    {
+        simulate_keypress((scancode << 8) | ascii);
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 50 && (i < 3 || keypressed()); ++i)
+            CurrentScene->update();
+    }
+
+    // Moves the focus to `item` with the arrow keys and presses Enter.
+    static void choose(int item)
+    {
+        for (int guard = 0; guard < 10 && focused_item() != item; ++guard)
+            press(focused_item() < item ? KEY_DOWN : KEY_UP, 0);
+        ASSERT_EQ(focused_item(), item);
+        press(KEY_ENTER, '\r');
+    }
+
+    static void draw_and_present()
+    {
+        CurrentScene->draw();
+        present_frame();
+    }
+
+    static bool Started;
+    static int CasesRun;
+};
+
+bool MainMenuScene::Started = false;
+int MainMenuScene::CasesRun = 0;
+
+TEST_F(MainMenuScene, IsBuiltFromTheStartUpSettings)
+{
+    EXPECT_STREQ(label(MENU_PLAY), "Play");
+    EXPECT_STREQ(label(MENU_MUSIC), "X Music");
+    EXPECT_STREQ(label(MENU_FULLSCREEN), "X Fullscreen");
+    EXPECT_STREQ(label(MENU_STRETCH), "_ Stretch 2x");
+    EXPECT_STREQ(label(MENU_QUIT), "Quit");
+    EXPECT_EQ(MainMenu->dialog[MENU_QUIT].key, 27);
+    EXPECT_EQ(MainMenu->background, ImageTable[IMAGE_TITLE]);
+    settle();
+    EXPECT_EQ(focused_item(), MENU_PLAY);
+    EXPECT_EQ(midi_volume(), 155);
+
+    // A frame: the title, the five pills, the library's arrow at the mouse.
+    draw_and_present();
+    for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
+        const int y = MainMenu->dialog[i].y + 10;
+        EXPECT_NE(getpixel(BackBuffer, 160, y), getpixel(ImageTable[IMAGE_TITLE], 160, y)) << "no pill " << i;
+    }
+    ASSERT_NE(mouse_sprite, nullptr);
+    EXPECT_EQ(getpixel(BackBuffer, mouse_x + 1, mouse_y + 1), getpixel(mouse_sprite, 1, 1));
+}
+
+TEST_F(MainMenuScene, MusicTwicePausesThenResumesWhereItStopped)
+{
+    wait_for_beat(3);
+    choose(MENU_MUSIC);
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+    const long paused = midi_pos;
+    ASSERT_GE(paused, 3) << "the tune is not playing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(midi_pos, paused) << "the tune went on while paused";
+
+    choose(MENU_MUSIC);
+    EXPECT_STREQ(label(MENU_MUSIC), "X Music");
+    EXPECT_GE(midi_pos, paused) << "the tune started again from the top";
+    EXPECT_GT(wait_for_beat(paused), paused) << "the tune did not go on";
+}
+
+// The controller's reading, as the test plays it.
+PadReading Stick = {0, 0, 0};
+PadReading stick_reading() { return Stick; }
+
+// The stick moves the focus like the arrow keys, repeating while held, and
+// the first button chooses like Enter.
+TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
+{
+    settle();
+    ASSERT_EQ(focused_item(), MENU_PLAY);
+    ReadPad = stick_reading;
+
+    Stick = {0, 127, 0};
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
+    for (int t = 1; t < PAD_REPEAT_DELAY; ++t)
+        CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC) << "repeated before the delay";
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
+
+    Stick = {0, -127, 0};
+    CurrentScene->update();
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
+    Stick = {0, -20, 0};  // back inside the dead zone
+    CurrentScene->update();
+
+    Stick = {0, 0, 1};
+    CurrentScene->update();
+    CurrentScene->update();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+    for (int t = 0; t < 40; ++t)
+        CurrentScene->update();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music") << "a held button chose again";
+
+    ReadPad = read_first_controller;
+    Stick = {0, 0, 0};
+}
+
+TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
+{
+    simulate_keypress((KEY_ESC << 8) | 27);
+    EXPECT_EQ(run_scene_loop_on(&MenuScene, SimPlatform), 0);
+    EXPECT_FALSE(SafetyStop) << "Escape did not quit";
+    EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
+}
+
+TEST_F(MainMenuScene, TheCloseButtonsEscapeDoesNothingHere)
+{
+    press(KEY_DOWN, 0);
+    on_close_button();
+    settle();
+    EXPECT_EQ(QuitRequested, 0);
+    EXPECT_EQ(CurrentScene, &MenuScene);
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
+    EXPECT_STREQ(label(MENU_MUSIC), "X Music");
+}
+
+// Play and back with Escape: the game is kept, the labels stay as they were
+// left, and the music comes back to the menu's volume (here: paused still).
+TEST_F(MainMenuScene, BackFromTheGameWithEverythingAsLeft)
+{
+    int digi_before = 0;
+    int midi_before = 0;
+    get_volume(&digi_before, &midi_before);
+    choose(MENU_MUSIC);
+    choose(MENU_PLAY);
+    ASSERT_EQ(CurrentScene, &GameScene);
+    EXPECT_EQ(midi_volume(), 60);
+
+    press(KEY_ESC, 27);
+    ASSERT_EQ(CurrentScene, &MenuScene);
+    int digi = 0;
+    int midi = 0;
+    get_volume(&digi, &midi);
+    EXPECT_EQ(midi, 155);
+    EXPECT_EQ(digi, digi_before);
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+    EXPECT_EQ(focused_item(), MENU_PLAY);
+    const long paused = midi_pos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(midi_pos, paused) << "the music came back on by itself";
+
+    const Actor player = Actors[PLAYER_SLOT];
+    choose(MENU_PLAY);
+    ASSERT_EQ(CurrentScene, &GameScene);
+    EXPECT_EQ(GameSession.generate_world, 0);
+    EXPECT_EQ(Actors[PLAYER_SLOT].x, player.x) << "a new world instead of the game left";
+    EXPECT_EQ(Actors[PLAYER_SLOT].y, player.y);
+}
+
+// The option's label, DisplaySettings and the screen after choosing it.
+void expect_mode(int w, int h, int fullscreen, int stretch)
+{
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(SCREEN_W, w);
+    EXPECT_EQ(SCREEN_H, h);
+    EXPECT_EQ(DisplaySettings.width, w);
+    EXPECT_EQ(DisplaySettings.height, h);
+    EXPECT_EQ(DisplaySettings.fullscreen, fullscreen);
+    EXPECT_EQ(DisplaySettings.stretch, stretch);
+    EXPECT_EQ(is_windowed_mode() ? 0 : 1, fullscreen);
+    EXPECT_EQ(label(MENU_FULLSCREEN)[0], fullscreen ? 'X' : '_');
+    EXPECT_EQ(label(MENU_STRETCH)[0], stretch ? 'X' : '_');
+    EXPECT_EQ(MainMenu->surface->w, w);
+    EXPECT_EQ(MainMenu->surface->h, h);
+    EXPECT_EQ(MainMenu->saved_screen, screen) << "the real screen is back in `screen`";
+    for (int i = 0; i < MENU_ITEM_COUNT; ++i)
+        EXPECT_EQ(MainMenu->dialog[i].y, 20 + 40 * i);
+    EXPECT_EQ(BackBuffer->w, BACKBUFFER_W);
+    EXPECT_EQ(BackBuffer->h, BACKBUFFER_H);
+}
+
+// The frame on the screen is the BackBuffer, each pixel `scale` times.
+::testing::AssertionResult presented_at_scale(int scale)
+{
+    for (int y = 1; y < BACKBUFFER_H; y += 7)
+        for (int x = 1; x < BACKBUFFER_W; x += 7)
+            if (getpixel(screen, x * scale + scale - 1, y * scale + scale - 1) != getpixel(BackBuffer, x, y))
+                return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(MainMenuScene, StretchDoublesThePictureAndBack)
+{
+    settle();
+    expect_mode(320, 240, 1, 0);
+    choose(MENU_STRETCH);
+    expect_mode(640, 480, 1, 1);
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_at_scale(2));
+    EXPECT_NE(getpixel(BackBuffer, 160, MainMenu->dialog[MENU_STRETCH].y + 10),
+              getpixel(ImageTable[IMAGE_TITLE], 160, MainMenu->dialog[MENU_STRETCH].y + 10))
+        << "the items were not drawn again after the change";
+
+    choose(MENU_STRETCH);
+    expect_mode(320, 240, 1, 0);
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_at_scale(1));
+}
+
+TEST_F(MainMenuScene, FullscreenOffGivesAWindowAndOnAgain)
+{
+    choose(MENU_FULLSCREEN);
+    expect_mode(320, 240, 0, 0);
+    choose(MENU_STRETCH);
+    expect_mode(640, 480, 0, 1);
+    choose(MENU_FULLSCREEN);
+    expect_mode(640, 480, 1, 1);
+}
+
+// The library is told to set 640x480 full-screen with a driver that cannot
+// work here, so Stretch fails: the shell falls back to the mode before, and
+// the menu shows that mode, not the one it asked for, and goes on.
+TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "gfx_card_640x480x%d", DisplaySettings.color_depth);
+    set_config_string("graphics", key, "DGA2");
+    choose(MENU_STRETCH);
+    set_config_string("graphics", key, nullptr);
+
+    expect_mode(320, 240, 1, 0);
+    EXPECT_EQ(QuitRequested, 0);
+    press(KEY_UP, 0);
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN) << "the menu stopped taking keys";
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_at_scale(1));
+    EXPECT_EQ(read_text_file(MessageLog), "");
+}
+
+// With a colour depth no driver has, neither the new mode nor the one before
+// can be set: the program ends as a failed start, message and status 1.
+TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
+{
+    DisplaySettings.color_depth = 13;
+    simulate_keypress(KEY_DOWN << 8);
+    simulate_keypress(KEY_DOWN << 8);
+    simulate_keypress((KEY_ENTER << 8) | '\r');
+    EXPECT_EQ(run_scene_loop_on(&MenuScene, SimPlatform), 1);
+    EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(read_text_file(MessageLog), "Initialization failed.\n");
+}
+
+}  // namespace

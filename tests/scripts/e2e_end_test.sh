@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# End to end, the end of a game: a game played until it is lost shows the
+# game-over banner over an empty energy bar, and one played into the crystal's
+# cell shows the win banner; either way the world stands still under the
+# banner, Escape leads to the menu and the next Play starts a new world (no
+# banner, energy again, a new picture).
+#
+# The real program's first world is hundreds of pixels from the nearest robot
+# and its outer robots are slow and poor shots: losing takes minutes of play
+# and the time it takes varies widely with the timing of every key. So both
+# cases run the shipped main and game library with the new world rearranged
+# (tests/e2e/arranged_world.cpp): level-6 robots around the start, or the
+# start a few steps below the crystal. The banners are still reached by the
+# rules of the running program, under X, from real key presses.
+# Usage: e2e_end_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+source_dir=$2
+source "$source_dir/tests/scripts/e2e_lib.sh"
+arranged=$(dirname "$run_dir")/tests/e2e
+
+start_xvfb || fail "Xvfb did not start"
+
+# build | keys held while waiting | seconds allowed | banner | energy bar
+# under it | the energy bar of the next game | the player's robot (among
+# robots, which are drawn over it, it may be hidden)
+cases=(
+    "crystalcore_crowd    -  240 gameover empty some any"
+    "crystalcore_crystal  Up  60 congrats full  full upright"
+)
+
+for entry in "${cases[@]}"; do
+    read -r build keys seconds banner bar next_bar player <<<"$entry"
+    echo "--- $build: $banner"
+    rm -rf "$game_dir"
+    make_game_dir "$arranged/$build"
+    start_game
+    to_menu
+    key Return
+    within 30 shows_game || fail "Play did not start the game"
+    shot "$banner-start"
+
+    [[ $keys != - ]] && xdotool keydown "$keys"
+    within "$seconds" shows_game 1 --banner "$banner" --player any || fail "no $banner banner within $seconds s"
+    [[ $keys != - ]] && xdotool keyup "$keys"
+    sleep 1
+    shot "$banner"
+    check game "$work/$banner.png" "$run_dir" --banner "$banner" --energy "$bar" --player "$player"
+    keep "$banner"
+
+    # The world stands still under the banner.
+    sleep 1
+    shot "$banner-later"
+    check same "$work/$banner.png" "$work/$banner-later.png"
+
+    # Escape, Play: a new world, not the ended one.
+    key Escape
+    within 30 shows_menu_pills || fail "Escape did not lead to the menu"
+    key Return
+    within 30 shows_game 1 --banner none --energy "$next_bar" --player "$player" ||
+        fail "Play after the $banner did not start a new game"
+    shot "$banner-next"
+    check game "$work/$banner-next.png" "$run_dir" --banner none --energy "$next_bar" --player "$player"
+    check differ "$work/$banner.png" "$work/$banner-next.png" --box 0,90,320,170
+    note "$banner: the banner over a still world, then a new world"
+
+    key Escape
+    within 30 shows_menu_pills || fail "Escape did not lead to the menu"
+    key Escape
+    wait_game_end 30
+    [[ $status -eq 0 ]] || fail "status $status after Quit"
+done
+echo "PASS"

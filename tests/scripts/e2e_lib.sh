@@ -1,0 +1,241 @@
+# Shared by the end-to-end tests (e2e_*_test.sh), which play the real program
+# under a private Xvfb as a player would: real key presses and mouse clicks
+# (xdotool), the window's close button (a WM_DELETE_WINDOW client message),
+# captures of the picture checked region by region (tests/e2e/frames.py).
+# Sourced, not run, after setting run_dir and source_dir. With CAPTURE_DIR
+# set, the captures a test keeps (for the README) are also copied there.
+#
+# Waits poll with generous deadlines: the machine may be slow or busy, and no
+# check depends on how fast anything happens.
+
+source_dir=$(cd "$source_dir" && pwd)
+run_dir=$(cd "$run_dir" && pwd)
+work=$(mktemp -d "/tmp/crystalcore-$(basename "$0" .sh)-XXXXXX")
+source "$source_dir/tests/scripts/game_window.sh"
+source "$source_dir/tests/scripts/menu_window.sh"
+trap e2e_cleanup EXIT
+
+# Stops the game, and once it has shut down the display; the scratch
+# directory goes unless a failure kept it.
+work_kept=
+e2e_cleanup() {
+    if [[ -n $game_pid ]]; then
+        kill "$game_pid" 2>/dev/null
+        within 10 eval '! kill -0 $game_pid 2>/dev/null'
+    fi
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $work_kept ]] || rm -rf "$work"
+}
+
+# For a build with sanitizers: reports end the program with a failing
+# status; leaks at exit are reported except the libraries' own (lsan.supp,
+# matched through the slow unwinder, which follows libraries built without
+# frame pointers); the fixed time may be preloaded ahead of the runtime.
+# Options set from outside come first; these win where they overlap.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/e2e/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+
+# The Debian packages' interpreter, which has python3-xlib and python3-pil.
+python=/usr/bin/python3
+frames=$source_dir/tests/e2e/frames.py
+game_dir=$work/game
+
+# On a failure the captures stay in the scratch directory for a look.
+fail() {
+    echo "FAIL: $*"
+    [[ -f $work/last-failed-check ]] && echo "(the last check that did not hold: $(cat "$work/last-failed-check"))"
+    echo "(captures kept in $work)"
+    work_kept=1
+    if [[ -f $work/game.err ]]; then
+        echo "--- the game's standard error:"
+        grep -v "^ALSA lib" "$work/game.err" | head -40
+    fi
+    exit 1
+}
+
+note() {
+    echo "ok: $*"
+}
+
+# Runs a check of tests/e2e/frames.py; its report goes to the log.
+check() {
+    local out
+    out=$("$python" "$frames" "$@") || fail "$out"
+    echo "   $out"
+}
+
+# Succeeds when the check holds, quietly; a failure names the last check.
+holds() {
+    "$python" "$frames" "$@" >"$work/last-check" 2>&1 && return 0
+    { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
+    return 1
+}
+
+# Runs "$@" until it succeeds or $1 seconds have passed.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# A game directory of our own: every file of the run directory, the
+# executable replaced by $1 when given (a test-only build).
+make_game_dir() {
+    mkdir -p "$game_dir"
+    find "$run_dir" -maxdepth 1 -type f -exec cp {} "$game_dir/" \; || fail "no game in $run_dir"
+    [[ -n ${1:-} ]] && { cp "$1" "$game_dir/crystalcore" || fail "no $1"; }
+    [[ -x $game_dir/crystalcore ]] || fail "no crystalcore in $run_dir"
+}
+
+# Whatever the game plays goes to $work/capture.raw (16-bit mono, 22050 Hz)
+# through ALSA's file plugin, set up in a HOME of our own: the sound code runs
+# as on a desktop, and a machine without a sound card hears nothing.
+make_home() {
+    mkdir -p "$work/home"
+    cat >"$work/home/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave {
+        pcm "capture_file"
+        format S16_LE
+        channels 1
+        rate 22050
+    }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+}
+
+# The world's seed is the time at start-up: with SEED_TIME set (seconds since
+# 1970) the game's time() gives that number (a test-only preload), so its
+# first world is a known one.
+fixed_time_library() {
+    echo "$(dirname "$run_dir")/tests/e2e/libfixed_time.so"
+}
+
+# Starts the game from another working directory, with the display, HOME and
+# output files of this test, and waits for its 320x240 picture window.
+start_game() {
+    mkdir -p "$work/elsewhere"
+    make_home
+    local preload=() lib
+    if [[ -n ${SEED_TIME:-} ]]; then
+        lib=$(fixed_time_library)
+        [[ -f $lib ]] || fail "no $lib"
+        preload=(env LD_PRELOAD="$lib" CRYSTALCORE_TIME="$SEED_TIME")
+    fi
+    (cd "$work/elsewhere" && HOME=$work/home exec "${preload[@]}" "$game_dir/crystalcore") \
+        >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    within 60 find_window_of_size 320 240 || fail "no 320x240 picture window"
+    pointer_aside
+}
+
+# Waits for the game to end; sets `status`.
+wait_game_end() {
+    within "${1:-30}" eval '! kill -0 $game_pid 2>/dev/null' || fail "the game did not end"
+    wait "$game_pid"
+    status=$?
+    game_pid=
+}
+
+# Finds the picture window again (after a mode change) at scale $1 (1 or 2).
+refind_window() {
+    local s=${1:-1}
+    within 30 find_window_of_size $((320 * s)) $((240 * s)) || fail "no $((320 * s))x$((240 * s)) picture window"
+    pointer_aside
+}
+
+# The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
+press_close_button() {
+    "$python" "$source_dir/tests/e2e/close_window.py" "$window" >/dev/null ||
+        fail "could not send the close request"
+    sleep 0.3
+}
+
+# The picture window as $work/$1.png (replaces menu_window.sh's, which also
+# copies every capture to CAPTURE_DIR; here only kept ones go there).
+capture() {
+    import -window "$window" "$work/$1.png" 2>/dev/null
+}
+
+# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
+keep() {
+    [[ -n ${CAPTURE_DIR:-} ]] || return 0
+    mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
+}
+
+# Captures the picture as $work/$1.png, at 320x240: a doubled picture ($2 = 2)
+# is checked to be every pixel doubled and halved.
+shot() {
+    local name=$1 s=${2:-1}
+    if ((s == 1)); then
+        capture "$name" || return 1
+    else
+        capture "$name-x2" || return 1
+        "$python" "$frames" halve "$work/$name-x2.png" "$work/$name.png" >/dev/null || return 1
+    fi
+}
+
+# Scene probes on a fresh capture; $1 is the picture's scale.
+shows_menu_pills() {
+    shot probe "${1:-1}" && holds menu "$work/probe.png" "$run_dir"
+}
+focus_is() {
+    shot probe "${2:-1}" && holds menu "$work/probe.png" "$run_dir" --focus "$1"
+}
+shows_game() {
+    shot probe "${1:-1}" && holds game "$work/probe.png" "$run_dir" "${@:2}"
+}
+shows_intro() {
+    shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
+}
+
+# Holds key $1 for at least $2 seconds, and on until the picture differs from
+# capture $3 within the box $4 (X0,Y0,X1,Y1): a busy machine may leave the
+# game no update while the key is down.
+hold_until_changed() {
+    local before=$3 box=$4
+    xdotool keydown "$1" || fail "xdotool could not press $1"
+    sleep "$2"
+    within 30 eval 'shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box"'
+    xdotool keyup "$1"
+    sleep 0.3
+}
+
+# Clicks the middle of menu item $1 (0..4) with the left button. The button
+# stays down for a moment as under a finger: the dialog engine reads the
+# button once per update and misses a press and release that both fall
+# between two updates. The game reads the pointer in picture coordinates,
+# also when the picture is doubled: it limits the pointer to 320x240 and
+# draws its own arrow there, which the doubling shows at twice the position.
+click_item() {
+    xdotool mousemove --window "$window" 160 $((40 + 40 * $1)) 2>/dev/null &&
+        sleep 0.2 && xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 ||
+        fail "xdotool could not click item $1"
+    sleep 0.3
+}
+
+# From the intro to the menu with a key.
+to_menu() {
+    within 30 shows_intro || fail "no intro at start-up"
+    key space
+    within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
+}
+
+# Waits until the picture stands still (two captures half a second apart are
+# the same), then keeps the still picture as $work/$1.png.
+settled() {
+    shot settle-a "${2:-1}" && sleep 0.5 && shot settle-b "${2:-1}" &&
+        holds same "$work/settle-a.png" "$work/settle-b.png" &&
+        cp "$work/settle-b.png" "$work/$1.png"
+}

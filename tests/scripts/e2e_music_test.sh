@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# End to end, the Music option chosen with the mouse and heard: everything
+# the game plays is captured (see make_home in e2e_lib.sh). A click on the
+# Music pill redraws only that pill and the music stops; it stays stopped in
+# the game; a second click brings it back, in the menu and in the game.
+#
+# The game starts in a world without robots near the start (a fixed time at
+# start-up), so standing still there the music is all there is to hear.
+# Usage: e2e_music_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+source_dir=$2
+source "$source_dir/tests/scripts/e2e_lib.sh"
+
+audio_bytes() {
+    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
+}
+
+# RMS amplitude (0..1) of about $1 seconds of audio from now on, once what
+# was mixed before has been written.
+listen() {
+    sleep 0.5
+    local from to
+    from=$(audio_bytes)
+    sleep "$1"
+    to=$(audio_bytes)
+    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
+    sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
+        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+}
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
+silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
+
+# Only the Music pill (y 57..91) changes between captures $1 and $2.
+only_music_pill_changed() {
+    check differ "$work/$1.png" "$work/$2.png" --box 0,57,320,92
+    check same "$work/$1.png" "$work/$2.png" --box 0,0,320,57
+    check same "$work/$1.png" "$work/$2.png" --box 0,92,320,240
+}
+
+SEED_TIME=1704067200
+start_xvfb || fail "Xvfb did not start"
+[[ -f $run_dir/mars.mid ]] || fail "no music in $run_dir"
+make_game_dir
+start_game
+to_menu
+
+level=$(listen 2)
+loud "$level" || fail "no music in the menu (RMS $level)"
+note "the menu plays music (RMS $level)"
+
+# --- A click on Music: only its pill changes, and the music stops.
+xdotool mousemove --window "$window" 160 80
+sleep 0.5
+shot music-on
+click_item 1
+shot music-off
+only_music_pill_changed music-on music-off
+level=$(listen 2)
+silent "$level" || fail "music heard after a click on Music (RMS $level)"
+note "a click on Music: its label redrawn, silence (RMS $level)"
+
+# --- The game with the music off: still silent.
+click_item 0
+within 30 shows_game || fail "Play did not start the game"
+level=$(listen 2)
+silent "$level" || fail "music heard in the game with Music off (RMS $level)"
+note "the game with Music off: silence (RMS $level)"
+
+# --- Back in the menu, a click on Music: the label as it was, the music back.
+key Escape
+within 30 shows_menu_pills || fail "Escape did not lead to the menu"
+xdotool mousemove --window "$window" 160 80
+sleep 0.5
+shot music-off-again
+click_item 1
+shot music-on-again
+only_music_pill_changed music-off-again music-on-again
+check same "$work/music-on.png" "$work/music-on-again.png"
+level=$(listen 2)
+loud "$level" || fail "no music after a second click on Music (RMS $level)"
+note "a second click on Music: the label back, music again (RMS $level)"
+
+# --- And in the game, more quietly but heard.
+click_item 0
+within 30 shows_game || fail "Play did not lead back to the game"
+level=$(listen 2)
+loud "$level" || fail "no music in the game (RMS $level)"
+note "the game plays the music (RMS $level)"
+
+key Escape
+within 30 shows_menu_pills || fail "Escape did not lead to the menu"
+key Escape
+wait_game_end 30
+[[ $status -eq 0 ]] || fail "status $status after Quit"
+echo "PASS"

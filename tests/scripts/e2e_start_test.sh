@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End to end, the way in and the way out: the real program started from
+# another directory prints its data path and nothing else; the intro scrolls
+# its text up over the title picture; the window's close button leads from
+# the intro to the menu; the menu shows its five pills with Play focused, the
+# arrow keys move the focus (the focused pill is the translucent one), the
+# close button does nothing there; Quit ends the program with status 0 and
+# no further output.
+# Usage: e2e_start_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+source_dir=$2
+source "$source_dir/tests/scripts/e2e_lib.sh"
+
+start_xvfb || fail "Xvfb did not start"
+make_game_dir
+start_game
+
+# --- Start-up: one line on standard output, the run directory with its separator.
+within 30 test -s "$work/game.out" || fail "no line on standard output"
+[[ $(cat "$work/game.out") == "Data path: $game_dir/" ]] || fail "standard output: $(cat "$work/game.out")"
+note "one line on standard output: $(cat "$work/game.out")"
+
+# --- The intro: text moving up over the title picture, a second apart.
+within 60 shows_intro || fail "no intro over the title picture"
+sleep 1
+shot intro
+sleep 1
+shot intro-later
+check intro "$work/intro.png" "$work/intro-later.png" "$run_dir"
+keep intro
+
+# --- The close button in the intro: the menu, with Play focused on this first visit.
+press_close_button
+within 30 shows_menu_pills || fail "the close button in the intro did not lead to the menu"
+shot menu
+check menu "$work/menu.png" "$run_dir" --focus 0
+keep menu
+note "close button in the intro: the menu, five pills, Play focused"
+
+# --- Arrow keys: the focus moves down to each pill in turn and back up.
+for k in 1 2 3 4; do
+    key Down
+    within 30 focus_is $k || fail "Down did not move the focus to pill $k"
+done
+shot menu-quit-focused
+check menu "$work/menu-quit-focused.png" "$run_dir" --focus 4
+key Up
+within 30 focus_is 3 || fail "Up did not move the focus back to pill 3"
+note "arrow keys move the focus"
+
+# --- The close button in the menu does nothing: same picture, still running.
+shot menu-before-close
+press_close_button
+sleep 1
+kill -0 "$game_pid" 2>/dev/null || fail "the close button in the menu ended the program"
+shot menu-after-close
+check same "$work/menu-before-close.png" "$work/menu-after-close.png"
+note "close button in the menu: nothing happens"
+
+# --- Quit: status 0, nothing more on either output.
+key Down
+within 30 focus_is 4 || fail "no focus on Quit"
+key Return
+wait_game_end 30
+[[ $status -eq 0 ]] || fail "status $status after Quit"
+[[ $(cat "$work/game.out") == "Data path: $game_dir/" ]] || fail "more output after Quit: $(cat "$work/game.out")"
+# The sound library's complaints about a machine without a mixer aside.
+grep -v '^ALSA lib' "$work/game.err" >"$work/game-own.err"
+[[ ! -s $work/game-own.err ]] || fail "the game wrote to standard error"
+note "Quit: status 0, no further output"
+echo "PASS"

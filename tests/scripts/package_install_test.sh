@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The installed game and its Debian package. `cmake --install` into a staging
+# directory puts the game beside its data, a link to it in the games folder,
+# and a desktop entry, icons, manual page and AppStream metadata that their
+# validators accept. Started through the link from another directory, the
+# installed game reads its data from the installed folder, draws its first
+# frame, plays its music and quits with status 0. The package that CPack makes
+# holds exactly the installed files, depends on the runtime libraries and
+# freepats and on nothing from the build, and lintian finds no error or warning.
+# Usage: package_install_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+build_dir=$(dirname "$run_dir")
+work=$(mktemp -d /tmp/crystalcore-package-XXXXXX)
+source "$(dirname "$0")/game_window.sh"
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
+        [[ -s $f ]] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | tail -20; }
+    done
+    exit 1
+}
+
+root=$work/root
+game_dir=$root/usr/lib/games/crystalcore
+link=$root/usr/games/crystalcore
+share=$root/usr/share
+
+# --- The install.
+DESTDIR=$root cmake --install "$build_dir" --prefix /usr >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed"
+[[ -x $game_dir/crystalcore ]] || fail "no executable in $game_dir"
+[[ -L $link && $(readlink -f "$link") == "$game_dir/crystalcore" ]] ||
+    fail "$link is not a link to the installed executable"
+# The data are the files the game is built and tested with.
+for f in "$game_dir"/*; do
+    name=${f##*/}
+    [[ $name == crystalcore ]] && continue
+    cmp -s "$f" "$run_dir/$name" || fail "installed $name differs from the run directory's"
+done
+
+desktop=$share/applications/crystalcore.desktop
+desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || fail "desktop-file-validate rejects $desktop"
+[[ ! -s $work/desktop.log ]] || fail "desktop-file-validate complains about $desktop"
+grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "the desktop entry is not in Game;ArcadeGame;"
+# The menu runs Exec's command through the PATH, which holds the games folder.
+exec_cmd=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[[ $(PATH=$root/usr/games command -v "$exec_cmd") == "$link" ]] ||
+    fail "the desktop entry's Exec ($exec_cmd) does not run the installed link"
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+
+# Every icon is a PNG of its folder's size showing the game's icon, the mask
+# colour made transparent.
+convert "$run_dir/icon.bmp" -transparent '#ff00ff' "$work/icon.png"
+icons=("$share"/icons/hicolor/*/apps/"$icon_name".png)
+[[ -f ${icons[0]} ]] || fail "no icon named $icon_name in the hicolor theme"
+for icon in "${icons[@]}"; do
+    size=$(basename "$(dirname "$(dirname "$icon")")")
+    [[ $(identify -format '%m %wx%h' "$icon" 2>/dev/null) == "PNG $size" ]] ||
+        fail "$icon is not a $size PNG"
+    differ=$(convert "$icon" -sample 32x32 png:- | compare -metric AE - "$work/icon.png" null: 2>&1)
+    [[ $differ == 0 ]] || fail "$icon is not the game's icon ($differ pixels differ)"
+done
+
+man_page=$share/man/man6/crystalcore.6.gz
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" >/dev/null 2>"$work/man.log" ||
+    fail "man cannot format $man_page"
+[[ ! -s $work/man.log ]] || fail "man warns about $man_page"
+LC_ALL=C.UTF-8 man -l -Tascii "$man_page" 2>/dev/null | col -b >"$work/man.txt"
+for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES 'EXIT STATUS'; do
+    grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
+done
+
+metainfo=("$share"/metainfo/*.metainfo.xml)
+[[ -f ${metainfo[0]} ]] || fail "no AppStream metadata"
+appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli validate rejects the metadata"
+
+# --- The installed game, started through the link from another directory.
+start_xvfb || fail "Xvfb did not start"
+# A failed start would wait for a click on xmessage: answer at once instead.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexit 101\n' >"$work/bin/xmessage"
+chmod +x "$work/bin/xmessage"
+# Everything the game plays goes, as 16-bit mono at 22050 Hz, into one file.
+mkdir -p "$work/home" "$work/elsewhere"
+cat >"$work/home/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave { pcm "capture_file"; format S16_LE; channels 1; rate 22050 }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+
+(cd "$work/elsewhere" && HOME=$work/home PATH=$work/bin:$PATH exec "$link") >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
+[[ $(head -n1 "$work/game.out") == "Data path: $game_dir/" ]] ||
+    fail "data path line: $(head -n1 "$work/game.out")"
+
+# A game that cannot start ends at once: say so rather than wait for its window.
+wait_for 'find_game_window || ! kill -0 $game_pid 2>/dev/null' 100 || fail "no 320x240 window"
+if ! kill -0 "$game_pid" 2>/dev/null; then
+    wait "$game_pid"
+    status=$?
+    game_pid=
+    fail "the installed game ended at start with status $status"
+fi
+drawn() {
+    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
+    local colours
+    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
+    [[ -n $colours && $colours -gt 1 ]]
+}
+wait_for drawn 100 || fail "the window shows no frame"
+
+# Three seconds of audio: the tune, through the installed default.cfg.
+bytes=$((22050 * 2 * 3))
+wait_for "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" 200 ||
+    fail "no audio was played into the capture device"
+stats=$(sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n stat 2>&1)
+level=$(awk '/^RMS +amplitude/ { print $3 }' <<<"$stats")
+awk -v r="$level" 'BEGIN { exit !(r > 0.005) }' || fail "the installed game plays no music (RMS $level)"
+
+# Any key leads to the menu, where Escape chooses Quit.
+xdotool key --window "$window" space 2>/dev/null || xdotool key space
+sleep 0.5
+xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
+wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "Quit did not end the installed game"
+wait "$game_pid"
+status=$?
+game_pid=
+[[ $status -eq 0 ]] || fail "status $status after Quit"
+
+# --- The Debian package.
+cpack --config "$build_dir/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || fail "cpack failed"
+debs=("$work"/pkg/crystalcore_*.deb)
+deb=${debs[0]}
+[[ -f $deb ]] || fail "cpack made no .deb"
+
+# The same paths, kinds, permissions and link targets as the install.
+dpkg-deb -c "$deb" | awk '{ $2 = $3 = $4 = $5 = ""; print }' |
+    sed -E 's#^(\S+) +\.?/#\1 /#; s#/$##; /^\S+ $/d' | sort >"$work/package.list"
+(cd "$root" && find . -mindepth 1 \( -type l -printf '%M /%P -> %l\n' \) -o -printf '%M /%P\n') |
+    sort >"$work/install.list"
+diff "$work/install.list" "$work/package.list" >"$work/lists.log" ||
+    fail "the package's files differ from the install (< install, > package)"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in liballegro4.4 freepats libc6; do
+    grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+grep -Eq -- '-dev\b|cmake|gtest|benchmark|g\+\+' <<<"$depends" &&
+    fail "Depends names something from the build: $depends"
+
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors or warnings"
+
+echo "PASS"

@@ -1,0 +1,413 @@
+#include "tools/replay/replay.h"
+
+#include "actors/actors.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "world/world.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+// ---------------------------------------------------------------------------
+// Key scripts
+// ---------------------------------------------------------------------------
+
+struct KeyName {
+    const char *name;
+    unsigned held;
+};
+static constexpr KeyName KeyNames[] = {
+    {"UP", HELD_UP}, {"DOWN", HELD_DOWN}, {"LEFT", HELD_LEFT}, {"RIGHT", HELD_RIGHT}, {"CTRL", HELD_FIRE},
+};
+
+static int fail(char *error, std::size_t size, const char *format, ...)
+{
+    if (size > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(error, size, format, args);
+        va_end(args);
+    }
+    return -1;
+}
+
+// A tick number: decimal digits only, at most 9 of them.
+static const char *read_tick(const char *p, int *tick)
+{
+    int value = 0, digits = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (++digits > 9)
+            return nullptr;
+        value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (digits == 0)
+        return nullptr;
+    *tick = value;
+    return p;
+}
+
+static const char *read_key(const char *p, unsigned *held)
+{
+    for (const KeyName &k : KeyNames) {
+        const std::size_t n = std::strlen(k.name);
+        if (std::strncmp(p, k.name, n) == 0) {
+            *held |= k.held;
+            return p + n;
+        }
+    }
+    return nullptr;
+}
+
+int parse_key_script(const char *text, KeyScript *script, char *error, std::size_t error_size)
+{
+    script->count = 0;
+    const char *p = text;
+    while (*p) {
+        const char *entry = p;
+        KeySpan span = {0, 0, 0};
+        p = read_tick(p, &span.first);
+        if (!p || *p != '-' || !(p = read_tick(p + 1, &span.last)) || *p != ':')
+            return fail(error, error_size, "expected FIRST-LAST: at \"%.20s\"", entry);
+        if (span.last < span.first)
+            return fail(error, error_size, "range ends before it starts at \"%.20s\"", entry);
+        do {
+            const char *name = p + 1;
+            p = read_key(name, &span.held);
+            if (!p)
+                return fail(error, error_size, "unknown key at \"%.20s\" (UP, DOWN, LEFT, RIGHT, CTRL)", name);
+        } while (*p == '+');
+        if (*p != ',' && *p != '\0')
+            return fail(error, error_size, "expected , or the end at \"%.20s\"", p);
+        if (script->count == KEY_SCRIPT_MAX_SPANS)
+            return fail(error, error_size, "more than %d ranges", KEY_SCRIPT_MAX_SPANS);
+        script->spans[script->count++] = span;
+        if (*p == ',' && *++p == '\0')
+            return fail(error, error_size, "a range is missing after the last comma");
+    }
+    return 0;
+}
+
+unsigned script_keys_at(const KeyScript &script, int tick)
+{
+    unsigned held = 0;
+    for (int i = 0; i < script.count; ++i) {
+        if (tick >= script.spans[i].first && tick <= script.spans[i].last)
+            held |= script.spans[i].held;
+    }
+    return held;
+}
+
+// ---------------------------------------------------------------------------
+// Running the game
+// ---------------------------------------------------------------------------
+
+static void hold_keys(unsigned held)
+{
+    key[KEY_UP] = (held & HELD_UP) ? -1 : 0;
+    key[KEY_DOWN] = (held & HELD_DOWN) ? -1 : 0;
+    key[KEY_LEFT] = (held & HELD_LEFT) ? -1 : 0;
+    key[KEY_RIGHT] = (held & HELD_RIGHT) ? -1 : 0;
+    key[KEY_LCONTROL] = (held & HELD_FIRE) ? -1 : 0;
+    key[KEY_RCONTROL] = 0;
+}
+
+// The new world of a game scene entered with one due; the assets, the music
+// and the scene switch play no part in the simulation.
+static void new_world()
+{
+    build_world();
+    GameSession.generate_world = 0;
+    GameSession.game_won = 0;
+}
+
+int replay_start(unsigned seed)
+{
+    static bool started = false;
+    if (!started) {
+        if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
+            return -1;
+        set_color_depth(32);
+        started = true;
+    }
+    if (create_minimap_image() != 0)
+        return -1;
+    // A fresh program: every table as it is at start-up.
+    for (Actor &a : Actors)
+        a = Actor{};
+    for (Shot &s : Shots)
+        s = Shot{};
+    Camera = {0.0f, 0.0f, 0.0f};
+    PushVector = {0.0f, 0.0f};
+    GameSession = {1, 0, 0};
+    std::srand(seed);
+    new_world();
+    return 0;
+}
+
+int replay_tick(unsigned held, bool continue_games)
+{
+    hold_keys(held);
+    game_update();
+    if (continue_games && (GameSession.generate_world || GameSession.game_won)) {
+        new_world();
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Digest
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Fnv {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void byte(unsigned char b)
+    {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    void u32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            byte(static_cast<unsigned char>(v >> (8 * i)));
+    }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void f32(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(bits);
+    }
+};
+
+}  // namespace
+
+std::uint64_t state_digest()
+{
+    Fnv f;
+    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i)
+        f.u32(map_word(i >> 8, i & 255));
+    for (std::int32_t g : OccupancyGrid)
+        f.i32(g);
+    for (const Actor &a : Actors) {
+        f.f32(a.x);
+        f.f32(a.y);
+        f.f32(a.heading);
+        f.i32(a.walk_phase);
+        f.i32(a.frame);
+        f.i32(a.cooldown);
+        f.u32(a.gun_side | a.alive << 2 | a.turn_dir << 4 | a.awake << 6 | a.won << 8);
+        f.i32(a.target_heading);
+        f.i32(a.level);
+        f.i32(a.wait);
+        f.i32(a.energy);
+    }
+    for (const Shot &s : Shots) {
+        f.f32(s.x);
+        f.f32(s.y);
+        f.f32(s.spin);
+        f.f32(s.heading);
+        f.f32(s.age);
+        f.u32(s.state | s.owner << 2);
+        f.i32(s.level);
+        f.i32(s.impact);
+    }
+    for (std::int32_t e : AwakeList)
+        f.i32(e);
+    f.i32(awake_countdown);
+    f.f32(Camera.angle);
+    f.f32(Camera.origin_x);
+    f.f32(Camera.origin_y);
+    f.f32(PushVector.pdx);
+    f.f32(PushVector.pdy);
+    f.i32(GameSession.generate_world);
+    f.i32(GameSession.game_won);
+    f.i32(GameSession.show_fps);
+    return f.h;
+}
+
+// ---------------------------------------------------------------------------
+// Invariants
+// ---------------------------------------------------------------------------
+
+void tick_before(TickBefore *before)
+{
+    const Actor &p = Actors[PLAYER_SLOT];
+    before->energy = p.energy;
+    before->simulated = p.energy > 0 && p.won == 0;
+    before->listed = 0;
+    for (int j = 1; j < AWAKE_SLOTS; ++j) {
+        if (AwakeList[j] <= 0 || AwakeList[j] >= ACTOR_SLOTS)
+            continue;
+        before->x[before->listed] = Actors[AwakeList[j]].x;
+        before->y[before->listed] = Actors[AwakeList[j]].y;
+        ++before->listed;
+    }
+}
+
+// Levels as generation makes them: 6 at the middle down to -3 at the corners.
+static constexpr int LOWEST_LEVEL = -3;
+static constexpr int HIGHEST_LEVEL = 6;
+static constexpr int LONGEST_WAIT = 59 * (7 - LOWEST_LEVEL);
+
+static bool in_range(long v, long lo, long hi)
+{
+    return v >= lo && v <= hi;
+}
+
+static int cell_index(float x, float y)
+{
+    int cx, cy;
+    world_to_cell(x, y, &cx, &cy);
+    return (cy & (WORLD_CELLS_Y - 1)) * WORLD_CELLS_X + (cx & (WORLD_CELLS_X - 1));
+}
+
+static int check_actors(char *message, std::size_t size)
+{
+    if (AwakeList[PLAYER_AWAKE_ENTRY] != PLAYER_SLOT)
+        return fail(message, size, "AwakeList entry 1 holds %d, not the player", AwakeList[1]);
+    static int listed_in[ACTOR_SLOTS];
+    std::memset(listed_in, 0, sizeof listed_in);
+    for (int j = 1; j < AWAKE_SLOTS; ++j) {
+        const int slot = AwakeList[j];
+        if (slot == 0)
+            continue;
+        if (!in_range(slot, 1, ACTOR_SLOTS - 1))
+            return fail(message, size, "AwakeList entry %d holds slot %d", j, slot);
+        if (listed_in[slot])
+            return fail(message, size, "slot %d listed in entries %d and %d", slot, listed_in[slot], j);
+        listed_in[slot] = j;
+        if (!Actors[slot].alive || !Actors[slot].awake)
+            return fail(message, size, "entry %d lists slot %d, which is not alive and awake", j, slot);
+    }
+    for (int i = 1; i < ACTOR_SLOTS; ++i) {
+        const Actor &a = Actors[i];
+        if (a.gun_side > 1 || a.alive > 1 || a.turn_dir > 1 || a.awake > 1 || a.won > 1)
+            return fail(message, size, "slot %d has a flag beyond 1", i);
+        if (!a.alive)
+            continue;
+        if (a.awake && !listed_in[i])
+            return fail(message, size, "slot %d is awake but not listed", i);
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.heading))
+            return fail(message, size, "slot %d has a position or heading that is no number", i);
+        if (!in_range(a.frame, 0, 9) || !in_range(a.walk_phase, 0, 31))
+            return fail(message, size, "slot %d: frame %d, walk phase %d", i, a.frame, a.walk_phase);
+        if (!in_range(a.level, LOWEST_LEVEL, HIGHEST_LEVEL))
+            return fail(message, size, "slot %d: level %d", i, a.level);
+        if (!in_range(a.cooldown, 0, 24) || !in_range(a.wait, 0, LONGEST_WAIT))
+            return fail(message, size, "slot %d: cooldown %d, wait %d", i, a.cooldown, a.wait);
+        if (i != PLAYER_SLOT && listed_in[i]) {
+            const float turn = static_cast<float>(M_PI);
+            if (!in_range(a.target_heading, -3, 3) || a.heading < -turn || a.heading > turn)
+                return fail(message, size, "robot %d: target %d, heading %.9g", i, a.target_heading, a.heading);
+        }
+    }
+    return 0;
+}
+
+// A non-zero mark names a listed robot that stands in the marked cell.
+static int check_cell(int cx, int cy, char *message, std::size_t size)
+{
+    const int v = occupancy_at(cx, cy);
+    if (v == 0)
+        return 0;
+    if (!in_range(v, 1, AWAKE_SLOTS - 1) || AwakeList[v] == 0)
+        return fail(message, size, "cell (%d, %d) holds %d, which lists no robot", cx, cy, v);
+    const Actor &a = Actors[AwakeList[v]];
+    if (cell_index(a.x, a.y) != cy * WORLD_CELLS_X + cx)
+        return fail(message, size, "cell (%d, %d) holds entry %d, whose robot stands elsewhere", cx, cy, v);
+    return 0;
+}
+
+static int check_cell_at(float x, float y, char *message, std::size_t size)
+{
+    const int i = cell_index(x, y);
+    return check_cell(i % WORLD_CELLS_X, i / WORLD_CELLS_X, message, size);
+}
+
+// Marks are written only where listed actors stand or stood, so with a sound
+// grid before the tick those cells are all that can have gone wrong.
+static int check_grid(const TickBefore &before, bool whole_grid, char *message, std::size_t size)
+{
+    if (whole_grid) {
+        for (int cy = 0; cy < WORLD_CELLS_Y; ++cy)
+            for (int cx = 0; cx < WORLD_CELLS_X; ++cx)
+                if (check_cell(cx, cy, message, size) != 0)
+                    return -1;
+    }
+    for (int i = 0; i < before.listed; ++i)
+        if (check_cell_at(before.x[i], before.y[i], message, size) != 0)
+            return -1;
+    for (int j = 1; j < AWAKE_SLOTS; ++j) {
+        if (AwakeList[j] == 0)
+            continue;
+        const Actor &a = Actors[AwakeList[j]];
+        if (check_cell_at(a.x, a.y, message, size) != 0)
+            return -1;
+        // Its own index, or another robot's that stands there too, or none.
+        int cx, cy;
+        world_to_cell(a.x, a.y, &cx, &cy);
+        const int v = occupancy_at(cx, cy);
+        if (v != 0 && v != j && cell_index(Actors[AwakeList[v]].x, Actors[AwakeList[v]].y) != cell_index(a.x, a.y))
+            return fail(message, size, "entry %d's cell holds %d", j, v);
+    }
+    return 0;
+}
+
+static int check_shots(char *message, std::size_t size)
+{
+    for (int k = 0; k < SHOT_SLOTS; ++k) {
+        const Shot &s = Shots[k];
+        if (s.state > 1 || s.owner > 1)
+            return fail(message, size, "shot %d has a flag beyond 1", k);
+        if (k == 0 && s.state)
+            return fail(message, size, "shot slot 0 is in use");
+        if (!s.state)
+            continue;
+        if (!in_range(s.impact, 0, 15) || !(s.age >= 0.0f && s.age <= 301.0f))
+            return fail(message, size, "shot %d: impact %d, age %.9g", k, s.impact, s.age);
+        if (!in_range(s.level, LOWEST_LEVEL, HIGHEST_LEVEL))
+            return fail(message, size, "shot %d: level %d", k, s.level);
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.spin))
+            return fail(message, size, "shot %d has a position that is no number", k);
+    }
+    return 0;
+}
+
+// Energy moves only by one pick-up (+33, capped at 64) and by whole hits of 3.
+static int check_energy(const TickBefore &before, char *message, std::size_t size)
+{
+    const int e0 = before.energy, e1 = Actors[PLAYER_SLOT].energy;
+    if (!before.simulated) {
+        if (e1 != e0)
+            return fail(message, size, "energy changed from %d to %d with the game stopped", e0, e1);
+        return 0;
+    }
+    if (e1 > PLAYER_MAX_ENERGY)
+        return fail(message, size, "energy %d above the maximum", e1);
+    const int picked = e0 <= PLAYER_MAX_ENERGY - 1 ? (e0 + 33 > PLAYER_MAX_ENERGY ? PLAYER_MAX_ENERGY : e0 + 33) : e0;
+    for (int mid : {e0, picked}) {
+        if (e1 <= mid && (mid - e1) % 3 == 0)
+            return 0;
+    }
+    return fail(message, size, "energy went from %d to %d", e0, e1);
+}
+
+int check_invariants(const TickBefore &before, bool whole_grid, char *message, std::size_t size)
+{
+    if (check_actors(message, size) != 0 || check_grid(before, whole_grid, message, size) != 0 ||
+        check_shots(message, size) != 0 ||
+        check_energy(before, message, size) != 0)
+        return -1;
+    return 0;
+}
