@@ -62,7 +62,12 @@ static void draw_turned(const ViewTransform &view, BITMAP *image, float wx, floa
     if (!pivot_visible(ix, iy, turned_reach(image, pivot)))
         return;
     const fixed rotation = rotation_to_fixed(view.angle - heading);
-    pivot_scaled_sprite(BackBuffer, image, ix, iy, pivot, pivot, rotation, itofix(1));
+    // pivot_scaled_sprite shifts its int positions left into 16.16, undefined
+    // for a negative x or y in C++17; the bitmap's own method takes them in
+    // 16.16 already, made here by multiplying. Same call, same pixels.
+    constexpr fixed ONE = 1 << 16;
+    BackBuffer->vtable->pivot_scaled_sprite_flip(BackBuffer, image, ix * ONE, iy * ONE, pivot * ONE,
+                                                 pivot * ONE, rotation, ONE, FALSE);
 }
 
 void draw_sprites()

@@ -2,7 +2,11 @@
 // executable's directory, and cutting the sprite sheets into frames.
 #include "shell/shell.h"
 
-#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,118 +34,120 @@ static void report_failed_load(const char *name)
     ++LoadFailures;
 }
 
-static std::uint32_t read_le32(const unsigned char *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+// The size each picture's use needs: exact where the code samples or lays it
+// out by fixed positions, a smallest size for the sheets it cuts, and a most for
+// the pictures that are centred or shown whole on the 320x240 view.
+struct ImageSizeRule {
+    int min_w, min_h, max_w, max_h;
+};
 
-static int read_le16(const unsigned char *p)
-{
-    return p[0] | (p[1] << 8);
-}
+static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
+    {0, 0, 0, 0},
+    {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // icon.bmp: shown whole if the intro names it
+    {ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_ROWS * ROBOT_FRAME_SIZE, IMAGE_MAX_SIDE,
+     IMAGE_MAX_SIDE},                    // robo.bmp: 7 rows of 10 frames
+    {128, 32, 128, 32},                  // soil.bmp: the terrain mapper wraps u at 128, v at 32
+    {ROBOT_ROWS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE},  // laser.bmp
+    {128, 32, 128, 32},                  // void.bmp: as soil.bmp
+    {BACKBUFFER_W, BACKBUFFER_H, BACKBUFFER_W, BACKBUFFER_H},  // title.bmp: blitted as the background
+    {16, 16, 16, 16},                    // splash.bmp: turned about (8, 8) like a laser frame
+    {64, 16, 64, 16},                    // jelly.bmp: the energy bar
+    {64, 16, 64, 16},                    // grayjelly.bmp
+    {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // gameover.bmp: centred banner
+    {32, 32, 32, 32},                    // life.bmp: centred on its cell as 32x32
+    {32, 32, 32, 32},                    // crystal.bmp
+    {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
+};
 
-int check_bmp_file(const char *path)
+// A whole data file in memory.
+struct FileBytes {
+    unsigned char *data;
+    std::size_t size;
+};
+
+// Reads DataPath + `name` whole, if it is a regular file of at most `max`
+// bytes. Returns 0 (the caller frees out->data), or -1.
+static int read_data_file(const char *name, std::size_t max, FileBytes *out)
 {
-    std::FILE *f = std::fopen(path, "rb");
-    if (!f)
+    out->data = nullptr;
+    out->size = 0;
+    char path[PATH_BUFFER_SIZE];
+    if (data_file_path(path, sizeof path, name) != 0)
         return -1;
-    unsigned char h[54] = {};
-    std::size_t got = std::fread(h, 1, sizeof h, f);
-    long file_size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        file_size = std::ftell(f);
-    std::fclose(f);
-    if (got < 26 || file_size < 26 || h[0] != 'B' || h[1] != 'M')
+    // Non-blocking, so that a fifo in a file's place is refused, not waited on.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return -1;
-
-    std::uint32_t data_offset = read_le32(h + 10);
-    std::uint32_t info_size = read_le32(h + 14);
-    long width, height;
-    int bpp;
-    std::uint32_t compression = 0;
-    if (info_size == 12) {  // OS/2 core header
-        width = read_le16(h + 18);
-        height = read_le16(h + 20);
-        bpp = read_le16(h + 24);
-    } else if (info_size >= 40 && got >= 54) {
-        width = static_cast<std::int32_t>(read_le32(h + 18));
-        height = static_cast<std::int32_t>(read_le32(h + 22));
-        bpp = read_le16(h + 28);
-        compression = read_le32(h + 30);
-    } else {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::size_t>(st.st_size) > max) {
+        close(fd);
         return -1;
     }
-    if (height < 0)
-        height = -height;
-    if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
+    // One byte more than the size says, so that a file grown past `max` since is noticed.
+    const std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+    unsigned char *data = static_cast<unsigned char *>(std::malloc(room));
+    std::size_t got = 0;
+    ssize_t n = 1;
+    while (data && got < room && n > 0) {
+        n = read(fd, data + got, room - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            n = 1;
+    }
+    close(fd);
+    if (!data || n < 0 || got > max) {
+        std::free(data);
         return -1;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return -1;
-    if (data_offset >= static_cast<std::uint32_t>(file_size))
-        return -1;
+    }
+    out->data = data;
+    out->size = got;
+    return 0;
+}
 
-    const std::uint32_t BI_RGB_ = 0, BI_RLE8_ = 1, BI_RLE4_ = 2, BI_BITFIELDS_ = 3;
-    if (compression == BI_RGB_ || compression == BI_BITFIELDS_) {
-        unsigned long long stride = ((static_cast<unsigned long long>(width) * bpp + 31) / 32) * 4;
-        if (data_offset + stride * height > static_cast<unsigned long long>(file_size))
+// Reads `name`, checks its bytes with check(data, size) and hands exactly
+// those bytes to load(packfile), so the library never reads the file itself.
+// Returns what load returned, or null.
+template <typename Check, typename Load>
+static auto load_checked(const char *name, Check check, Load load) -> decltype(load(nullptr))
+{
+    FileBytes file;
+    if (read_data_file(name, DATA_FILE_MAX, &file) != 0)
+        return nullptr;
+    decltype(load(nullptr)) loaded = nullptr;
+    if (check(file.data, file.size) == 0) {
+        MemoryFile memory = {file.data, file.size, 0};
+        if (PACKFILE *f = open_memory_file(&memory)) {
+            loaded = load(f);
+            pack_fclose(f);
+        }
+    }
+    std::free(file.data);
+    return loaded;
+}
+
+// A picture of the wrong size for its use counts as a failed load.
+static BITMAP *load_image(int index)
+{
+    const ImageSizeRule &rule = ImageSizeRules[index];
+    auto check = [&rule](const unsigned char *data, std::size_t size) {
+        int w, h;
+        if (check_bmp_data(data, size, &w, &h) != 0)
             return -1;
-    } else if (compression != BI_RLE8_ && compression != BI_RLE4_) {
-        return -1;
-    }
-    return 0;
+        return w >= rule.min_w && h >= rule.min_h && w <= rule.max_w && h <= rule.max_h ? 0 : -1;
+    };
+    return load_checked(ImageFileNames[index], check, [](PACKFILE *f) { return load_bmp_pf(f, nullptr); });
 }
 
-static BITMAP *load_image(const char *name)
+static MIDI *load_music(const char *name)
 {
-    char path[PATH_BUFFER_SIZE];
-    if (data_file_path(path, sizeof path, name) != 0 || check_bmp_file(path) != 0)
-        return nullptr;
-    return load_bitmap(path, nullptr);
+    return load_checked(name, check_midi_data, load_midi_pf);
 }
 
-static SAMPLE *load_sample_file(const char *name)
+static SAMPLE *load_sound(const char *name)
 {
-    char path[PATH_BUFFER_SIZE];
-    if (data_file_path(path, sizeof path, name) != 0)
-        return nullptr;
-    return load_sample(path);
-}
-
-static MIDI *load_music_file(const char *name)
-{
-    char path[PATH_BUFFER_SIZE];
-    if (data_file_path(path, sizeof path, name) != 0)
-        return nullptr;
-    return load_midi(path);
-}
-
-static void free_lines(char **lines)
-{
-    if (!lines)
-        return;
-    for (char **p = lines; *p; ++p)
-        std::free(*p);
-    std::free(lines);
-}
-
-// Appends a copy of `line` to `*lines` (count entries so far), keeping the
-// closing null pointer. Returns 0, or -1 when memory ran out (nothing changed).
-static int append_line(char ***lines, int count, const char *line, int len)
-{
-    char *copy = static_cast<char *>(std::malloc(len + 1));
-    if (!copy)
-        return -1;
-    std::memcpy(copy, line, len);
-    copy[len] = '\0';
-    char **grown = static_cast<char **>(std::realloc(*lines, (count + 2) * sizeof(char *)));
-    if (!grown) {
-        std::free(copy);
-        return -1;
-    }
-    grown[count] = copy;
-    grown[count + 1] = nullptr;
-    *lines = grown;
-    return 0;
+    return load_checked(name, check_wav_data, load_wav_pf);
 }
 
 void load_text_file(int slot, const char *name)
@@ -149,46 +155,24 @@ void load_text_file(int slot, const char *name)
     if (LoadFailures != 0 || slot < 0 || slot >= TEXT_FILE_SLOTS)
         return;
     TextFiles[slot] = nullptr;
-
-    char path[PATH_BUFFER_SIZE];
-    PACKFILE *f = nullptr;
-    if (data_file_path(path, sizeof path, name) == 0)
-        f = pack_fopen(path, F_READ);
-    if (!f) {
+    FileBytes file;
+    if (read_data_file(name, TEXT_FILE_MAX, &file) == 0) {
+        TextFiles[slot] = split_text_lines(file.data, file.size);
+        std::free(file.data);
+    }
+    if (!TextFiles[slot])
         report_failed_load(name);
-        return;
-    }
+}
 
-    char **lines = nullptr;
-    int count = 0;
-    char line[TEXT_LINE_MAX + 2];
-    int len = 0;
-    int ok = 1;
-    for (;;) {
-        int c = pack_getc(f);
-        if (c == EOF || c == '\n') {
-            if (append_line(&lines, count, line, len) != 0) {
-                ok = 0;
-                break;
-            }
-            ++count;
-            len = 0;
-            if (c == EOF)
-                break;
-        } else if (c >= 32 && len < TEXT_LINE_MAX) {
-            line[len++] = static_cast<char>(c);
-        }
+int check_patch_index()
+{
+    FileBytes file;
+    int result = read_data_file("default.cfg", 64 * 1024, &file);
+    if (result == 0) {
+        result = check_patch_index_data(file.data, file.size);
+        std::free(file.data);
     }
-    if (pack_ferror(f))
-        ok = 0;
-    pack_fclose(f);
-
-    if (!ok) {
-        free_lines(lines);
-        report_failed_load(name);
-        return;
-    }
-    TextFiles[slot] = lines;
+    return result;
 }
 
 // Cuts `sheet` into `count` square frames of `size`, `per_row` to a row.
@@ -216,30 +200,35 @@ int load_assets()
 
     // Stop at the first failure: nothing after it is loaded.
     do {
-        Music = load_music_file("mars.mid");
+        Music = load_music("mars.mid");
         if (!Music) {
             report_failed_load("mars.mid");
             break;
         }
         set_volume(-1, 155);
+        // The software synth reads its patch index itself when the tune starts.
+        if (midi_driver && midi_driver->id == MIDI_DIGMID && check_patch_index() != 0) {
+            report_failed_load("default.cfg");
+            break;
+        }
         // The tune is driven by the timer; without one (tools, tests) it stays silent.
         if (timer_driver)
             play_midi(Music, 1);
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
-            ImageTable[i] = load_image(ImageFileNames[i]);
+            ImageTable[i] = load_image(i);
             if (!ImageTable[i])
                 report_failed_load(ImageFileNames[i]);
         }
         if (LoadFailures)
             break;
 
-        StepSample = load_sample_file("step.wav");
+        StepSample = load_sound("step.wav");
         if (!StepSample) {
             report_failed_load("step.wav");
             break;
         }
-        FireSample = load_sample_file("fire.wav");
+        FireSample = load_sound("fire.wav");
         if (!FireSample)
             report_failed_load("fire.wav");
     } while (false);
@@ -288,7 +277,7 @@ void unload_assets()
         destroy_sample(FireSample);
     StepSample = FireSample = nullptr;
     for (char **&lines : TextFiles) {
-        free_lines(lines);
+        free_text_lines(lines);
         lines = nullptr;
     }
     AssetsPending = 1;

@@ -2,6 +2,9 @@
 #include "shell/shell.h"
 #include "world/world.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +25,7 @@ extern "C" void *allegro_icon;
 int set_data_path(const char *dir)
 {
     std::size_t len = std::strlen(dir);
-    if (len >= sizeof DataPath)
+    if (len + DATA_NAME_MAX >= sizeof DataPath)
         return -1;
     std::memcpy(DataPath, dir, len + 1);
     return 0;
@@ -89,19 +92,60 @@ static int set_first_mode()
     return -1;
 }
 
+int find_executable_dir(char *out, std::size_t size)
+{
+    if (size < 2)
+        return -1;
+    // The kernel's link holds the name byte for byte; a result that fills the
+    // buffer may have been cut.
+    const ssize_t n = readlink("/proc/self/exe", out, size);
+    if (n >= 0 && static_cast<std::size_t>(n) >= size)
+        return -1;
+    if (n >= 0) {
+        out[n] = '\0';
+    } else if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) {
+        // No /proc: ask the library, which widens every byte above 127 into a
+        // UTF-8 pair (undone here) and reads at most PATH_BUFFER_SIZE - 1 bytes
+        // without saying whether it cut the name: one that long counts as cut.
+        char widened[PATH_BUFFER_SIZE * 2];
+        get_executable_name(widened, sizeof widened);
+        do_uconvert(widened, U_CURRENT, out, U_ASCII, static_cast<int>(size));
+        const std::size_t len = std::strlen(out);
+        if (len + 1 >= size || len + 1 >= PATH_BUFFER_SIZE)
+            return -1;
+    } else {
+        return -1;
+    }
+    char *slash = std::strrchr(out, '/');
+    if (!slash)
+        return -1;
+    slash[1] = '\0';
+    return 0;
+}
+
 // DataPath := the executable's directory, with its trailing separator.
 static int find_data_path()
 {
-    char exe[PATH_BUFFER_SIZE];
     char dir[PATH_BUFFER_SIZE];
-    get_executable_name(exe, sizeof exe);
-    exe[sizeof exe - 1] = '\0';
-    replace_filename(dir, exe, "", sizeof dir);
-    dir[sizeof dir - 1] = '\0';
-    if (set_data_path(dir) != 0)
+    if (find_executable_dir(dir, sizeof dir) != 0 || set_data_path(dir) != 0)
         return -1;
     std::printf("Data path: %s\n", DataPath);
     std::fflush(stdout);
+    return 0;
+}
+
+int override_library_settings()
+{
+    // File names reach the system as the bytes the game hands over: the library
+    // converts names only between differing encodings.
+    set_filename_encoding(get_uformat());
+    // Only what the game needs; every other setting stays the player's.
+    char settings[PATH_BUFFER_SIZE + 64];
+    const int n = std::snprintf(settings, sizeof settings,
+                                "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof settings || std::strchr(DataPath, '\n'))
+        return -1;
+    override_config_data(settings, n);
     return 0;
 }
 
@@ -111,11 +155,21 @@ int shell_start(void *icon)
     if (icon)
         allegro_icon = icon;
     if (allegro_init() != 0) {
-        std::fprintf(stderr, "crystalcore: the Allegro library could not start\n");
+        // On this system that means no X display to open.
+        const char *display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "crystalcore: cannot open the X display %s\n", display);
+        else
+            std::fprintf(stderr, "crystalcore: no X display to open (DISPLAY is not set)\n");
         return 1;
     }
     if (find_data_path() != 0) {
         std::fprintf(stderr, "crystalcore: the program's directory name is too long\n");
+        report_failed_start();
+        return 1;
+    }
+    if (override_library_settings() != 0) {
+        std::fprintf(stderr, "crystalcore: the program's directory name cannot be passed to the library\n");
         report_failed_start();
         return 1;
     }

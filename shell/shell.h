@@ -34,9 +34,26 @@ extern char DataPath[PATH_BUFFER_SIZE];
 // after showing the failure message when no display mode or bitmap could be made.
 int shell_start(void *icon);
 
+// Longest bare name of a file the game reads from DataPath ("grayjelly.bmp").
+constexpr int DATA_NAME_MAX = 16;
+
 // Sets DataPath to `dir` (which must end with a separator). Returns 0, or -1
-// when it does not fit, leaving DataPath unchanged.
+// when `dir` followed by a data file name might not fit a path buffer,
+// leaving DataPath unchanged.
 int set_data_path(const char *dir);
+
+// Writes the executable's directory, with its trailing separator, into `out`:
+// the bytes of /proc/self/exe as the file system has them, or the library's
+// answer where there is no /proc. Returns 0, or -1 when there is none or the
+// name fills `size` bytes (a cut name would be another folder).
+int find_executable_dir(char *out, std::size_t size);
+
+// Makes the library pass file names to the system byte for byte, and points its
+// MIDI output at the software synth with the patch index DataPath +
+// "default.cfg" through its settings override, so that the game needs no
+// allegro.cfg. Call after allegro_init and set_data_path, before install_sound.
+// Returns 0, or -1 when DataPath cannot be written into the settings.
+int override_library_settings();
 
 // Writes DataPath + `name` into `out`. Returns 0, or -1 when the result would
 // not fit `size` bytes (then `out` holds an empty string).
@@ -131,6 +148,10 @@ constexpr int TEXT_SLOT_INTRO = 1;
 constexpr int TEXT_LINE_MAX = 254;  // stored bytes per line; longer lines are cut
 // Images larger than this in either direction are refused before loading.
 constexpr int IMAGE_MAX_SIDE = 4096;
+// Largest image, sample or tune file read; a bigger one is refused unread.
+constexpr std::size_t DATA_FILE_MAX = 16 * 1024 * 1024;
+// Largest intro script; a bigger one is a failed load.
+constexpr std::size_t TEXT_FILE_MAX = 1024 * 1024;
 
 // File names in loading order, entries 1..13 (entry 0 is null).
 extern const char *const ImageFileNames[IMAGE_COUNT];
@@ -146,17 +167,67 @@ extern char **TextFiles[TEXT_FILE_SLOTS];
 
 // Loads every asset from DataPath the first time it is called, starts the music
 // and cuts the sprite sheets. Returns the number of failed loads (0 or 1); every
-// later call returns 0. A failed load prints one line naming the file on stderr.
+// later call returns 0. A file fails to load when it is missing, not a regular
+// file, larger than DATA_FILE_MAX, refused by its check below, or (a picture)
+// not of the size its use needs; a failed load prints one line naming the file
+// on stderr.
 int load_assets();
 
 // Reads DataPath + `name` into TextFiles[slot], one string per line. Does
 // nothing once a load has failed in this call of load_assets; counts a failure
-// when the file cannot be opened or read, or memory runs out.
+// when the file cannot be read, is larger than TEXT_FILE_MAX, or memory runs out.
 void load_text_file(int slot, const char *name);
 
-// Checks a BMP file's header before the library trusts it: returns 0 when the
-// dimensions are sane and the pixel data fits the file, -1 otherwise.
-int check_bmp_file(const char *path);
+// The checks a data file passes before the library's loader sees its bytes.
+// The loaders and the MIDI player trust every length and index they read, so
+// each check walks the whole structure they will walk. Each returns 0 when the
+// library can use the bytes safely and -1 otherwise; none reads outside
+// data[0..size).
+
+// A BMP the library's loader reads completely and correctly: an uncompressed
+// image (or 16/32-bit bit fields the loader knows), stored bottom-up, of
+// 1..IMAGE_MAX_SIDE pixels a side, whose pixel rows lie within the file and,
+// at 8 bits or fewer, whose palette is all there and covers every pixel. Sets
+// *w and *h to its size.
+int check_bmp_data(const unsigned char *data, std::size_t size, int *w, int *h);
+
+// A standard MIDI file of format 0 or 1 with 1..32 tracks and a positive
+// tick division, in which every track lies within the file and every event
+// within its track, every data byte is below 128, and every track ends with
+// its end-of-track event; at least one track must take time to play.
+int check_midi_data(const unsigned char *data, std::size_t size);
+
+// A RIFF WAVE of 8- or 16-bit PCM, mono or stereo, at 4000..96000 Hz, with
+// one format chunk that agrees with itself, then one data chunk of whole
+// frames, every chunk within the file.
+int check_wav_data(const unsigned char *data, std::size_t size);
+
+// The software synth's patch index (default.cfg), which the library reads
+// itself: lines the library reads whole, and a drum block ("N begin_multipatch")
+// that keeps every drum inside the library's patch table.
+int check_patch_index_data(const unsigned char *data, std::size_t size);
+
+// Checks DataPath + "default.cfg", which the software synth parses when the
+// tune starts; load_assets calls it first while the synth is the MIDI driver,
+// and counts a failure as a failed load of default.cfg. Returns 0, or -1 when
+// the file is missing, not a regular file of at most 64 KiB, or fails its check.
+int check_patch_index();
+
+// A file's bytes in memory, which open_memory_file opens for the library's _pf
+// loaders (read only). The bytes must outlive the PACKFILE; pack_fclose it.
+struct MemoryFile {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t pos;
+};
+PACKFILE *open_memory_file(MemoryFile *file);
+
+// The intro script's lines: a line ends at a line feed or at the end, bytes
+// below 32 are dropped, and the bytes beyond TEXT_LINE_MAX of a line are cut.
+// Returns a heap array of heap strings ending with a null pointer, or null
+// when memory runs out. free_text_lines releases it.
+char **split_text_lines(const unsigned char *data, std::size_t size);
+void free_text_lines(char **lines);
 
 // Forgets every loaded asset so that the next load_assets loads again. The game
 // never calls this; the tests do, to load from several data directories.

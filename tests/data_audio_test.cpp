@@ -1,8 +1,9 @@
 // The generated samples and tune: they load with the library's loaders, the
 // samples are short mono sounds that are not silent, and the tune is a long
 // seamless loop whose every program and drum the generated patch index
-// provides from files that exist. The library's settings send MIDI to the
-// software synth.
+// provides from files that exist. The settings the game gives the library send
+// MIDI to the software synth.
+#include "shell/shell.h"
 #include "support/headless.h"
 
 #include <allegro.h>
@@ -289,15 +290,27 @@ TEST_F(TuneFile, EveryProgramAndDrumHasAPatchThatExists)
     EXPECT_EQ(index.drums.size(), tune.drum_keys.size());
 }
 
-TEST(LibrarySettings, SendMidiToTheSoftwareSynth)
+// The game gives the library its settings itself: MIDI goes to the software
+// synth, which finds the patch index beside the game, wherever the game lies.
+TEST(LibrarySettings, SendMidiToTheSoftwareSynthWithThePatchesBesideTheGame)
 {
     start_headless_allegro(32);
-    push_config_state();
-    set_config_file(run_path("allegro.cfg").c_str());
-    EXPECT_EQ(get_config_id("sound", "midi_card", MIDI_AUTODETECT), MIDI_DIGMID);
-    // The digital driver is left to autodetection.
-    EXPECT_EQ(get_config_id("sound", "digi_card", DIGI_AUTODETECT), DIGI_AUTODETECT);
-    pop_config_state();
+    const std::string index = read_file(run_path("default.cfg"));
+    ASSERT_FALSE(index.empty());
+    for (const char *folder : {"plain", "with spaces", "caf\xc3\xa9 \xe2\x98\x83"}) {
+        SCOPED_TRACE(folder);
+        std::string dir = make_scratch_dir("settings") + folder + "/";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(write_file(dir + "default.cfg", index));
+        ASSERT_EQ(set_data_path(dir.c_str()), 0);
+        ASSERT_EQ(override_library_settings(), 0);
+
+        EXPECT_EQ(get_config_id("sound", "midi_card", MIDI_AUTODETECT), MIDI_DIGMID);
+        EXPECT_EQ(std::string(get_config_string("sound", "patches", "")), dir + "default.cfg");
+        // The digital driver is left to the player's settings and autodetection.
+        EXPECT_EQ(get_config_id("sound", "digi_card", DIGI_AUTODETECT), DIGI_AUTODETECT);
+        EXPECT_TRUE(midi_digmid.detect(FALSE)) << "the synth does not find " << dir << "default.cfg";
+    }
 }
 
 }  // namespace

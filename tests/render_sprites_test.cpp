@@ -216,6 +216,31 @@ TEST_F(SpritesTest, ViewPositionsAreTruncatedTowardsZero)
     }
 }
 
+// A sprite whose pivot lies left of and above the BackBuffer: its visible part
+// is exactly the same turned sprite drawn whole elsewhere, shifted. (The
+// sanitizer build also sees that the negative position takes no undefined
+// shift on its way into the library.)
+TEST_F(SpritesTest, ASpriteCutByTheTopLeftCornerShowsTheSamePixels)
+{
+    const int shift = 40;
+    wake(1, PLAYER_SLOT, 1000.0f + shift - 3, 1000.0f + shift - 2, 0.9f, 3, 5);
+    draw_sprites();
+    BITMAP *whole = create_bitmap(BackBuffer->w, BackBuffer->h);
+    blit(BackBuffer, whole, 0, 0, 0, 0, whole->w, whole->h);
+
+    clear_to_color(BackBuffer, background);
+    wake(1, PLAYER_SLOT, 1000.0f - 3, 1000.0f - 2, 0.9f, 3, 5);
+    draw_sprites();
+    int drawn = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_EQ(pixel(x, y), getpixel(whole, x + shift, y + shift)) << x << "," << y;
+            drawn += pixel(x, y) != background;
+        }
+    EXPECT_GT(drawn, 60);
+    destroy_bitmap(whole);
+}
+
 // ---------------------------------------------------------------------------
 // Which image, and what covers what
 // ---------------------------------------------------------------------------

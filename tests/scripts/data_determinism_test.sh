@@ -18,7 +18,7 @@ fail() {
 [[ -x $datagen ]] || fail "no generator at $datagen"
 files="mars.mid icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp
        jelly.bmp grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp
-       step.wav fire.wav intro.txt default.cfg allegro.cfg"
+       step.wav fire.wav intro.txt default.cfg"
 
 for run in first second; do
     mkdir -p "$work/$run/run" "$work/$run/gen"
@@ -39,5 +39,8 @@ done
 # Nothing else lands in the run directory from the generator.
 extra=$(cd "$work/first/run" && ls | grep -v -x -F -f <(tr -s ' \n' '\n' <<<"$files" | sed '/^$/d'))
 [[ -z $extra ]] || fail "unexpected files: $extra"
+# The game sets the library's settings itself: an allegro.cfg beside it would be
+# read as the player's own.
+[[ ! -e $run_dir/allegro.cfg ]] || fail "the run directory holds an allegro.cfg"
 
 echo "PASS"

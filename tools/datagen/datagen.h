@@ -40,6 +40,3 @@ std::string make_fire_wav();
 // programs and drums it uses, pointing into `patch_dir` (ending in '/').
 std::string make_tune_midi();
 std::string make_patch_index(const std::string &patch_dir);
-// The library's own settings for the game's directory: MIDI through the
-// software synth.
-std::string make_library_config();

@@ -1,12 +1,12 @@
-// datagen: writes every data file the game reads, plus the library's settings
-// and the window icon's source, from our own code. Run by the build:
+// datagen: writes every data file the game reads, plus the software synth's
+// patch index and the window icon's source, from our own code. Run by the build:
 //
 //   datagen RUN_DIR GENERATED_DIR INTRO_TXT [--preview FILE.bmp]
 //
-// RUN_DIR receives the images, sounds, tune, intro script, default.cfg and
-// allegro.cfg; GENERATED_DIR receives icon_xpm.cpp; INTRO_TXT is the
-// hand-written intro script that is copied as it is. --preview also writes a
-// patch of terrain tiled from the two strips, for looking at the joins.
+// RUN_DIR receives the images, sounds, tune, intro script and default.cfg;
+// GENERATED_DIR receives icon_xpm.cpp; INTRO_TXT is the hand-written intro
+// script that is copied as it is. --preview also writes a patch of terrain
+// tiled from the two strips, for looking at the joins.
 // GENERATED_DIR also receives icon-32.png, icon-64.png, icon-128.png and
 // icon-256.png, the window icon enlarged for the desktop's icon theme.
 // Returns 0, or 1 after naming what failed on stderr.
@@ -98,7 +98,6 @@ int main(int argc, char **argv)
     failures += write_or_report(run_dir + "fire.wav", make_fire_wav());
     failures += write_or_report(run_dir + "mars.mid", make_tune_midi());
     failures += write_or_report(run_dir + "default.cfg", make_patch_index(PATCH_DIR));
-    failures += write_or_report(run_dir + "allegro.cfg", make_library_config());
     failures += write_or_report(gen_dir + "icon_xpm.cpp", xpm_source(make_icon(), "crystalcore_icon_xpm"));
     // The desktop's icon theme: the same icon at whole multiples, so every pixel stays crisp.
     for (int factor : IconFactors) {

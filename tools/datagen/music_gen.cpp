@@ -413,12 +413,3 @@ std::string make_patch_index(const std::string &patch_dir)
     s += "end_multipatch\n";
     return s;
 }
-
-std::string make_library_config()
-{
-    return "# Read by the library at start-up from the game's directory.\n"
-           "# MIDI always goes through the software synth and the patches in\n"
-           "# default.cfg beside this file, never to a raw MIDI port where nobody listens.\n"
-           "[sound]\n"
-           "midi_card = DIGI\n";
-}

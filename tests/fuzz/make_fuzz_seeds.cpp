@@ -1,0 +1,127 @@
+// Writes the fuzz targets' seed inputs, valid files of each kind made by the
+// tests' own writers, and makes the empty corpus directories beside them:
+//
+//   make_fuzz_seeds SEEDS_DIR CORPUS_DIR
+//
+// Returns 0, or 1 after naming what it could not write.
+#include "support/data_bytes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const Kinds[] = {"bmp", "midi", "wav", "text"};
+
+bool make_dir(const std::string &path)
+{
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool write_seed(const std::string &dir, int n, const std::string &bytes)
+{
+    std::ofstream out(dir + "/seed" + std::to_string(n), std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+BmpSpec bmp(int bpp, std::uint32_t compression = 0, std::uint32_t red = 0, std::uint32_t green = 0,
+            std::uint32_t blue = 0)
+{
+    BmpSpec s;
+    s.width = 5;
+    s.height = 3;
+    s.bpp = bpp;
+    s.compression = compression;
+    s.masks[0] = red;
+    s.masks[1] = green;
+    s.masks[2] = blue;
+    return s;
+}
+
+std::vector<std::string> bmp_seeds()
+{
+    BmpSpec os2 = bmp(8);
+    os2.info_size = 12;
+    BmpSpec rle = bmp(8, 1);
+    rle.pixels = std::string("\x03\x01\x00\x00\x02\x02\x00\x00\x00\x01", 10);
+    return {bmp_bytes(bmp(24)),
+            bmp_bytes(bmp(32)),
+            bmp_bytes(bmp(16)),
+            bmp_bytes(bmp(8)),
+            bmp_bytes(bmp(4)),
+            bmp_bytes(bmp(1)),
+            bmp_bytes(bmp(16, 3, 0xf800, 0x07e0, 0x001f)),
+            bmp_bytes(bmp(32, 3, 0xff0000, 0xff00, 0xff)),
+            bmp_bytes(os2),
+            bmp_bytes(rle)};
+}
+
+std::vector<std::string> midi_seeds()
+{
+    const std::string note("\x00\x90\x3c\x40\x60\x80\x3c\x40", 8);
+    return {midi_tune(),
+            midi_file(1, 2, 480,
+                      midi_track(std::string("\x00\xff\x51\x03\x07\xa1\x20\x00\xff\x03\x03tun", 14) + MIDI_END) +
+                          midi_track(std::string("\x00\xc0\x05\x00\xb0\x07\x64", 7) + note + MIDI_END)),
+            midi_file(0, 1, 96,
+                      midi_track(std::string("\x00\x90\x3c\x40\x10\x3e\x40\x60\x3c\x00\x00\x3e\x00"
+                                             "\x00\xf0\x03\x7e\x7f\xf7\x00\xe0\x00\x40",
+                                             23) +
+                                 MIDI_END))};
+}
+
+std::vector<std::string> wav_seeds()
+{
+    WavSpec mono;
+    WavSpec stereo;
+    stereo.channels = 2;
+    stereo.bits = 16;
+    stereo.rate = 22050;
+    stereo.frames = 16;
+    return {wav_bytes(mono), wav_bytes(stereo),
+            wav_file(wav_chunk("LIST", "INFOtest") + wav_format_chunk(mono) + wav_data_chunk(mono))};
+}
+
+std::vector<std::string> text_seeds()
+{
+    std::ifstream in(SOURCE_DIR "/data/intro.txt", std::ios::binary);
+    std::stringstream script;
+    script << in.rdbuf();
+    return {script.str(), std::string("a\nb\r\n\tc\x01\n\n") + std::string(300, 'x')};
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds SEEDS_DIR CORPUS_DIR\n");
+        return 1;
+    }
+    const std::string seeds = argv[1], corpus = argv[2];
+    const std::vector<std::string> made[] = {bmp_seeds(), midi_seeds(), wav_seeds(), text_seeds()};
+    if (!make_dir(seeds) || !make_dir(corpus)) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const std::string dir = seeds + "/" + Kinds[k];
+        if (!make_dir(dir) || !make_dir(corpus + "/" + Kinds[k])) {
+            std::fprintf(stderr, "make_fuzz_seeds: cannot make the directories for %s\n", Kinds[k]);
+            return 1;
+        }
+        for (std::size_t i = 0; i < made[k].size(); ++i)
+            if (!write_seed(dir, static_cast<int>(i), made[k][i])) {
+                std::fprintf(stderr, "make_fuzz_seeds: cannot write %s seed %zu\n", Kinds[k], i);
+                return 1;
+            }
+    }
+    return 0;
+}

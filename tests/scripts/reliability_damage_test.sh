@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# Every data file of the real game damaged in turn, and the real program started
+# on it under Xvfb: the file missing, empty, cut, replaced by other bytes, a
+# directory, a symbolic link loop, a pipe, an endless device, far too large, or
+# with an absurd or inconsistent header. Each run must end as a clean failed
+# start (status 1, the failure message, one stderr line naming the file) or,
+# where the damage leaves a file the game can use, run normally; none may
+# crash or hang. Two workers, each with its own X server, share the runs.
+# Usage: reliability_damage_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+work=$(mktemp -d /tmp/crystalcore-damage-XXXXXX)
+worker_pids=()
+trap 'kill "${worker_pids[@]}" 2>/dev/null; wait; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+images="icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly.bmp
+        grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp"
+files="mars.mid $images step.wav fire.wav intro.txt default.cfg"
+
+# The game and its data, the template every run's directory is linked from.
+mkdir "$work/template" "$work/bin" "$work/home"
+for f in crystalcore $files; do
+    cp "$run_dir/$f" "$work/template/" || fail "no $f in $run_dir"
+done
+
+# The library shows its message with xmessage, which waits for a click: this
+# stand-in records the text for the run that asked and answers at once.
+cat >"$work/bin/xmessage" <<'EOF'
+#!/bin/sh
+for last; do :; done
+printf '%s' "$last" >"$MESSAGE_FILE"
+exit 101
+EOF
+chmod +x "$work/bin/xmessage"
+
+# A sound device that plays into nothing, so that the music player and the
+# software synth really run on the tune and its patch index.
+cat >"$work/home/.asoundrc" <<'EOF'
+pcm.!default {
+    type plug
+    slave { pcm "quiet" format S16_LE channels 2 rate 22050 }
+}
+pcm.quiet {
+    type file
+    slave.pcm "null"
+    file "/dev/null"
+    format "raw"
+}
+EOF
+
+# set_bytes FILE OFFSET HEX...: writes bytes over a file at an offset.
+set_bytes() {
+    local file=$1 offset=$2
+    shift 2
+    printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# damage DIR FILE KIND: puts the damage in place of DIR/FILE (a private copy:
+# the template's bytes are never touched).
+damage() {
+    local dir=$1 file=$2 kind=$3
+    local path=$dir/$file
+    local size
+    size=$(stat -c %s "$work/template/$file")
+    rm -f "$path"
+    case $kind in
+    missing) ;;
+    empty) : >"$path" ;;
+    half) head -c $((size / 2)) "$work/template/$file" >"$path" ;;
+    header-cut) head -c 10 "$work/template/$file" >"$path" ;;
+    other-bytes) tail -c +8193 "$work/template/crystalcore" | head -c "$size" >"$path" ;;
+    directory) mkdir "$path" ;;
+    symlink-loop) ln -s "$file" "$path" ;;
+    pipe) mkfifo "$path" ;;
+    device) ln -s /dev/zero "$path" ;;
+    huge) truncate -s 40M "$path" ;;
+    *)
+        cp "$work/template/$file" "$path"
+        case $kind in
+        bmp-width) set_bytes "$path" 18 ff ff ff 7f ;;
+        bmp-height-0) set_bytes "$path" 22 00 00 00 00 ;;
+        bmp-depth-7) set_bytes "$path" 28 07 00 ;;
+        bmp-rle8) set_bytes "$path" 28 08 00 01 00 00 00 ;;
+        bmp-rows-far) set_bytes "$path" 10 f0 ff ff ff ;;
+        bmp-no-palette) set_bytes "$path" 28 08 00 ;;
+        mid-division-0) set_bytes "$path" 12 00 00 ;;
+        mid-track-huge) set_bytes "$path" 18 7f ff ff ff ;;
+        mid-no-tracks) set_bytes "$path" 10 00 00 ;;
+        mid-1000-tracks) set_bytes "$path" 10 03 e8 ;;
+        wav-rate-0) set_bytes "$path" 24 00 00 00 00 ;;
+        wav-data-huge) set_bytes "$path" 40 f0 ff ff 7f ;;
+        wav-no-channels) set_bytes "$path" 22 00 00 ;;
+        wav-12-bits) set_bytes "$path" 34 0c 00 ;;
+        *) fail "unknown damage $kind" ;;
+        esac
+        ;;
+    esac
+}
+
+# Every file gets the common damage; the rarer kinds go to one file of each format.
+common="missing empty half other-bytes directory symlink-loop"
+rarer="header-cut pipe device huge"
+
+# The runs, as FILE KIND OUTCOME. Bytes of any kind make a valid intro script,
+# and lines of any kind a valid patch index unless one is absurd (other bytes
+# may hold one, or not). Where the library finds no patch index at all, it
+# installs no sound and the game plays silently.
+outcome_of() {
+    case $1:$2 in
+    intro.txt:empty | intro.txt:half | intro.txt:header-cut | intro.txt:other-bytes) echo runs ;;
+    default.cfg:empty | default.cfg:half | default.cfg:header-cut) echo runs ;;
+    default.cfg:missing | default.cfg:directory | default.cfg:symlink-loop) echo runs ;;
+    default.cfg:other-bytes) echo either ;;
+    *) echo fails ;;
+    esac
+}
+cases=()
+for f in $files; do
+    for kind in $common; do
+        cases+=("$f $kind $(outcome_of "$f" "$kind")")
+    done
+done
+for f in mars.mid title.bmp fire.wav intro.txt default.cfg; do
+    for kind in $rarer; do
+        cases+=("$f $kind $(outcome_of "$f" "$kind")")
+    done
+done
+for f in icon.bmp robo.bmp soil.bmp; do
+    for kind in bmp-width bmp-height-0 bmp-depth-7 bmp-rle8 bmp-rows-far bmp-no-palette; do
+        cases+=("$f $kind fails")
+    done
+done
+for kind in mid-division-0 mid-track-huge mid-no-tracks mid-1000-tracks; do
+    cases+=("mars.mid $kind fails")
+done
+for f in step.wav fire.wav; do
+    for kind in wav-rate-0 wav-data-huge wav-no-channels wav-12-bits; do
+        cases+=("$f $kind fails")
+    done
+done
+
+# Running normally: the game's window shows a picture (not one flat colour)
+# and the program is still up.
+shows_frames() {
+    local pid=$1 out=$2 w
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' || continue
+        import -window "$w" "$out.png" 2>/dev/null || continue
+        local colours
+        colours=$(convert "$out.png" -format '%k' info: 2>/dev/null)
+        [[ -n $colours && $colours -gt 1 ]] && kill -0 "$pid" 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# run_case N FILE KIND OUTCOME: one run; prints nothing when it went as it must,
+# else one line saying what happened. OUTCOME is fails, runs or either.
+run_case() {
+    local n=$1 file=$2 kind=$3 outcome=$4
+    local dir=$work/run$n
+    cp -al "$work/template" "$dir"
+    damage "$dir" "$file" "$kind"
+    export MESSAGE_FILE=$dir.message
+    HOME=$work/home PATH="$work/bin:$PATH" "$dir/crystalcore" >"$dir.out" 2>"$dir.err" &
+    local pid=$! status= tries=300 up=
+    # Until it ends, or it has shown frames (where running is allowed), or 30 s.
+    while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
+        if [[ $outcome != fails ]] && ((tries % 5 == 0)) && shows_frames "$pid" "$dir"; then
+            up=1
+            break
+        fi
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        [[ -n $up ]] || echo "$file $kind: still running after 30 s without a frame"
+        [[ -n $up && $outcome == fails ]] && echo "$file $kind: started where it must fail"
+    else
+        wait "$pid"
+        status=$?
+        local named
+        named=$(grep -c -F "crystalcore: could not load $dir/$file" "$dir.err")
+        if grep -q -E 'Sanitizer|runtime error' "$dir.err"; then
+            echo "$file $kind: $(grep -m1 -E 'Sanitizer|runtime error' "$dir.err")"
+        elif [[ $outcome == runs ]]; then
+            echo "$file $kind: ended with status $status: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        elif [[ $status -ne 1 ]]; then
+            echo "$file $kind: status $status: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        elif [[ $named -ne 1 ]]; then
+            echo "$file $kind: stderr does not name the file once: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        elif [[ $(cat "$dir.message" 2>/dev/null) != "Initialization failed."* ]]; then
+            echo "$file $kind: no failure message shown"
+        fi
+    fi
+    rm -rf "$dir" "$dir.out" "$dir.err" "$dir.message" "$dir.png"
+}
+
+# worker W: every second case from the W-th, on an X server of its own.
+worker() {
+    local w=$1 i xvfb
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$w" 2>/dev/null &
+    xvfb=$!
+    for ((i = 0; i < 100; i++)); do
+        [[ -s $work/display$w ]] && break
+        sleep 0.1
+    done
+    [[ -s $work/display$w ]] || { echo "worker $w: Xvfb did not start"; kill "$xvfb"; return; }
+    export DISPLAY=:$(head -n1 "$work/display$w")
+    for ((i = w; i < ${#cases[@]}; i += 2)); do
+        run_case "$i" ${cases[$i]}
+    done
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+}
+
+for w in 0 1; do
+    worker "$w" >"$work/problems$w" &
+    worker_pids+=($!)
+done
+wait "${worker_pids[@]}"
+worker_pids=()
+
+problems=$(cat "$work/problems0" "$work/problems1")
+if [[ -n $problems ]]; then
+    echo "$problems"
+    fail "$(wc -l <<<"$problems") of ${#cases[@]} damaged runs went wrong"
+fi
+echo "PASS (${#cases[@]} runs of the program on damaged data)"
