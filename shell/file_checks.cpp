@@ -409,6 +409,57 @@ void free_text_lines(char **lines)
     std::free(lines);
 }
 
+// How many bytes of `s` (n left) form one well-formed UTF-8 character that
+// starts with a byte of 128 or more, or 0 when they form none.
+static std::size_t utf8_sequence(const unsigned char *s, std::size_t n)
+{
+    const unsigned char lead = s[0];
+    std::size_t need;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0)
+            low = 0xA0;  // no overlong forms
+        if (lead == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < need || s[1] < low || s[1] > high)
+        return 0;
+    for (std::size_t k = 2; k < need; ++k)
+        if (s[k] < 0x80 || s[k] > 0xBF)
+            return 0;
+    return need;
+}
+
+// The library reads text as UTF-8 and trusts it: some malformed sequences make
+// its formatter loop forever. Each byte that is not part of a well-formed
+// character (a cut one at the end of a line included) becomes a '?'.
+static void mark_malformed_utf8(char *line, std::size_t len)
+{
+    unsigned char *s = reinterpret_cast<unsigned char *>(line);
+    for (std::size_t i = 0; i < len;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t run = utf8_sequence(s + i, len - i);
+        if (run == 0)
+            s[i++] = '?';
+        else
+            i += run;
+    }
+}
+
 char **split_text_lines(const unsigned char *data, std::size_t size)
 {
     // One line more than there are line feeds: the array is made once, at its
@@ -431,6 +482,7 @@ char **split_text_lines(const unsigned char *data, std::size_t size)
             }
             std::memcpy(copy, line, len);
             copy[len] = '\0';
+            mark_malformed_utf8(copy, len);
             lines[n++] = copy;
             len = 0;
         } else if (data[i] >= 32 && len < TEXT_LINE_MAX) {

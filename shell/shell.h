@@ -224,6 +224,7 @@ PACKFILE *open_memory_file(MemoryFile *file);
 
 // The intro script's lines: a line ends at a line feed or at the end, bytes
 // below 32 are dropped, and the bytes beyond TEXT_LINE_MAX of a line are cut.
+// UTF-8 characters are kept; every other byte above 127 becomes a '?'.
 // Returns a heap array of heap strings ending with a null pointer, or null
 // when memory runs out. free_text_lines releases it.
 char **split_text_lines(const unsigned char *data, std::size_t size);

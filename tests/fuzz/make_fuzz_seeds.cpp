@@ -17,7 +17,8 @@
 
 namespace {
 
-const char *const Kinds[] = {"bmp", "midi", "wav", "text"};
+const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro"};
+constexpr int KIND_COUNT = sizeof Kinds / sizeof Kinds[0];
 
 bool make_dir(const std::string &path)
 {
@@ -97,6 +98,16 @@ std::vector<std::string> text_seeds()
     return {script.str(), std::string("a\nb\r\n\tc\x01\n\n") + std::string(300, 'x')};
 }
 
+// The real script, and one of every command with numbers in and out of range,
+// waits and speeds at the clock's limits, and a '%' in a text line.
+std::vector<std::string> intro_seeds()
+{
+    std::vector<std::string> seeds = text_seeds();
+    seeds.push_back("\\m3\n\\i4\n\\s-5\ntext %s %n\n\\r9\n\\r6\n\\l2\n\\l-1\n\\i0x0d\n\\i14\n"
+                    "\\m0\n\\m2147483647\n\\s99999999999\n\\x\n\\\n");
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -106,12 +117,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string seeds = argv[1], corpus = argv[2];
-    const std::vector<std::string> made[] = {bmp_seeds(), midi_seeds(), wav_seeds(), text_seeds()};
+    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(), midi_seeds(), wav_seeds(), text_seeds(),
+                                                      intro_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;
     }
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < KIND_COUNT; ++k) {
         const std::string dir = seeds + "/" + Kinds[k];
         if (!make_dir(dir) || !make_dir(corpus + "/" + Kinds[k])) {
             std::fprintf(stderr, "make_fuzz_seeds: cannot make the directories for %s\n", Kinds[k]);

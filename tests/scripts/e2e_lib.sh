@@ -28,12 +28,13 @@ e2e_cleanup() {
 }
 
 # For a build with sanitizers: reports end the program with a failing
-# status; leaks at exit are reported except the libraries' own (lsan.supp,
+# status; leaks at exit are reported except the libraries' own (the one
+# suppressions file every test of the sanitizer build shares,
 # matched through the slow unwinder, which follows libraries built without
 # frame pointers); the fixed time may be preloaded ahead of the runtime.
 # Options set from outside come first; these win where they overlap.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/e2e/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 
 # The Debian packages' interpreter, which has python3-xlib and python3-pil.

@@ -96,6 +96,8 @@ damage() {
         wav-data-huge) set_bytes "$path" 40 f0 ff ff 7f ;;
         wav-no-channels) set_bytes "$path" 22 00 00 ;;
         wav-12-bits) set_bytes "$path" 34 0c 00 ;;
+        # A first line that is no UTF-8: the library's text code would loop on it.
+        text-bad-utf8) printf '\xff\x99\x99\x99\x99\x99\x99\x99\x99 \xe9t\xe9\n' | cat - "$work/template/$file" >"$path" ;;
         *) fail "unknown damage $kind" ;;
         esac
         ;;
@@ -135,6 +137,7 @@ for f in icon.bmp robo.bmp soil.bmp; do
         cases+=("$f $kind fails")
     done
 done
+cases+=("intro.txt text-bad-utf8 runs")
 for kind in mid-division-0 mid-track-huge mid-no-tracks mid-1000-tracks; do
     cases+=("mars.mid $kind fails")
 done

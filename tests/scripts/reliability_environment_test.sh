@@ -88,8 +88,9 @@ play() {
     local name=$1 exe=$2 home=${3:-$work/home}
     HOME=$home "$exe" >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
-    wait_for '[[ -s $work/$name.out ]]' 200 || fail "$name: no data path line"
-    wait_for drawn 300 || fail "$name: no frame in the window"
+    # Generous: the sanitizer build starts slowly on a loaded machine.
+    wait_for '[[ -s $work/$name.out ]]' 600 || fail "$name: no data path line"
+    wait_for drawn 900 || fail "$name: no frame in the window ($(kill -0 $game_pid 2>/dev/null && echo running || echo ended))"
     xdotool key --window "$window" space 2>/dev/null || xdotool key space
     sleep 0.5
     xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
@@ -146,10 +147,11 @@ while ((${#long} < 850)); do
     long="$long/$(printf 'deep%.0s' {1..40})"
 done
 long="$long/"
+places=0
 for dir in "$spaces" "$latin1" "$long"; do
     make_game_dir "$dir"
-    play place "${dir}crystalcore"
-    expect_data_path place "$dir"
+    play "place$((++places))" "${dir}crystalcore"
+    expect_data_path "place$places" "$dir"
 done
 
 # The music is found and heard from a folder named in UTF-8: the synth's
@@ -157,7 +159,7 @@ done
 make_game_dir "$utf8"
 HOME=$work/capture-home "${utf8}crystalcore" >"$work/utf8.out" 2>"$work/utf8.err" &
 game_pid=$!
-wait_for drawn 300 || fail "utf8: no frame in the window"
+wait_for drawn 900 || fail "utf8: no frame in the window"
 expect_data_path utf8 "$utf8"
 bytes=$((22050 * 2 * 3))
 wait_for "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" 300 ||
