@@ -180,6 +180,9 @@ int shell_start(void *icon)
         report_failed_start();
         return 1;
     }
+    // The full screen may have been refused and a window given instead; the
+    // menu's Fullscreen label starts from what is really on the screen.
+    DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
     set_close_button_callback(on_close_button);
 
     install_keyboard();
