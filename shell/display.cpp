@@ -158,7 +158,8 @@ int shell_start(void *icon)
         // On this system that means no X display to open.
         const char *display = std::getenv("DISPLAY");
         if (display && *display)
-            std::fprintf(stderr, "crystalcore: cannot open the X display %s\n", display);
+            std::fprintf(stderr, "crystalcore: cannot open the X display %s%s%s\n", display,
+                         allegro_error[0] ? ": " : "", allegro_error);
         else
             std::fprintf(stderr, "crystalcore: no X display to open (DISPLAY is not set)\n");
         return 1;

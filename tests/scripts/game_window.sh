@@ -22,8 +22,10 @@ wait_for() {
 }
 
 # Starts Xvfb on a display number the server picks itself and exports DISPLAY.
+# No reset when the last client leaves: a program connecting during a reset
+# (after one of the short-lived xdotool clients) would be turned away.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     wait_for '[[ -s $work/display ]]' 100 || return 1
     export DISPLAY=:$(head -n1 "$work/display")

@@ -207,7 +207,7 @@ run_case() {
 # worker W: every second case from the W-th, on an X server of its own.
 worker() {
     local w=$1 i xvfb
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display$w" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display$w" 2>/dev/null &
     xvfb=$!
     for ((i = 0; i < 100; i++)); do
         [[ -s $work/display$w ]] && break

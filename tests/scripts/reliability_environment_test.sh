@@ -67,7 +67,7 @@ ASOUND
 # Starts an X server of the given depth and points DISPLAY at it.
 start_server() {
     local depth=$1
-    Xvfb -displayfd 3 -screen 0 "800x600x$depth" -nolisten tcp 3>"$work/display$depth" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 "800x600x$depth" -nolisten tcp 3>"$work/display$depth" 2>/dev/null &
     servers+=($!)
     wait_for "[[ -s $work/display$depth ]]" 100 || fail "Xvfb of depth $depth did not start"
     export DISPLAY=:$(head -n1 "$work/display$depth")

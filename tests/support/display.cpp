@@ -66,7 +66,7 @@ static bool launch_xvfb()
         close(fds[0]);
         std::freopen("/dev/null", "w", stderr);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24",
                "-nolisten", "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
