@@ -213,34 +213,34 @@ void put_damage(const std::string &path, const DamagedFile &c)
 
 std::string image_of_size(int w, int h)
 {
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    return bmp_bytes(spec);
+    BmpLayout layout;
+    layout.width = w;
+    layout.height = h;
+    return bmp_bytes(layout);
 }
 
 // Every damaged file ends the loading with one line naming it, and nothing
 // after it in the loading order is loaded.
 TEST_F(AssetLoading, DamagedFilesAreFailedLoadsNamedOnStderr)
 {
-    BmpSpec rle_skip;  // an RLE8 "delta" escape 255 lines down, then the end
+    BmpLayout rle_skip;  // an RLE8 "delta" escape 255 lines down, then the end
     rle_skip.width = 320;
     rle_skip.height = 240;
     rle_skip.bpp = 8;
     rle_skip.compression = 1;
     rle_skip.pixels = std::string("\x00\x02\x00\xff\x00\x01", 6);
-    BmpSpec rle4_cut = rle_skip;  // an RLE4 stream that stops in its first run
+    BmpLayout rle4_cut = rle_skip;  // an RLE4 stream that stops in its first run
     rle4_cut.bpp = 4;
     rle4_cut.compression = 2;
     rle4_cut.pixels = std::string("\x05", 1);
-    BmpSpec rle_long = rle_skip;  // a run of 255 pixels on a line of 32
+    BmpLayout rle_long = rle_skip;  // a run of 255 pixels on a line of 32
     rle_long.width = rle_long.height = 32;
     rle_long.pixels = std::string("\xff\x01\x00\x01", 4);
-    BmpSpec no_palette;  // 8 bits a pixel, no palette at all
+    BmpLayout no_palette;  // 8 bits a pixel, no palette at all
     no_palette.width = no_palette.height = 32;
     no_palette.bpp = 8;
     no_palette.palette_entries = 0;
-    BmpSpec cut_palette = no_palette;  // a palette of 4 entries of the 16 a 4-bit image needs
+    BmpLayout cut_palette = no_palette;  // a palette of 4 entries of the 16 a 4-bit image needs
     cut_palette.bpp = 4;
     cut_palette.palette_entries = 4;
 
@@ -249,11 +249,11 @@ TEST_F(AssetLoading, DamagedFilesAreFailedLoadsNamedOnStderr)
     std::string long_meta = midi_file(0, 1, 96, midi_track(std::string("\x00\xff\x01\x7f" "abc", 7) + MIDI_END));
     std::string empty_track = midi_file(0, 1, 96, midi_track(""));
 
-    WavSpec silent_rate;
+    WavLayout silent_rate;
     silent_rate.rate = 0;
-    std::string long_data = wav_bytes(WavSpec());
+    std::string long_data = wav_bytes(WavLayout());
     set_le(long_data, 40, 100000, 4);
-    WavSpec plain;
+    WavLayout plain;
 
     const DamagedFile cases[] = {
         {"RLE8 delta far below the image", "title.bmp", REPLACE, bmp_bytes(rle_skip)},

@@ -50,12 +50,12 @@ void expect_every_prefix_refused(const Check &check, const std::string &bytes)
 
 struct BmpCase {
     const char *name;
-    BmpSpec spec;
+    BmpLayout layout;
 };
 
-BmpSpec bmp(int bpp, void (*change)(BmpSpec &) = nullptr)
+BmpLayout bmp(int bpp, void (*change)(BmpLayout &) = nullptr)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 5;  // odd: every row is padded
     s.height = 3;
     s.bpp = bpp;
@@ -74,35 +74,35 @@ TEST(BmpCheck, WhatItAcceptsTheLibraryReadsWhole)
         {"24-bit", bmp(24)},
         {"32-bit", bmp(32)},
         {"16-bit, 5 bits a channel", bmp(16)},
-        {"16-bit fields 5-6-5", bmp(16, [](BmpSpec &s) {
+        {"16-bit fields 5-6-5", bmp(16, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0xf800, s.masks[1] = 0x07e0, s.masks[2] = 0x001f;
          })},
-        {"16-bit fields 5-5-5", bmp(16, [](BmpSpec &s) {
+        {"16-bit fields 5-5-5", bmp(16, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0x7c00, s.masks[1] = 0x03e0, s.masks[2] = 0x001f;
          })},
-        {"32-bit fields", bmp(32, [](BmpSpec &s) {
+        {"32-bit fields", bmp(32, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
          })},
         {"8-bit, full palette", bmp(8)},
-        {"8-bit, the 8 colours it uses", bmp(8, [](BmpSpec &s) { s.palette_entries = 8, s.colours_used = 8; })},
-        {"8-bit, saying it uses 8 colours of its full palette", bmp(8, [](BmpSpec &s) { s.colours_used = 8; })},
+        {"8-bit, the 8 colours it uses", bmp(8, [](BmpLayout &s) { s.palette_entries = 8, s.colours_used = 8; })},
+        {"8-bit, saying it uses 8 colours of its full palette", bmp(8, [](BmpLayout &s) { s.colours_used = 8; })},
         {"4-bit", bmp(4)},
-        {"4-bit claiming more colours than 4 bits hold", bmp(4, [](BmpSpec &s) { s.colours_used = 300; })},
-        {"1-bit", bmp(1, [](BmpSpec &s) { s.width = 37; })},
-        {"OS/2 header, 8-bit", bmp(8, [](BmpSpec &s) { s.info_size = 12; })},
-        {"OS/2 header, 24-bit", bmp(24, [](BmpSpec &s) { s.info_size = 12; })},
+        {"4-bit claiming more colours than 4 bits hold", bmp(4, [](BmpLayout &s) { s.colours_used = 300; })},
+        {"1-bit", bmp(1, [](BmpLayout &s) { s.width = 37; })},
+        {"OS/2 header, 8-bit", bmp(8, [](BmpLayout &s) { s.info_size = 12; })},
+        {"OS/2 header, 24-bit", bmp(24, [](BmpLayout &s) { s.info_size = 12; })},
     };
     const std::string dir = make_scratch_dir("bmpcheck");
     for (const BmpCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bytes = bmp_bytes(c.spec);
+        const std::string bytes = bmp_bytes(c.layout);
         int w = 0, h = 0;
         ASSERT_EQ(check_bmp_data(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &w, &h), 0);
-        const int rows = c.spec.height < 0 ? -c.spec.height : c.spec.height;
-        EXPECT_EQ(w, c.spec.width);
+        const int rows = c.layout.height < 0 ? -c.layout.height : c.layout.height;
+        EXPECT_EQ(w, c.layout.width);
         EXPECT_EQ(h, rows);
 
         ASSERT_TRUE(write_file(dir + "image.bmp", bytes));
@@ -111,10 +111,10 @@ TEST(BmpCheck, WhatItAcceptsTheLibraryReadsWhole)
         ASSERT_EQ(image->w, w);
         ASSERT_EQ(image->h, h);
         // Palettes keep 6 bits a channel, 16-bit pixels 5 or 6.
-        const int tolerance = c.spec.bpp <= 8 ? 4 : c.spec.bpp == 16 ? 8 : 0;
+        const int tolerance = c.layout.bpp <= 8 ? 4 : c.layout.bpp == 16 ? 8 : 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const Rgb want = bmp_pixel_colour(c.spec, x, y);
+                const Rgb want = bmp_pixel_colour(c.layout, x, y);
                 const int p = getpixel(image, x, y);
                 EXPECT_NEAR(getr(p), want.r, tolerance) << x << "," << y;
                 EXPECT_NEAR(getg(p), want.g, tolerance) << x << "," << y;
@@ -132,10 +132,10 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
         set_le(s, at, v, bytes);
         return s;
     };
-    BmpSpec index_past_palette = bmp(8, [](BmpSpec &s) { s.palette_entries = 4, s.colours_used = 4; });
-    BmpSpec rle8 = bmp(8, [](BmpSpec &s) { s.compression = 1; });
+    BmpLayout index_past_palette = bmp(8, [](BmpLayout &s) { s.palette_entries = 4, s.colours_used = 4; });
+    BmpLayout rle8 = bmp(8, [](BmpLayout &s) { s.compression = 1; });
     rle8.pixels = std::string("\x00\x02\x00\xff\x00\x01", 6);
-    BmpSpec rle4 = bmp(4, [](BmpSpec &s) { s.compression = 2; });
+    BmpLayout rle4 = bmp(4, [](BmpLayout &s) { s.compression = 2; });
     rle4.pixels = std::string("\x05", 1);
 
     struct Case {
@@ -145,24 +145,24 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
         // Run-length images: the library's decoder writes wherever the stream says.
         {"RLE8", bmp_bytes(rle8)},
         {"RLE4", bmp_bytes(rle4)},
-        {"JPEG inside", bmp_bytes(bmp(24, [](BmpSpec &s) { s.compression = 4; }))},
+        {"JPEG inside", bmp_bytes(bmp(24, [](BmpLayout &s) { s.compression = 4; }))},
         {"unknown compression", patched(30, 99, 4)},
         // Palettes that are not all there, or pixels that point past them.
-        {"8-bit without a palette", bmp_bytes(bmp(8, [](BmpSpec &s) { s.palette_entries = 0; }))},
-        {"8-bit palette cut", bmp_bytes(bmp(8, [](BmpSpec &s) { s.palette_entries = 100; }))},
-        {"8-bit palette shorter than its count", bmp_bytes(bmp(8, [](BmpSpec &s) {
+        {"8-bit without a palette", bmp_bytes(bmp(8, [](BmpLayout &s) { s.palette_entries = 0; }))},
+        {"8-bit palette cut", bmp_bytes(bmp(8, [](BmpLayout &s) { s.palette_entries = 100; }))},
+        {"8-bit palette shorter than its count", bmp_bytes(bmp(8, [](BmpLayout &s) {
              s.palette_entries = 7, s.colours_used = 8;
          }))},
-        {"4-bit palette cut", bmp_bytes(bmp(4, [](BmpSpec &s) { s.palette_entries = 8; }))},
-        {"1-bit with one colour", bmp_bytes(bmp(1, [](BmpSpec &s) { s.palette_entries = 1; }))},
-        {"OS/2 palette cut", bmp_bytes(bmp(8, [](BmpSpec &s) { s.info_size = 12, s.palette_entries = 6; }))},
+        {"4-bit palette cut", bmp_bytes(bmp(4, [](BmpLayout &s) { s.palette_entries = 8; }))},
+        {"1-bit with one colour", bmp_bytes(bmp(1, [](BmpLayout &s) { s.palette_entries = 1; }))},
+        {"OS/2 palette cut", bmp_bytes(bmp(8, [](BmpLayout &s) { s.info_size = 12, s.palette_entries = 6; }))},
         {"pixel past the palette", bmp_bytes(index_past_palette)},
         // Sizes and depths.
         {"width 0", patched(18, 0, 4)},
         {"height 0", patched(22, 0, 4)},
         {"width beyond the limit", patched(18, IMAGE_MAX_SIDE + 1, 4)},
         {"negative width", patched(18, 0xfffffffbu, 4)},
-        {"top-down rows, which the loader refuses", bmp_bytes(bmp(24, [](BmpSpec &s) { s.height = -3; }))},
+        {"top-down rows, which the loader refuses", bmp_bytes(bmp(24, [](BmpLayout &s) { s.height = -3; }))},
         {"most negative height", patched(22, 0x80000000u, 4)},
         {"2 bits a pixel", patched(28, 2, 2)},
         {"64 bits a pixel", patched(28, 64, 2)},
@@ -174,19 +174,19 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
         {"pixels said to start beyond the file", patched(10, 100000, 4)},
         {"rows beyond the file", patched(10, static_cast<std::uint32_t>(plain.size() - 8), 4)},
         {"last row cut", plain.substr(0, plain.size() - 1)},
-        {"24-bit with bit fields", bmp_bytes(bmp(24, [](BmpSpec &s) {
+        {"24-bit with bit fields", bmp_bytes(bmp(24, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
          }))},
-        {"16-bit with 8-bit masks", bmp_bytes(bmp(16, [](BmpSpec &s) {
+        {"16-bit with 8-bit masks", bmp_bytes(bmp(16, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
          }))},
-        {"masks the loader does not know", bmp_bytes(bmp(16, [](BmpSpec &s) {
+        {"masks the loader does not know", bmp_bytes(bmp(16, [](BmpLayout &s) {
              s.compression = 3;
              s.masks[0] = 0x1f, s.masks[1] = 0x3e0, s.masks[2] = 0x7c00;
          }))},
-        {"bit fields with a wrong offset", bmp_bytes(bmp(32, [](BmpSpec &s) {
+        {"bit fields with a wrong offset", bmp_bytes(bmp(32, [](BmpLayout &s) {
              s.compression = 3, s.offset = 54;
              s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
          }))},
@@ -199,7 +199,7 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
 TEST(BmpCheck, RefusesEveryCutOfAValidFile)
 {
     expect_every_prefix_refused(bmp_check, bmp_bytes(bmp(8)));
-    expect_every_prefix_refused(bmp_check, bmp_bytes(bmp(32, [](BmpSpec &s) {
+    expect_every_prefix_refused(bmp_check, bmp_bytes(bmp(32, [](BmpLayout &s) {
         s.compression = 3;
         s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
     })));
@@ -300,15 +300,15 @@ TEST(MidiCheck, RefusesEveryCutOfAValidFile)
 TEST(WavCheck, AcceptsWhatTheLibraryLoadsAsItSays)
 {
     start_headless_allegro(32);
-    WavSpec mono8, stereo16;
+    WavLayout mono8, stereo16;
     stereo16.channels = 2;
     stereo16.bits = 16;
     stereo16.rate = 48000;
-    WavSpec odd = mono8;
+    WavLayout odd = mono8;
     odd.frames = 63;
     struct Case {
         const char *name;
-        WavSpec spec;
+        WavLayout layout;
         std::string bytes;
     } cases[] = {
         {"8-bit mono", mono8, wav_bytes(mono8)},
@@ -324,22 +324,22 @@ TEST(WavCheck, AcceptsWhatTheLibraryLoadsAsItSays)
         ASSERT_TRUE(write_file(dir + "sound.wav", c.bytes));
         SAMPLE *s = load_sample((dir + "sound.wav").c_str());
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->len, c.spec.frames);
-        EXPECT_EQ(s->freq, static_cast<int>(c.spec.rate));
-        EXPECT_EQ(s->bits, static_cast<int>(c.spec.bits));
-        EXPECT_EQ(s->stereo != 0, c.spec.channels == 2);
+        EXPECT_EQ(s->len, c.layout.frames);
+        EXPECT_EQ(s->freq, static_cast<int>(c.layout.rate));
+        EXPECT_EQ(s->bits, static_cast<int>(c.layout.bits));
+        EXPECT_EQ(s->stereo != 0, c.layout.channels == 2);
         destroy_sample(s);
     }
 }
 
 TEST(WavCheck, RefusesWhatTheLibraryWouldTrustWrongly)
 {
-    auto with = [](void (*change)(WavSpec &)) {
-        WavSpec s;
+    auto with = [](void (*change)(WavLayout &)) {
+        WavLayout s;
         change(s);
         return wav_bytes(s);
     };
-    const WavSpec plain;
+    const WavLayout plain;
     std::string long_data = wav_bytes(plain);
     set_le(long_data, 40, 100000, 4);
     std::string long_chunk = wav_file(wav_chunk("LIST", "abcd") + wav_format_chunk(plain) + wav_data_chunk(plain));
@@ -349,21 +349,21 @@ TEST(WavCheck, RefusesWhatTheLibraryWouldTrustWrongly)
         const char *name;
         std::string bytes;
     } cases[] = {
-        {"rate 0", with([](WavSpec &s) { s.rate = 0; })},
-        {"rate 1", with([](WavSpec &s) { s.rate = 1; })},
-        {"rate beyond 2^31", with([](WavSpec &s) { s.rate = 0x80000010u; })},
-        {"rate just below the least", with([](WavSpec &s) { s.rate = 3999; })},
-        {"rate above the most", with([](WavSpec &s) { s.rate = 96001; })},
-        {"floating point samples", with([](WavSpec &s) { s.format = 3; })},
-        {"no channels", with([](WavSpec &s) { s.channels = 0; })},
-        {"three channels", with([](WavSpec &s) { s.channels = 3; })},
-        {"12 bits", with([](WavSpec &s) { s.bits = 12; })},
-        {"24 bits", with([](WavSpec &s) { s.bits = 24; })},
-        {"block size that disagrees", with([](WavSpec &s) { s.align = 4; })},
-        {"byte rate that disagrees", with([](WavSpec &s) { s.bytes_per_second = 1; })},
+        {"rate 0", with([](WavLayout &s) { s.rate = 0; })},
+        {"rate 1", with([](WavLayout &s) { s.rate = 1; })},
+        {"rate beyond 2^31", with([](WavLayout &s) { s.rate = 0x80000010u; })},
+        {"rate just below the least", with([](WavLayout &s) { s.rate = 3999; })},
+        {"rate above the most", with([](WavLayout &s) { s.rate = 96001; })},
+        {"floating point samples", with([](WavLayout &s) { s.format = 3; })},
+        {"no channels", with([](WavLayout &s) { s.channels = 0; })},
+        {"three channels", with([](WavLayout &s) { s.channels = 3; })},
+        {"12 bits", with([](WavLayout &s) { s.bits = 12; })},
+        {"24 bits", with([](WavLayout &s) { s.bits = 24; })},
+        {"block size that disagrees", with([](WavLayout &s) { s.align = 4; })},
+        {"byte rate that disagrees", with([](WavLayout &s) { s.bytes_per_second = 1; })},
         {"data beyond the file", long_data},
         {"data of half a frame", wav_file(wav_format_chunk([] {
-             WavSpec s;
+             WavLayout s;
              s.bits = 16;
              return s;
          }()) + wav_chunk("data", "abc"))},
@@ -385,7 +385,7 @@ TEST(WavCheck, RefusesWhatTheLibraryWouldTrustWrongly)
 
 TEST(WavCheck, RefusesEveryCutOfAValidFile)
 {
-    WavSpec s;
+    WavLayout s;
     s.frames = 4;
     expect_every_prefix_refused(wav_check, wav_bytes(s));
 }

@@ -32,10 +32,10 @@ bool write_seed(const std::string &dir, int n, const std::string &bytes)
     return static_cast<bool>(out);
 }
 
-BmpSpec bmp(int bpp, std::uint32_t compression = 0, std::uint32_t red = 0, std::uint32_t green = 0,
+BmpLayout bmp(int bpp, std::uint32_t compression = 0, std::uint32_t red = 0, std::uint32_t green = 0,
             std::uint32_t blue = 0)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 5;
     s.height = 3;
     s.bpp = bpp;
@@ -48,9 +48,9 @@ BmpSpec bmp(int bpp, std::uint32_t compression = 0, std::uint32_t red = 0, std::
 
 std::vector<std::string> bmp_seeds()
 {
-    BmpSpec os2 = bmp(8);
+    BmpLayout os2 = bmp(8);
     os2.info_size = 12;
-    BmpSpec rle = bmp(8, 1);
+    BmpLayout rle = bmp(8, 1);
     rle.pixels = std::string("\x03\x01\x00\x00\x02\x02\x00\x00\x00\x01", 10);
     return {bmp_bytes(bmp(24)),
             bmp_bytes(bmp(32)),
@@ -80,8 +80,8 @@ std::vector<std::string> midi_seeds()
 
 std::vector<std::string> wav_seeds()
 {
-    WavSpec mono;
-    WavSpec stereo;
+    WavLayout mono;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.bits = 16;
     stereo.rate = 22050;

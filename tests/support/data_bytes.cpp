@@ -33,27 +33,27 @@ Rgb bmp_palette_colour(int i)
     return {(i * 60) & 255, (255 - i * 40) & 255, (30 * i + 7) & 255};
 }
 
-int bmp_pixel_index(const BmpSpec &spec, int x, int y)
+int bmp_pixel_index(const BmpLayout &layout, int x, int y)
 {
-    return (x + 2 * y) % (spec.bpp == 1 ? 2 : 8);
+    return (x + 2 * y) % (layout.bpp == 1 ? 2 : 8);
 }
 
-Rgb bmp_pixel_colour(const BmpSpec &spec, int x, int y)
+Rgb bmp_pixel_colour(const BmpLayout &layout, int x, int y)
 {
-    if (spec.bpp <= 8)
-        return bmp_palette_colour(bmp_pixel_index(spec, x, y));
+    if (layout.bpp <= 8)
+        return bmp_palette_colour(bmp_pixel_index(layout, x, y));
     return {(40 * x + 16) & 255, (48 * y + 24) & 255, 96 + 40 * ((x + y) % 3)};
 }
 
-static std::string bmp_row(const BmpSpec &spec, int y)
+static std::string bmp_row(const BmpLayout &layout, int y)
 {
     std::string row;
-    if (spec.bpp <= 8) {
+    if (layout.bpp <= 8) {
         unsigned acc = 0;
         int bits = 0;
-        for (int x = 0; x < spec.width; ++x) {
-            acc = (acc << spec.bpp) | static_cast<unsigned>(bmp_pixel_index(spec, x, y));
-            bits += spec.bpp;
+        for (int x = 0; x < layout.width; ++x) {
+            acc = (acc << layout.bpp) | static_cast<unsigned>(bmp_pixel_index(layout, x, y));
+            bits += layout.bpp;
             if (bits == 8) {
                 row += static_cast<char>(acc);
                 acc = 0;
@@ -63,10 +63,10 @@ static std::string bmp_row(const BmpSpec &spec, int y)
         if (bits)
             row += static_cast<char>(acc << (8 - bits));
     } else {
-        for (int x = 0; x < spec.width; ++x) {
-            const Rgb c = bmp_pixel_colour(spec, x, y);
-            if (spec.bpp == 16) {
-                const bool is565 = spec.compression == 3 && spec.masks[0] == 0xf800;
+        for (int x = 0; x < layout.width; ++x) {
+            const Rgb c = bmp_pixel_colour(layout, x, y);
+            if (layout.bpp == 16) {
+                const bool is565 = layout.compression == 3 && layout.masks[0] == 0xf800;
                 const std::uint32_t v = is565 ? ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)
                                               : ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
                 put_le(row, v, 2);
@@ -74,7 +74,7 @@ static std::string bmp_row(const BmpSpec &spec, int y)
                 row += static_cast<char>(c.b);
                 row += static_cast<char>(c.g);
                 row += static_cast<char>(c.r);
-                if (spec.bpp == 32)
+                if (layout.bpp == 32)
                     row += static_cast<char>(255);
             }
         }
@@ -84,13 +84,13 @@ static std::string bmp_row(const BmpSpec &spec, int y)
     return row;
 }
 
-std::string bmp_bytes(const BmpSpec &spec)
+std::string bmp_bytes(const BmpLayout &layout)
 {
-    const bool os2 = spec.info_size == 12;
-    const int rows = spec.height < 0 ? -spec.height : spec.height;
+    const bool os2 = layout.info_size == 12;
+    const int rows = layout.height < 0 ? -layout.height : layout.height;
 
     std::string palette;
-    const int entries = spec.palette_entries >= 0 ? spec.palette_entries : spec.bpp <= 8 ? 1 << spec.bpp : 0;
+    const int entries = layout.palette_entries >= 0 ? layout.palette_entries : layout.bpp <= 8 ? 1 << layout.bpp : 0;
     for (int i = 0; i < entries; ++i) {
         const Rgb c = bmp_palette_colour(i);
         palette += static_cast<char>(c.b);
@@ -100,36 +100,36 @@ std::string bmp_bytes(const BmpSpec &spec)
             palette += '\0';
     }
     std::string masks;
-    if (spec.compression == 3)
-        for (std::uint32_t m : spec.masks)
+    if (layout.compression == 3)
+        for (std::uint32_t m : layout.masks)
             put_le(masks, m, 4);
 
-    std::string pixels = spec.pixels;
+    std::string pixels = layout.pixels;
     if (pixels.empty())
         for (int i = 0; i < rows; ++i)
-            pixels += bmp_row(spec, spec.height < 0 ? i : rows - 1 - i);
+            pixels += bmp_row(layout, layout.height < 0 ? i : rows - 1 - i);
 
-    const std::uint32_t start = 14 + spec.info_size + static_cast<std::uint32_t>(masks.size() + palette.size());
+    const std::uint32_t start = 14 + layout.info_size + static_cast<std::uint32_t>(masks.size() + palette.size());
     std::string s = "BM";
     put_le(s, start + static_cast<std::uint32_t>(pixels.size()), 4);
     put_le(s, 0, 4);
-    put_le(s, spec.offset >= 0 ? static_cast<std::uint32_t>(spec.offset) : start, 4);
-    put_le(s, spec.info_size, 4);
+    put_le(s, layout.offset >= 0 ? static_cast<std::uint32_t>(layout.offset) : start, 4);
+    put_le(s, layout.info_size, 4);
     if (os2) {
-        put_le(s, static_cast<std::uint32_t>(spec.width), 2);
-        put_le(s, static_cast<std::uint32_t>(spec.height), 2);
+        put_le(s, static_cast<std::uint32_t>(layout.width), 2);
+        put_le(s, static_cast<std::uint32_t>(layout.height), 2);
         put_le(s, 1, 2);
-        put_le(s, static_cast<std::uint32_t>(spec.bpp), 2);
+        put_le(s, static_cast<std::uint32_t>(layout.bpp), 2);
     } else {
-        put_le(s, static_cast<std::uint32_t>(spec.width), 4);
-        put_le(s, static_cast<std::uint32_t>(spec.height), 4);
+        put_le(s, static_cast<std::uint32_t>(layout.width), 4);
+        put_le(s, static_cast<std::uint32_t>(layout.height), 4);
         put_le(s, 1, 2);
-        put_le(s, static_cast<std::uint32_t>(spec.bpp), 2);
-        put_le(s, spec.compression, 4);
+        put_le(s, static_cast<std::uint32_t>(layout.bpp), 2);
+        put_le(s, layout.compression, 4);
         put_le(s, static_cast<std::uint32_t>(pixels.size()), 4);
         put_le(s, 2835, 4);
         put_le(s, 2835, 4);
-        put_le(s, spec.colours_used, 4);
+        put_le(s, layout.colours_used, 4);
         put_le(s, 0, 4);
     }
     return s + masks + palette + pixels;
@@ -167,9 +167,9 @@ std::string midi_tune()
 // WAV
 // ---------------------------------------------------------------------------
 
-static std::uint32_t wav_align(const WavSpec &spec)
+static std::uint32_t wav_align(const WavLayout &layout)
 {
-    return spec.align >= 0 ? static_cast<std::uint32_t>(spec.align) : spec.channels * spec.bits / 8;
+    return layout.align >= 0 ? static_cast<std::uint32_t>(layout.align) : layout.channels * layout.bits / 8;
 }
 
 std::string wav_chunk(const char *id, const std::string &body)
@@ -179,24 +179,24 @@ std::string wav_chunk(const char *id, const std::string &body)
     return s + body;
 }
 
-std::string wav_format_chunk(const WavSpec &spec)
+std::string wav_format_chunk(const WavLayout &layout)
 {
-    const std::uint32_t align = wav_align(spec);
+    const std::uint32_t align = wav_align(layout);
     std::string body;
-    put_le(body, spec.format, 2);
-    put_le(body, spec.channels, 2);
-    put_le(body, spec.rate, 4);
-    put_le(body, spec.bytes_per_second >= 0 ? static_cast<std::uint32_t>(spec.bytes_per_second)
-                                            : spec.rate * align, 4);
+    put_le(body, layout.format, 2);
+    put_le(body, layout.channels, 2);
+    put_le(body, layout.rate, 4);
+    put_le(body, layout.bytes_per_second >= 0 ? static_cast<std::uint32_t>(layout.bytes_per_second)
+                                            : layout.rate * align, 4);
     put_le(body, align, 2);
-    put_le(body, spec.bits, 2);
+    put_le(body, layout.bits, 2);
     return wav_chunk("fmt ", body);
 }
 
-std::string wav_data_chunk(const WavSpec &spec)
+std::string wav_data_chunk(const WavLayout &layout)
 {
     std::string body;
-    const std::uint32_t size = spec.frames * (spec.channels * spec.bits / 8);
+    const std::uint32_t size = layout.frames * (layout.channels * layout.bits / 8);
     for (std::uint32_t i = 0; i < size; ++i)
         body += static_cast<char>(i % 16 < 8 ? 0x50 : 0xb0);
     return wav_chunk("data", body);
@@ -209,7 +209,7 @@ std::string wav_file(const std::string &chunks)
     return s + "WAVE" + chunks;
 }
 
-std::string wav_bytes(const WavSpec &spec)
+std::string wav_bytes(const WavLayout &layout)
 {
-    return wav_file(wav_format_chunk(spec) + wav_data_chunk(spec));
+    return wav_file(wav_format_chunk(layout) + wav_data_chunk(layout));
 }

@@ -18,7 +18,7 @@ void set_be(std::string &s, std::size_t at, std::uint32_t v, int bytes);
 
 // A BMP as the fields of its headers. The defaults make a valid 4x3 24-bit
 // image; `height` < 0 stores the rows top-down.
-struct BmpSpec {
+struct BmpLayout {
     int width = 4;
     int height = 3;
     int bpp = 24;
@@ -37,10 +37,10 @@ struct Rgb {
     int r, g, b;
 };
 Rgb bmp_palette_colour(int i);
-int bmp_pixel_index(const BmpSpec &spec, int x, int y);
-Rgb bmp_pixel_colour(const BmpSpec &spec, int x, int y);
+int bmp_pixel_index(const BmpLayout &layout, int x, int y);
+Rgb bmp_pixel_colour(const BmpLayout &layout, int x, int y);
 
-std::string bmp_bytes(const BmpSpec &spec);
+std::string bmp_bytes(const BmpLayout &layout);
 
 // ---------------------------------------------------------------------------
 // MIDI
@@ -59,7 +59,7 @@ std::string midi_tune();
 // WAV
 // ---------------------------------------------------------------------------
 
-struct WavSpec {
+struct WavLayout {
     std::uint32_t format = 1;  // PCM
     std::uint32_t channels = 1;
     std::uint32_t rate = 11025;
@@ -69,9 +69,9 @@ struct WavSpec {
     std::uint32_t frames = 64;
 };
 
-// "fmt " chunk and "data" chunk of a spec; a RIFF WAVE file of chunks.
-std::string wav_format_chunk(const WavSpec &spec);
-std::string wav_data_chunk(const WavSpec &spec);
+// "fmt " chunk and "data" chunk of a layout; a RIFF WAVE file of chunks.
+std::string wav_format_chunk(const WavLayout &layout);
+std::string wav_data_chunk(const WavLayout &layout);
 std::string wav_chunk(const char *id, const std::string &body);
 std::string wav_file(const std::string &chunks);
-std::string wav_bytes(const WavSpec &spec);
+std::string wav_bytes(const WavLayout &layout);
