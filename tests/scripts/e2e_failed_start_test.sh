@@ -12,17 +12,7 @@ source "$source_dir/tests/scripts/e2e_lib.sh"
 start_xvfb || fail "Xvfb did not start"
 make_home
 
-# The library shows its message with xmessage, which waits for a click: this
-# stand-in records the text and answers at once.
-mkdir -p "$work/bin"
-cat >"$work/bin/xmessage" <<EOF
-#!/bin/sh
-for last; do :; done
-printf '%s' "\$last" >"$work/message"
-exit 101
-EOF
-chmod +x "$work/bin/xmessage"
-export PATH="$work/bin:$PATH"
+use_message_stand_in
 
 # file | what is done to it
 cases=(

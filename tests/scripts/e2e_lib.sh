@@ -92,28 +92,9 @@ make_game_dir() {
     [[ -x $game_dir/crystalcore ]] || fail "no crystalcore in $run_dir"
 }
 
-# Whatever the game plays goes to $work/capture.raw (16-bit mono, 22050 Hz)
-# through ALSA's file plugin, set up in a HOME of our own: the sound code runs
-# as on a desktop, and a machine without a sound card hears nothing.
+# Whatever the game plays goes to $work/capture.raw, in a HOME of our own.
 make_home() {
-    mkdir -p "$work/home"
-    cat >"$work/home/.asoundrc" <<ASOUND
-pcm.!default {
-    type plug
-    slave {
-        pcm "capture_file"
-        format S16_LE
-        channels 1
-        rate 22050
-    }
-}
-pcm.capture_file {
-    type file
-    slave.pcm "null"
-    file "$work/capture.raw"
-    format "raw"
-}
-ASOUND
+    write_capture_home "$work/home"
 }
 
 # The world's seed is the time at start-up: with SEED_TIME set (seconds since

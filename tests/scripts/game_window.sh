@@ -4,6 +4,41 @@ xvfb_pid=
 game_pid=
 window=
 
+# write_capture_home DIR: a HOME whose sound device writes whatever is played
+# to $work/capture.raw (16-bit mono, 22050 Hz) through ALSA's file plugin: the
+# sound code runs as on a desktop, and a machine without a sound card hears
+# nothing.
+write_capture_home() {
+    mkdir -p "$1"
+    cat >"$1/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave { pcm "capture_file" format S16_LE channels 1 rate 22050 }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+}
+
+# The library shows a failed start's message with xmessage, which waits for a
+# click: a stand-in first on the PATH records the text in $work/message and
+# answers at once.
+use_message_stand_in() {
+    mkdir -p "$work/bin"
+    cat >"$work/bin/xmessage" <<EOF
+#!/bin/sh
+for last; do :; done
+printf '%s' "\$last" >"$work/message"
+exit 101
+EOF
+    chmod +x "$work/bin/xmessage"
+    export PATH="$work/bin:$PATH"
+}
+
 # Stops the game and the display and removes the scratch directory.
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null

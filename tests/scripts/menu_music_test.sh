@@ -21,24 +21,7 @@ fail() {
 start_xvfb || fail "Xvfb did not start"
 
 # Everything the game plays goes, as 16-bit mono at 22050 Hz, into one file.
-mkdir -p "$work/home"
-cat >"$work/home/.asoundrc" <<ASOUND
-pcm.!default {
-    type plug
-    slave {
-        pcm "capture_file"
-        format S16_LE
-        channels 1
-        rate 22050
-    }
-}
-pcm.capture_file {
-    type file
-    slave.pcm "null"
-    file "$work/capture.raw"
-    format "raw"
-}
-ASOUND
+write_capture_home "$work/home"
 
 audio_bytes() {
     stat -c %s "$work/capture.raw" 2>/dev/null || echo 0

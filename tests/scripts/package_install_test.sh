@@ -81,25 +81,12 @@ appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
 # --- The installed game, started through the link from another directory.
 start_xvfb || fail "Xvfb did not start"
 # A failed start would wait for a click on xmessage: answer at once instead.
-mkdir "$work/bin"
-printf '#!/bin/sh\nexit 101\n' >"$work/bin/xmessage"
-chmod +x "$work/bin/xmessage"
+use_message_stand_in
 # Everything the game plays goes, as 16-bit mono at 22050 Hz, into one file.
-mkdir -p "$work/home" "$work/elsewhere"
-cat >"$work/home/.asoundrc" <<ASOUND
-pcm.!default {
-    type plug
-    slave { pcm "capture_file"; format S16_LE; channels 1; rate 22050 }
-}
-pcm.capture_file {
-    type file
-    slave.pcm "null"
-    file "$work/capture.raw"
-    format "raw"
-}
-ASOUND
+write_capture_home "$work/home"
+mkdir -p "$work/elsewhere"
 
-(cd "$work/elsewhere" && HOME=$work/home PATH=$work/bin:$PATH exec "$link") >"$work/game.out" 2>"$work/game.err" &
+(cd "$work/elsewhere" && HOME=$work/home exec "$link") >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
 [[ $(head -n1 "$work/game.out") == "Data path: $game_dir/" ]] ||

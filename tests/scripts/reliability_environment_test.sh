@@ -33,32 +33,12 @@ make_game_dir() {
     done
 }
 
-# The library's message stand-in: records the text, answers at once.
-mkdir "$work/bin"
-cat >"$work/bin/xmessage" <<EOF
-#!/bin/sh
-for last; do :; done
-printf '%s' "\$last" >"$work/message"
-exit 101
-EOF
-chmod +x "$work/bin/xmessage"
-export PATH="$work/bin:$PATH"
+use_message_stand_in
 
 # Homes with the sound settings of a case: a device that writes what is played
 # into a file, and a device that does not exist.
-mkdir -p "$work/capture-home" "$work/no-sound-home" "$work/home"
-cat >"$work/capture-home/.asoundrc" <<ASOUND
-pcm.!default {
-    type plug
-    slave { pcm "capture_file" format S16_LE channels 1 rate 22050 }
-}
-pcm.capture_file {
-    type file
-    slave.pcm "null"
-    file "$work/capture.raw"
-    format "raw"
-}
-ASOUND
+mkdir -p "$work/no-sound-home" "$work/home"
+write_capture_home "$work/capture-home"
 cat >"$work/no-sound-home/.asoundrc" <<'ASOUND'
 pcm.!default { type hw card 47 }
 ctl.!default { type hw card 47 }

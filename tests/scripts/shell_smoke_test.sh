@@ -22,17 +22,7 @@ fail() {
 
 start_xvfb || fail "Xvfb did not start"
 
-# The library shows its message with xmessage, which waits for a click: this
-# stand-in records the text and answers at once.
-mkdir "$work/bin"
-cat >"$work/bin/xmessage" <<EOF
-#!/bin/sh
-for last; do :; done
-printf '%s' "\$last" >"$work/message"
-exit 101
-EOF
-chmod +x "$work/bin/xmessage"
-export PATH="$work/bin:$PATH"
+use_message_stand_in
 
 # A game directory of our own: the executable and the data it reads.
 make_game_dir() {
