@@ -5,7 +5,7 @@
 // is never used. Only robots in the AwakeList are simulated and drawn.
 #pragma once
 
-#include "shell/shell.h"
+#include "shell/assets.h"
 
 #include <allegro.h>
 
@@ -96,7 +96,8 @@ void play_actor_sample(SAMPLE *sample, int volume, int pan, int frequency);
 // The rules and the game scene
 // ---------------------------------------------------------------------------
 
-// The keys the player's robot obeys in one tick, as bits.
+// The keys the player's robot obeys in one tick, as bits. The game scene
+// reads them from the keyboard and the controller and passes them in.
 enum HeldKey : unsigned {
     HELD_LEFT = 1u << 0,
     HELD_RIGHT = 1u << 1,
@@ -105,27 +106,15 @@ enum HeldKey : unsigned {
     HELD_FIRE = 1u << 4,  // either Control key
 };
 
-// The one place the game reads held keys: the library's `key` array and the
-// controller as last polled (Pad). Tests and the replay tool drive the game
-// by writing that array.
-unsigned read_held_keys();
-
-// The held keys a controller state stands for: the stick or pad turns and
-// walks, the first button fires.
-unsigned pad_held_keys(unsigned pad_held);
-// Puts the controller's command presses into the key buffer, where the game
-// reads its commands: the second button as Escape, the third as F.
-void push_pad_commands(unsigned pad_pressed);
-
 // One tick of the player's robot: turn, fire, walk, animate, follow with the
 // Camera, pick up energy, reach the crystal.
-void update_player();
+void update_player(unsigned held);
 // One tick of every awake enemy robot, in AwakeList order.
 void update_robots();
 // One tick of every shot in use: fly, hit, age, show the impact, free.
 void update_shots();
 
-// Game-wide state of the game scene.
+// Whether a new world is due, and the frame counter; the game scene keeps it.
 struct GameSessionRecord {
     std::int32_t generate_world;  // a new world is due on the next game_init
     std::int32_t game_won;        // the current game has been won
@@ -133,19 +122,16 @@ struct GameSessionRecord {
 };
 extern GameSessionRecord GameSession;
 
-// One simulation tick: awake upkeep, player, robots, shots, in that order.
-void step_world();
+// One simulation tick with the `held` keys: awake upkeep, player, robots,
+// shots, in that order.
+void step_world(unsigned held);
 
-// The game scene. game_init builds a new world when one is due; game_update
-// reads Escape and F from the key buffer and runs step_world while the game
-// is on; game_draw is the one place that knows the order of a game frame. It
-// leaves the BackBuffer alone when nothing the frame shows has changed since
-// it last drew it.
-int game_init();
-void game_leave();
-void game_update();
-void game_draw();
-// Makes the next game_draw draw the whole frame, changed or not: after
-// something else has drawn into the BackBuffer.
-void game_force_redraw();
-extern const Scene GameScene;
+// One update of a game in play: step_world while the player has energy and
+// has not won; a lost or a won game is noticed once and then stands still.
+// Returns 1 on the update that noticed the game lost, else 0.
+int play_tick(unsigned held);
+
+// Whether the next game must start in a new world: the last one was lost or won.
+bool new_world_due();
+// A new world from rand(), and no new world due any more.
+void new_world();

@@ -34,10 +34,9 @@ static void take_item(Actor &p)
     }
 }
 
-void update_player()
+void update_player(unsigned held)
 {
     Actor &p = Actors[PLAYER_SLOT];
-    const unsigned held = read_held_keys();
 
     if (p.cooldown != 0)
         p.cooldown -= 1;

@@ -3,7 +3,7 @@
 // ones to sleep. Only awake robots are simulated, drawn and marked in the grid.
 #include "actors/actors.h"
 
-#include "shell/shell.h"
+#include "shell/assets.h"
 #include "world/world.h"
 
 #include <cmath>

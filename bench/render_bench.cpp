@@ -2,8 +2,11 @@
 // the worst case (every AwakeList entry a robot in view, every Shot slot in
 // use, the whole status display) and a typical frame; and of presenting it.
 #include "actors/actors.h"
+#include "game/game.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
+#include "shell/loop.h"
 #include "world/world.h"
 
 #include <allegro.h>

@@ -100,7 +100,7 @@ void BM_WorstCaseTick(benchmark::State &state)
         restore_tables();
         awake_countdown = 0;  // the refresh runs in this tick too
         state.ResumeTiming();
-        step_world();
+        step_world(0);
         benchmark::ClobberMemory();
     }
     report_frame_share(state);

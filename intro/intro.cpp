@@ -4,7 +4,10 @@
 // screen or the keyboard, so they run the same with or without a display.
 #include "intro/intro.h"
 
-#include "menu/menu.h"
+#include "intro/intro_internal.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/pad.h"
 
 #include <climits>
 #include <cstdlib>
@@ -168,7 +171,7 @@ static void intro_update()
         if (keypressed())
             readkey();
         // The menu is built on this first visit; without it there is no program.
-        if (switch_scene(&MenuScene) != 0)
+        if (switch_scene(SCENE_MENU) != 0)
             quit_with_failure();
         return;
     }

@@ -4,7 +4,10 @@
 // display; an option's label shows its state in its first character.
 #include "menu/menu.h"
 
-#include "actors/actors.h"
+#include "menu/menu_internal.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/pad.h"
 
 MenuList *MainMenu = nullptr;
 
@@ -65,7 +68,7 @@ static void change_display(MenuList *list)
 
 static void on_play(MenuList *, int)
 {
-    switch_scene(&GameScene);
+    switch_scene(SCENE_GAME);
 }
 
 static void on_quit(MenuList *, int)

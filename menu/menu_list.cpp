@@ -2,7 +2,9 @@
 // so focus, mouse tracking, shortcuts and redraw requests come from the
 // library; the item procedure draws pill-shaped items and fires their actions,
 // and everything is drawn into the list's surface instead of the screen.
-#include "menu/menu.h"
+#include "menu/menu_list.h"
+
+#include "shell/display.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,9 @@
 #include "render/render.h"
 
 #include "actors/actors.h"
-#include "shell/shell.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/loop.h"
 #include "world/world.h"
 
 #include <allegro.h>

@@ -4,7 +4,8 @@
 #include "render/render.h"
 
 #include "actors/actors.h"
-#include "shell/shell.h"
+#include "shell/assets.h"
+#include "shell/display.h"
 
 #include <allegro.h>
 

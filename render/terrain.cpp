@@ -12,7 +12,8 @@
 //   - items:     the queue filled by draw_cell, drawn after the last triangle
 #include "render/render.h"
 
-#include "shell/shell.h"
+#include "shell/assets.h"
+#include "shell/display.h"
 #include "world/world.h"
 
 #include <allegro.h>

@@ -1,6 +1,10 @@
 // Loading every image, sample, the music and the intro script once, from the
 // executable's directory, and cutting the sprite sheets into frames.
-#include "shell/shell.h"
+#include "shell/assets.h"
+
+#include "shell/display.h"
+#include "shell/file_checks.h"
+#include "shell/shell_internal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

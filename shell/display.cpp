@@ -1,6 +1,8 @@
 // Start-up, display modes and the presentation of finished frames.
-#include "shell/shell.h"
-#include "world/world.h"
+#include "shell/display.h"
+
+#include "shell/assets.h"
+#include "shell/pad.h"
 
 #include <unistd.h>
 
@@ -194,9 +196,8 @@ int shell_start(void *icon)
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
 
     // Always 320x240: Stretch is off at start-up, and the mode set above is exact.
-    // The minimap is made here too, once, so no later game depends on an allocation.
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
-    if (!BackBuffer || create_minimap_image() != 0) {
+    if (!BackBuffer) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");
         report_failed_start();
         return 1;

@@ -14,7 +14,9 @@
 //   - the software synth's patch index: check_patch_index_data
 //   - text:  split_text_lines
 //   - the bytes as a file for the library: open_memory_file
-#include "shell/shell.h"
+#include "shell/file_checks.h"
+
+#include "shell/assets.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,11 +1,24 @@
 // The scene framework: a fixed 60 Hz update rate counted by the timer, one draw
 // after every pass that updated, and a frame-rate measure over one-second windows.
-#include "shell/shell.h"
+#include "shell/loop.h"
+
+#include "shell/display.h"
+#include "shell/shell_internal.h"
+
+#include <allegro.h>
 
 volatile int TickCount = 0;
 int FramesPerSecond = 0;
 int QuitRequested = 0;
-const Scene *CurrentScene = nullptr;
+SceneId CurrentScene = SCENE_INTRO;
+
+// The table the ids are looked up in, handed over by whoever runs the loop.
+static const SceneTable *Scenes = nullptr;
+
+static const Scene &scene(SceneId id)
+{
+    return *Scenes->scene[id];
+}
 
 // What the loop returns once QuitRequested ends it: 1 after quit_with_failure.
 static int QuitStatus = 0;
@@ -33,17 +46,23 @@ void quit_with_failure()
     QuitRequested = 1;
 }
 
-int switch_scene(const Scene *next)
+void use_scenes(const SceneTable &scenes)
 {
-    CurrentScene->leave();
-    CurrentScene = next;
-    return next->init();
+    Scenes = &scenes;
 }
 
-int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
+int switch_scene(SceneId next)
 {
+    scene(CurrentScene).leave();
+    CurrentScene = next;
+    return scene(next).init();
+}
+
+int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform)
+{
+    use_scenes(scenes);
     CurrentScene = first;
-    if (CurrentScene->init() != 0) {
+    if (scene(CurrentScene).init() != 0) {
         report_failed_start();
         return 1;
     }
@@ -66,14 +85,14 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
                 next_update = platform.read_ticks() + 1;
                 break;
             }
-            CurrentScene->update();
+            scene(CurrentScene).update();
             ++next_update;
             ++updates;
         }
 
         if (last_drawn < next_update) {
             ++frames;
-            CurrentScene->draw();
+            scene(CurrentScene).draw();
             platform.present();
             int now = platform.read_ticks();
             if (now - window_start > TICKS_PER_SECOND - 1) {
@@ -90,16 +109,16 @@ int run_scene_loop_on(const Scene *first, const LoopPlatform &platform)
             break;
     }
 
-    CurrentScene->leave();
+    scene(CurrentScene).leave();
     return QuitStatus;
 }
 
-int run_scene_loop(const Scene *first)
+int run_scene_loop(const SceneTable &scenes, SceneId first)
 {
     LOCK_VARIABLE(TickCount);
     LOCK_FUNCTION(tick_handler);
     TickCount = 0;
     install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
     const LoopPlatform platform = {read_timer_ticks, rest_one_millisecond, present_frame};
-    return run_scene_loop_on(first, platform);
+    return run_scene_loop_on(scenes, first, platform);
 }

@@ -1,6 +1,10 @@
 // The first game controller, read once per update and offered to the scenes
 // as held directions and button presses with edges and repeats.
-#include "shell/shell.h"
+#include "shell/pad.h"
+
+#include "shell/shell_internal.h"
+
+#include <allegro.h>
 
 PadState Pad;
 

@@ -2,7 +2,12 @@
 // has changed, and leaves the BackBuffer alone when nothing has, so that a
 // game at rest costs no drawing.
 #include "actors/actors.h"
+#include "game/game.h"
 #include "render/render.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/loop.h"
+#include "shell/shell_internal.h"
 #include "support/fixture_data.h"
 #include "support/headless.h"
 #include "world/world.h"

@@ -2,8 +2,11 @@
 // lost or won, the music volume, Escape keeping the game, and when a new
 // world is made.
 #include "actors/actors.h"
-#include "menu/menu.h"
+#include "game/game.h"
 #include "render/render.h"
+#include "shell/assets.h"
+#include "shell/shell_internal.h"
+#include "support/scenes.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
 #include "world/world.h"
@@ -49,7 +52,7 @@ protected:
         KeyQueue.clear();
         ASSERT_EQ(create_minimap_image(), 0);
         GameSession = {0, 0, 0};
-        CurrentScene = &GameScene;
+        enter_scene_by_hand(SCENE_GAME);
         set_volume(-1, 60);
         add_player(1000.0f, 1000.0f);
     }
@@ -132,7 +135,7 @@ TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
     game_update();
     EXPECT_EQ(GameSession.show_fps, 1);
     EXPECT_TRUE(KeyQueue.empty());
-    EXPECT_EQ(CurrentScene, &GameScene);
+    EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
 
 // Escape (the close button's too, with character code 0) goes to the menu at
@@ -147,7 +150,7 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
     press(KEY_ESC, 0);
     press(KEY_F, 'f');
     game_update();
-    EXPECT_EQ(CurrentScene, &MenuScene);
+    EXPECT_EQ(CurrentScene, SCENE_MENU);
     EXPECT_EQ(s.y, 1995.0f);
     EXPECT_EQ(GameSession.show_fps, 1);
     EXPECT_EQ(GameSession.generate_world, 0);

@@ -23,21 +23,21 @@ TEST_F(PlayerTest, WalksOnePixelAlongTheViewOfTheTickBefore)
     add_player(PX, PY, 0.0f);
 
     hold(HELD_UP);
-    update_player();
+    update_player(Held);
     EXPECT_EQ(Actors[1].x, PX);
     EXPECT_EQ(Actors[1].y, PY - 1.0f);
 
     // Turning and walking together: the step follows the Camera's angle, which
     // takes the new heading only after the step.
     hold(HELD_LEFT | HELD_UP);
-    update_player();
+    update_player(Held);
     const float h1 = static_cast<float>(0.0f + 0.02);
     EXPECT_EQ(Actors[1].heading, h1);
     EXPECT_EQ(Actors[1].x, PX);
     EXPECT_EQ(Actors[1].y, PY - 2.0f);
     EXPECT_EQ(Camera.angle, h1);
 
-    update_player();
+    update_player(Held);
     const float h2 = static_cast<float>(h1 + 0.02);
     EXPECT_EQ(Actors[1].heading, h2);
     EXPECT_EQ(Actors[1].x, static_cast<float>(PX - std::sin(static_cast<double>(h1))));
@@ -55,7 +55,7 @@ TEST_F(PlayerTest, OpposingKeysCancelButStillCountAsMoving)
     add_player(PX, PY, 0.5f);
 
     hold(HELD_UP | HELD_DOWN);
-    update_player();
+    update_player(Held);
     EXPECT_NEAR(Actors[1].x, PX, 1e-3);
     EXPECT_NEAR(Actors[1].y, PY, 1e-3);
     EXPECT_EQ(Actors[1].walk_phase, 31);  // backwards: 0 -> 31
@@ -63,7 +63,7 @@ TEST_F(PlayerTest, OpposingKeysCancelButStillCountAsMoving)
     EXPECT_EQ(take_played().size(), 1u);  // a footstep
 
     hold(HELD_LEFT | HELD_RIGHT);
-    update_player();
+    update_player(Held);
     EXPECT_EQ(Actors[1].heading, static_cast<float>(static_cast<float>(0.5f + 0.02) - 0.02));
     EXPECT_EQ(Actors[1].walk_phase, 0);  // forwards again: 31 -> 0
 }
@@ -74,7 +74,7 @@ TEST_F(PlayerTest, WalkingBackwardsRunsThePhaseDownAndWraps)
     hold(HELD_DOWN);
     const int expected[] = {31, 30, 29};
     for (int phase : expected) {
-        update_player();
+        update_player(Held);
         EXPECT_EQ(Actors[1].walk_phase, phase);
     }
     EXPECT_EQ(Actors[1].y, PY + 3.0f);
@@ -90,7 +90,7 @@ TEST_F(PlayerTest, BouncesOffSoilBetweenSixteenAndTwentyPixels)
     float nearest = 1e9f, farthest_after_contact = 0.0f;
     bool contact = false;
     for (int t = 0; t < 200; ++t) {
-        update_player();
+        update_player(Held);
         const float d = Actors[1].y - 960.0f;
         ASSERT_EQ(Actors[1].x, 992.0f);
         nearest = std::min(nearest, d);
@@ -103,7 +103,7 @@ TEST_F(PlayerTest, BouncesOffSoilBetweenSixteenAndTwentyPixels)
 
     // From 16 px the 1 px step touches the point: pushed to 20 px and taken.
     Actors[1].y = 976.0f;
-    update_player();
+    update_player(Held);
     EXPECT_EQ(Actors[1].y, 980.0f);
 }
 
@@ -114,9 +114,9 @@ TEST_F(PlayerTest, ARobotsCellRefusesTheStepWithoutPushOrDamage)
     PushVector = {123.0f, 456.0f};
     hold(HELD_UP);
 
-    update_player();  // 993 -> 992: still the player's own cell
+    update_player(Held);  // 993 -> 992: still the player's own cell
     EXPECT_EQ(Actors[1].y, 992.0f);
-    update_player();  // 991 would be the robot's cell
+    update_player(Held);  // 991 would be the robot's cell
     EXPECT_EQ(Actors[1].y, 992.0f);
     EXPECT_EQ(Actors[1].energy, PLAYER_MAX_ENERGY);
     EXPECT_EQ(Actors[2].energy, 0);
@@ -137,7 +137,7 @@ TEST_F(PlayerTest, FootstepsOnTheFirstStepAndEveryThirtyTwoTicks)
     std::vector<int> step_ticks;
     std::vector<PlayedSample> steps;
     for (int t = 0; t < 40; ++t) {
-        update_player();
+        update_player(Held);
         for (const PlayedSample &s : take_played()) {
             step_ticks.push_back(t);
             steps.push_back(s);
@@ -152,11 +152,11 @@ TEST_F(PlayerTest, FootstepsOnTheFirstStepAndEveryThirtyTwoTicks)
 
     // Standing still resets the phase, so the next step is heard at once.
     hold(0);
-    update_player();
+    update_player(Held);
     EXPECT_EQ(Actors[1].walk_phase, 0);
     EXPECT_EQ(Actors[1].frame, 0);
     hold(HELD_RIGHT);
-    update_player();
+    update_player(Held);
     EXPECT_EQ(take_played().size(), 1u);
 }
 
@@ -172,7 +172,7 @@ TEST_F(PlayerTest, FireHeldShootsEverySixteenTicksWithTheHotGunFrames)
         hold(HELD_FIRE | move);
         std::vector<int> shot_ticks;
         for (int t = 0; t < 40; ++t) {
-            update_player();
+            update_player(Held);
             for (const PlayedSample &s : take_played()) {
                 if (s.sample == &fire_sample) {
                     shot_ticks.push_back(t);
@@ -212,11 +212,11 @@ TEST_F(PlayerTest, EnergyPickUpsTopUpToSixtyFourAndStayWhenFull)
         Actors[1].energy = c.before;
 
         hold(0);
-        update_player();  // standing still takes nothing
+        update_player(Held);  // standing still takes nothing
         EXPECT_EQ(Actors[1].energy, c.before);
 
         hold(HELD_LEFT);
-        update_player();
+        update_player(Held);
         EXPECT_EQ(Actors[1].energy, c.after);
         EXPECT_EQ(map_at(62, 31).item, c.item_left ? ITEM_ENERGY : 0);
         EXPECT_EQ(map_at(62, 31).up_texture, 1);  // only the item byte changes
@@ -228,7 +228,7 @@ TEST_F(PlayerTest, TheCrystalsCellWinsAndTheCrystalStays)
     map_at(62, 31).item = ITEM_CRYSTAL;
     add_player(PX, PY + 1.0f, 0.0f);
     hold(HELD_UP);
-    update_player();
+    update_player(Held);
     EXPECT_EQ(Actors[1].won, 1u);
     EXPECT_EQ(map_at(62, 31).item, ITEM_CRYSTAL);
 }

@@ -3,7 +3,8 @@
 // seamless loop whose every program and drum the generated patch index
 // provides from files that exist. The settings the game gives the library send
 // MIDI to the software synth.
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
 #include "support/headless.h"
 
 #include <allegro.h>

@@ -2,8 +2,14 @@
 // start-up and data: any key, the close button's Escape among them, takes the
 // program to the menu in the update that finds it.
 #include "intro/intro.h"
-#include "menu/menu.h"
+#include "intro/intro_internal.h"
+#include "menu/menu_internal.h"
+#include "shell/display.h"
+#include "shell/shell_internal.h"
 #include "support/display.h"
+#include "support/scenes.h"
+
+#include <allegro.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +21,7 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
 {
     ASSERT_TRUE(start_program_on_private_display(std::string(RUN_DIR) + "/"))
         << "no display or no data in " RUN_DIR;
-    CurrentScene = &IntroScene;
+    enter_scene_by_hand(SCENE_INTRO);
     ASSERT_EQ(IntroScene.init(), 0);
     EXPECT_EQ(ScrollItemCount, 0);
 
@@ -32,15 +38,15 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CurrentScene = &IntroScene;
+        enter_scene_by_hand(SCENE_INTRO);
         for (int i = 0; i < 60; ++i)
-            CurrentScene->update();
-        ASSERT_EQ(CurrentScene, &IntroScene) << "left without a key";
+            current_scene().update();
+        ASSERT_EQ(CurrentScene, SCENE_INTRO) << "left without a key";
         ASSERT_GT(ScrollItemCount, 0) << "the script does not run";
         const int clock = IntroClock;
         c.press();
-        CurrentScene->update();
-        EXPECT_EQ(CurrentScene, &MenuScene);
+        current_scene().update();
+        EXPECT_EQ(CurrentScene, SCENE_MENU);
         EXPECT_NE(MainMenu, nullptr);
         EXPECT_FALSE(keypressed()) << "the key was left for the menu";
         EXPECT_EQ(IntroClock, clock) << "the intro went on in the update that took the key";

@@ -3,7 +3,9 @@
 // the end of the script, the reuse of table entries over a long run, malformed
 // commands, and what intro_draw puts into the BackBuffer.
 #include "intro/intro.h"
-#include "shell/shell.h"
+#include "intro/intro_internal.h"
+#include "shell/display.h"
+#include "shell/assets.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The menu widget on the real dialog engine, which needs the library's timer
 // and keyboard: a private Xvfb, a 320x240 window, keys put into the library's
 // keyboard buffer, and the engine's mouse hooks answered by the test.
-#include "menu/menu.h"
+#include "menu/menu_list.h"
+#include "shell/display.h"
 #include "support/display.h"
 
 #include <gtest/gtest.h>

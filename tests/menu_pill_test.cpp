@@ -1,7 +1,8 @@
 // The menu widget's own rules without a display: the items it makes, their
 // layout, the pill geometry, and what one item draws in each state (its
 // procedure is called directly, with `screen` pointed at a memory bitmap).
-#include "menu/menu.h"
+#include "menu/menu_list.h"
+#include "shell/display.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,14 @@
 // ctest gives it (one process per case); the first checks the menu as built.
 #include "actors/actors.h"
 #include "intro/intro.h"
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/shell_internal.h"
 #include "support/display.h"
+#include "support/scenes.h"
+
+#include <allegro.h>
 
 #include <gtest/gtest.h>
 
@@ -31,13 +37,13 @@ bool start_in_menu()
     gui_mouse_x = mouse_beside_items;
     gui_mouse_y = mouse_beside_items;
     gui_mouse_b = mouse_button_up;
-    CurrentScene = &IntroScene;
+    enter_scene_by_hand(SCENE_INTRO);
     if (IntroScene.init() != 0)
         return false;
     IntroScene.update();
     simulate_keypress((KEY_SPACE << 8) | ' ');
     IntroScene.update();
-    return CurrentScene == &MenuScene && MainMenu != nullptr;
+    return CurrentScene == SCENE_MENU && MainMenu != nullptr;
 }
 
 const char *label(int item)
@@ -107,7 +113,7 @@ protected:
     static void settle()
     {
         for (int i = 0; i < 50 && (i < 3 || keypressed()); ++i)
-            CurrentScene->update();
+            current_scene().update();
     }
 
     // Moves the focus to `item` with the arrow keys and presses Enter.
@@ -121,7 +127,7 @@ protected:
 
     static void draw_and_present()
     {
-        CurrentScene->draw();
+        current_scene().draw();
         present_frame();
     }
 
@@ -184,26 +190,26 @@ TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
     ReadPad = stick_reading;
 
     Stick = {0, 127, 0};
-    CurrentScene->update();
+    current_scene().update();
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     for (int t = 1; t < PAD_REPEAT_DELAY; ++t)
-        CurrentScene->update();
+        current_scene().update();
     EXPECT_EQ(focused_item(), MENU_MUSIC) << "repeated before the delay";
-    CurrentScene->update();
+    current_scene().update();
     EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
 
     Stick = {0, -127, 0};
-    CurrentScene->update();
+    current_scene().update();
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     Stick = {0, -20, 0};  // back inside the dead zone
-    CurrentScene->update();
+    current_scene().update();
 
     Stick = {0, 0, 1};
-    CurrentScene->update();
-    CurrentScene->update();
+    current_scene().update();
+    current_scene().update();
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
     for (int t = 0; t < 40; ++t)
-        CurrentScene->update();
+        current_scene().update();
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music") << "a held button chose again";
 
     ReadPad = read_first_controller;
@@ -213,7 +219,7 @@ TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
 TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
 {
     simulate_keypress((KEY_ESC << 8) | 27);
-    EXPECT_EQ(run_scene_loop_on(&MenuScene, SimPlatform), 0);
+    EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
     EXPECT_FALSE(SafetyStop) << "Escape did not quit";
     EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
 }
@@ -224,7 +230,7 @@ TEST_F(MainMenuScene, TheCloseButtonsEscapeDoesNothingHere)
     on_close_button();
     settle();
     EXPECT_EQ(QuitRequested, 0);
-    EXPECT_EQ(CurrentScene, &MenuScene);
+    EXPECT_EQ(CurrentScene, SCENE_MENU);
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     EXPECT_STREQ(label(MENU_MUSIC), "X Music");
 }
@@ -238,11 +244,11 @@ TEST_F(MainMenuScene, BackFromTheGameWithEverythingAsLeft)
     get_volume(&digi_before, &midi_before);
     choose(MENU_MUSIC);
     choose(MENU_PLAY);
-    ASSERT_EQ(CurrentScene, &GameScene);
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
     EXPECT_EQ(midi_volume(), 60);
 
     press(KEY_ESC, 27);
-    ASSERT_EQ(CurrentScene, &MenuScene);
+    ASSERT_EQ(CurrentScene, SCENE_MENU);
     int digi = 0;
     int midi = 0;
     get_volume(&digi, &midi);
@@ -256,7 +262,7 @@ TEST_F(MainMenuScene, BackFromTheGameWithEverythingAsLeft)
 
     const Actor player = Actors[PLAYER_SLOT];
     choose(MENU_PLAY);
-    ASSERT_EQ(CurrentScene, &GameScene);
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
     EXPECT_EQ(GameSession.generate_world, 0);
     EXPECT_EQ(Actors[PLAYER_SLOT].x, player.x) << "a new world instead of the game left";
     EXPECT_EQ(Actors[PLAYER_SLOT].y, player.y);
@@ -353,7 +359,7 @@ TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
     simulate_keypress(KEY_DOWN << 8);
     simulate_keypress(KEY_DOWN << 8);
     simulate_keypress((KEY_ENTER << 8) | '\r');
-    EXPECT_EQ(run_scene_loop_on(&MenuScene, SimPlatform), 1);
+    EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 1);
     EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
     EXPECT_EQ(screen, nullptr);
     EXPECT_EQ(read_text_file(MessageLog), "Initialization failed.\n");

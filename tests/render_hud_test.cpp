@@ -3,7 +3,9 @@
 // frame counter's alignment.
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
+#include "shell/loop.h"
 #include "support/headless.h"
 #include "world/world.h"
 

@@ -6,7 +6,8 @@
 // frame was drawn and where the nose ended up.
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
 #include "support/headless.h"
 
 #include <allegro.h>

@@ -6,7 +6,8 @@
 // green is 8 * v, and blue tells soil from floor, so a sampled pixel says
 // exactly which texel of which texture was drawn there.
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
 #include "support/headless.h"
 #include "world/world.h"
 

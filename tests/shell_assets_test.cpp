@@ -1,7 +1,10 @@
 // The asset loader against small fixture data directories: the loading order
 // and where it stops, the text reader's line rules, damaged files and the sizes
 // each picture's use needs, and where the data directory comes from.
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
+#include "shell/file_checks.h"
+#include "shell/shell_internal.h"
 #include "support/data_bytes.h"
 #include "support/fixture_data.h"
 #include "support/headless.h"

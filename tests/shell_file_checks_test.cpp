@@ -2,7 +2,7 @@
 // through the library really reads as promised, and what they refuse is each
 // thing that would make the library read, write or divide where it must not.
 // Every file is built here byte by byte with one field spoilt.
-#include "shell/shell.h"
+#include "shell/file_checks.h"
 #include "support/data_bytes.h"
 #include "support/headless.h"
 

@@ -1,7 +1,7 @@
 // The scene loop driven by a simulated clock: time advances only when the
 // loop idles or when a scene says its work took time, so every rule can be
 // checked exactly without waiting.
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,6 @@ long StallMsAtUpdate = 0;      // one update that takes this long...
 int StallUpdate = -1;          // ...namely this one
 int UpdatesA = 0;
 
-extern const Scene SceneB;
-
 void log_event(char what, char scene) { Log.push_back({what, scene, sim_ticks()}); }
 
 int a_init() { log_event('I', 'A'); return InitResult; }
@@ -50,7 +48,7 @@ void a_update()
         SimMs += StallMsAtUpdate;
     ++UpdatesA;
     if (UpdatesA == SwitchAtUpdate)
-        switch_scene(&SceneB);
+        switch_scene(SCENE_MENU);
     if (UpdatesA == QuitAfterUpdates)
         QuitRequested = 1;
 }
@@ -71,6 +69,8 @@ void b_draw() { log_event('D', 'B'); SimMs += DrawCostMs; }
 
 const Scene SceneA = {a_init, a_leave, a_update, a_draw};
 const Scene SceneB = {b_init, b_leave, b_update, b_draw};
+// A starts as the intro would and switches to B as to the menu.
+const SceneTable TwoScenes = {{&SceneA, &SceneB, &SceneB}};
 
 int count(char what, char scene = 0)
 {
@@ -107,7 +107,7 @@ protected:
 TEST_F(SceneLoop, KeepingUpRunsOneUpdateThenOneDrawEveryPass)
 {
     QuitAfterUpdates = 120;
-    ASSERT_EQ(run_scene_loop_on(&SceneA, SimPlatform), 0);
+    ASSERT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 0);
     std::string expected = "I";
     for (int i = 0; i < 120; ++i)
         expected += "UD";
@@ -132,7 +132,7 @@ TEST_F(SceneLoop, FrameRateWindowCountsTheFirstFrameAndThenSixty)
     for (const Case &c : cases) {
         SetUp();
         QuitAfterUpdates = c.updates;
-        run_scene_loop_on(&SceneA, SimPlatform);
+        run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
         EXPECT_EQ(FramesPerSecond, c.fps) << "after " << c.updates << " updates";
     }
 }
@@ -141,7 +141,7 @@ TEST_F(SceneLoop, SlowDrawingDropsFramesButNoUpdates)
 {
     DrawCostMs = 50;  // three ticks
     QuitAfterUpdates = 600;
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     // Quit comes mid-pass, so the pass finishes its last updates.
     EXPECT_GE(count('U'), 600);
     EXPECT_LE(count('U'), 602);
@@ -163,7 +163,7 @@ TEST_F(SceneLoop, NeverDrawsWithoutAnUpdateInBetween)
     UpdateCostMs = 7;
     DrawCostMs = 11;
     QuitAfterUpdates = 300;
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     std::string s = sequence();
     EXPECT_EQ(s.find("DD"), std::string::npos);
     EXPECT_EQ(s.substr(0, 3), "IUD");
@@ -174,7 +174,7 @@ TEST_F(SceneLoop, FailedInitShowsTheMessageAndDrawsNothing)
 {
     InitResult = 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(run_scene_loop_on(&SceneA, SimPlatform), 1);
+    EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Initialization failed.\n");
     EXPECT_EQ(sequence(), "I");
@@ -185,7 +185,7 @@ TEST_F(SceneLoop, QuitFinishesThePassWithItsDrawAndLeavesOnce)
 {
     DrawCostMs = 50;  // passes of three updates
     QuitAfterUpdates = 5;  // asked in the middle of a pass
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     // I, UD, UUUD: the pass that asked to quit still ran its third update and its draw.
     EXPECT_EQ(sequence(), "IUDUUUDUUUDL");
     EXPECT_EQ(count('L'), 1);
@@ -196,7 +196,7 @@ TEST_F(SceneLoop, SwitchMidPassSendsTheRestOfThePassToTheNewScene)
     DrawCostMs = 50;
     SwitchAtUpdate = 3;  // second update of the second pass
     QuitAfterUpdates = 4;  // counted on B
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     std::string s;
     for (const Event &e : Log)
         s += std::string(1, e.what) + e.scene + " ";
@@ -214,7 +214,7 @@ TEST_F(SceneLoop, CatchUpIsBoundedAfterAStall)
     StallUpdate = 10;
     StallMsAtUpdate = 10000;  // ten seconds: 600 ticks due at once
     QuitAfterUpdates = 100;
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
 
     // The pass that stalled runs no more than the bound, then draws.
     std::string s = sequence();
@@ -231,7 +231,7 @@ TEST_F(SceneLoop, UpdatesSlowerThanTicksStillDraw)
 {
     UpdateCostMs = 40;  // each update takes more than two ticks
     QuitAfterUpdates = 4 * MAX_CATCHUP_UPDATES;
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     EXPECT_GE(count('D'), 4);
     EXPECT_EQ(sequence().find(std::string(MAX_CATCHUP_UPDATES + 1, 'U')), std::string::npos);
 }
@@ -241,7 +241,7 @@ TEST_F(SceneLoop, BacklogWithinTheBoundIsCaughtUpInFull)
     StallUpdate = 5;
     StallMsAtUpdate = 200;  // twelve ticks
     QuitAfterUpdates = 60;
-    run_scene_loop_on(&SceneA, SimPlatform);
+    run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     // No update was dropped: the sixtieth update ran on the sixtieth tick.
     int n = 0, last_tick = 0;
     for (const Event &e : Log)

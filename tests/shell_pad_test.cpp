@@ -2,7 +2,8 @@
 // presses, and a game played through the controller against the same game
 // played on the keyboard.
 #include "actors/actors.h"
-#include "shell/shell.h"
+#include "game/game.h"
+#include "shell/shell_internal.h"
 #include "support/headless.h"
 #include "tools/replay/replay.h"
 
@@ -143,7 +144,8 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
     ASSERT_EQ(replay_start(31), 0);
     for (int t = 0; t < ticks; ++t) {
         Scripted = reading_for(script_keys_at(script, t));
-        replay_tick(0, false);
+        update_pad();
+        replay_tick(read_held_keys(), false);
         ASSERT_EQ(state_digest(), by_keys[t]) << "tick " << t;
     }
     ReadPad = saved;

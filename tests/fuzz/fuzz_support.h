@@ -2,7 +2,9 @@
 // the headless tests start it, and a hard stop when a promise is broken.
 #pragma once
 
-#include "shell/shell.h"
+#include "shell/file_checks.h"
+
+#include <allegro.h>
 
 #include <cerrno>
 #include <cstdio>

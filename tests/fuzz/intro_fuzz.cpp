@@ -4,6 +4,7 @@
 // scroll can put it, and the speed never reaches 0.
 #include "fuzz_support.h"
 #include "intro/intro.h"
+#include "intro/intro_internal.h"
 
 #include <climits>
 #include <cstddef>

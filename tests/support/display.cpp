@@ -2,7 +2,8 @@
 
 #include "support/headless.h"
 
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
 
 #include <cerrno>
 #include <csignal>

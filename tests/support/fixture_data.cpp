@@ -1,7 +1,7 @@
 #include "support/fixture_data.h"
 #include "support/headless.h"
 
-#include "shell/shell.h"
+#include <allegro.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "support/headless.h"
 
-#include "shell/shell.h"
+#include "shell/display.h"
 
 #include <allegro.h>
 

@@ -78,8 +78,11 @@ int RulesWorld::add_robot(float x, float y, float heading, int level, int entry)
     return slot;
 }
 
+unsigned RulesWorld::Held = 0;
+
 void RulesWorld::hold(unsigned held)
 {
+    Held = held;
     key[KEY_LEFT] = (held & HELD_LEFT) ? -1 : 0;
     key[KEY_RIGHT] = (held & HELD_RIGHT) ? -1 : 0;
     key[KEY_UP] = (held & HELD_UP) ? -1 : 0;

@@ -26,8 +26,11 @@ protected:
     // An awake robot in AwakeList entry `entry`, marked in its cell. Returns its slot.
     int add_robot(float x, float y, float heading, int level, int entry);
 
-    // Holds exactly these keys (HeldKey bits) until the next call.
+    // Holds exactly these keys (HeldKey bits) until the next call: in Held,
+    // which the tests pass to the rules, and on the keyboard, which the game
+    // scene reads.
     static void hold(unsigned held);
+    static unsigned Held;
     // Solid soil at lattice point (row, column).
     static void soil_at(int row, int column);
     // The OccupancyGrid entry of the cell holding (x, y).

@@ -34,7 +34,7 @@ unsigned script_keys_at(const KeyScript &script, int tick);
 // the library or the minimap image could not be made.
 int replay_start(unsigned seed);
 
-// One game update with `held` keys and an empty key buffer. With
+// One update of the game in play with the `held` keys and no command. With
 // `continue_games`, a game that has ended is followed by a new world, as if
 // the player had pressed Escape and then Play. Returns 1 when it made a new
 // world, else 0.

@@ -2,7 +2,6 @@
 
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/shell.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -109,25 +108,6 @@ unsigned script_keys_at(const KeyScript &script, int tick)
 // Running the game
 // ---------------------------------------------------------------------------
 
-static void hold_keys(unsigned held)
-{
-    key[KEY_UP] = (held & HELD_UP) ? -1 : 0;
-    key[KEY_DOWN] = (held & HELD_DOWN) ? -1 : 0;
-    key[KEY_LEFT] = (held & HELD_LEFT) ? -1 : 0;
-    key[KEY_RIGHT] = (held & HELD_RIGHT) ? -1 : 0;
-    key[KEY_LCONTROL] = (held & HELD_FIRE) ? -1 : 0;
-    key[KEY_RCONTROL] = 0;
-}
-
-// The new world of a game scene entered with one due; the assets, the music
-// and the scene switch play no part in the simulation.
-static void new_world()
-{
-    build_world();
-    GameSession.generate_world = 0;
-    GameSession.game_won = 0;
-}
-
 int replay_start(unsigned seed)
 {
     static bool started = false;
@@ -154,9 +134,8 @@ int replay_start(unsigned seed)
 
 int replay_tick(unsigned held, bool continue_games)
 {
-    hold_keys(held);
-    game_update();
-    if (continue_games && (GameSession.generate_world || GameSession.game_won)) {
+    play_tick(held);
+    if (continue_games && new_world_due()) {
         new_world();
         return 1;
     }

@@ -6,8 +6,11 @@
 // DATADIR defaults to the run directory, where the data generator puts the art.
 // The library runs headless; the PNG is made from a BMP with ImageMagick's convert.
 #include "actors/actors.h"
+#include "game/game.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/display.h"
+#include "shell/assets.h"
+#include "shell/loop.h"
 #include "world/world.h"
 
 #include <allegro.h>

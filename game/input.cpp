@@ -1,6 +1,12 @@
-// The held keys the game obeys, read in one place so that tests, the replay
-// tool and the game controller meet the rules through the same bits.
+// The game's input, read once per update: the held keys from the keyboard's
+// state and the controller, and the controller's command buttons. The rules
+// only ever see the HeldKey bits that come out of here.
+#include "game/game.h"
+
 #include "actors/actors.h"
+#include "shell/pad.h"
+
+#include <allegro.h>
 
 // What each controller bit holds in the game.
 struct PadKey {
@@ -20,14 +26,6 @@ unsigned pad_held_keys(unsigned pad_held)
             held |= k.held;
     }
     return held;
-}
-
-void push_pad_commands(unsigned pad_pressed)
-{
-    if (pad_pressed & PAD_BUTTON2)
-        simulate_keypress(KEY_ESC << 8 | 27);
-    if (pad_pressed & PAD_BUTTON3)
-        simulate_keypress(KEY_F << 8 | 'f');
 }
 
 unsigned read_held_keys()

@@ -1,36 +1,28 @@
 // The game scene: a new world when one is due, one simulation tick per update
 // while the game is on, the end of a game noticed, and the order of a frame.
-#include "actors/actors.h"
+#include "game/game.h"
 
-#include "menu/menu.h"
+#include "actors/actors.h"
 #include "render/render.h"
+#include "shell/assets.h"
+#include "shell/loop.h"
+#include "shell/pad.h"
 #include "world/world.h"
+
+#include <allegro.h>
 
 #include <cstddef>
 #include <cstring>
 
-GameSessionRecord GameSession = {1, 0, 0};
-
 static constexpr int GAME_MUSIC_VOLUME = 60;
 static constexpr int MENU_MUSIC_VOLUME = 155;
-
-void step_world()
-{
-    tick_awake();
-    update_player();
-    update_robots();
-    update_shots();
-}
 
 int game_init()
 {
     game_force_redraw();  // other scenes have drawn into the BackBuffer meanwhile
     load_assets();
-    if (GameSession.generate_world || GameSession.game_won) {
-        build_world();
-        GameSession.generate_world = 0;
-        GameSession.game_won = 0;
-    }
+    if (new_world_due())
+        new_world();
     set_volume(-1, GAME_MUSIC_VOLUME);
     return 0;
 }
@@ -39,33 +31,30 @@ void game_leave()
 {
 }
 
+// Escape leaves for the menu at once (this update still finishes); F shows
+// or hides the frame counter.
+static void obey_command(int scancode)
+{
+    if (scancode == KEY_ESC)
+        switch_scene(SCENE_MENU);
+    else if (scancode == KEY_F)
+        GameSession.show_fps = GameSession.show_fps ? 0 : 1;
+}
+
 void game_update()
 {
     update_pad();
-    push_pad_commands(Pad.pressed);
+    while (keypressed())
+        obey_command(readkey() >> 8);
+    // The controller's second and third buttons stand for Escape and F.
+    if (Pad.pressed & PAD_BUTTON2)
+        obey_command(KEY_ESC);
+    if (Pad.pressed & PAD_BUTTON3)
+        obey_command(KEY_F);
 
-    // Escape switches to the menu at once, but this update still finishes.
-    while (keypressed()) {
-        const int scancode = readkey() >> 8;
-        if (scancode == KEY_ESC)
-            switch_scene(&MenuScene);
-        else if (scancode == KEY_F)
-            GameSession.show_fps = GameSession.show_fps ? 0 : 1;
-    }
-
-    const Actor &player = Actors[PLAYER_SLOT];
-    if (player.energy <= 0) {
-        // Lost: the world stands still; the music comes back up once.
-        if (GameSession.generate_world == 0) {
-            set_volume(-1, MENU_MUSIC_VOLUME);
-            GameSession.generate_world = 1;
-        }
-    } else if (player.won == 0) {
-        step_world();
-        return;
-    }
-    if (player.won != 0 && GameSession.game_won == 0)
-        GameSession.game_won = 1;
+    // A lost game brings the music back up, once.
+    if (play_tick(read_held_keys()) != 0)
+        set_volume(-1, MENU_MUSIC_VOLUME);
 }
 
 // Everything a game frame shows, gathered to tell whether the frame last

@@ -1,0 +1,21 @@
+// The main menu as its tests see it: the items by index and the list they
+// live in. The rest of the program knows only MenuScene (menu/menu.h).
+#pragma once
+
+#include "menu/menu_list.h"
+
+// The items of the main menu, in display order.
+enum MainMenuItem {
+    MENU_PLAY,
+    MENU_MUSIC,
+    MENU_FULLSCREEN,
+    MENU_STRETCH,
+    MENU_QUIT,
+    MENU_ITEM_COUNT
+};
+
+// The main menu, built by the first menu_init and kept (labels, focus and
+// layout) until the program ends; null before. An option's label starts with
+// 'X' when it is on and '_' when it is off; the Music label is the only record
+// that the music is paused.
+extern MenuList *MainMenu;

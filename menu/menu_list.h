@@ -1,0 +1,90 @@
+// The menu list widget: a vertical list of pill-shaped items on the
+// library's GUI dialog engine, drawn off-screen. The main menu is built on it.
+//
+// The dialog engine draws to the library's global `screen`; while it runs,
+// menu_list_update points `screen` at the list's own memory bitmap (the
+// surface), and the owner copies that surface into the BackBuffer every frame.
+// Item coordinates are BackBuffer coordinates whatever the screen mode.
+#pragma once
+
+#include <allegro.h>
+
+struct MenuList;
+
+// What an item does when chosen, called with its list and its index from
+// inside menu_list_update.
+typedef void (*MenuAction)(MenuList *list, int index);
+
+// One menu. It owns its dialog array, the label copies, the MenuItems, the
+// player and the surface; nothing of it is ever freed.
+struct MenuList {
+    DIALOG *dialog;              // the items in display order, then one all-zero entry
+    DIALOG_PLAYER *player;       // the dialog engine's state, from menu_list_open
+    BITMAP *background;          // behind the items; set by the caller, not owned
+    BITMAP *surface;             // the items are drawn here; the size of the screen
+    BITMAP *saved_screen;        // the real screen while `screen` points at surface
+};
+
+// Hung on an item's DIALOG entry (its dp2); the entry's dp is the label.
+struct MenuItem {
+    MenuList *list;
+    int index;                   // position in list->dialog, from 0
+    MenuAction action;
+};
+
+constexpr int MENU_ITEM_W = 320;
+constexpr int MENU_ITEM_H = 40;
+
+// A new, empty list (all fields null), or null when out of memory.
+MenuList *menu_list_create();
+
+// Appends an item with a copy of `label`; the caller may then set its shortcut
+// `key` and change label characters in place. Returns the new DIALOG entry,
+// or null (the list unchanged) when out of memory or the list is already open:
+// the dialog engine keeps a pointer to the array, which realloc may move.
+DIALOG *menu_list_add(MenuList *list, const char *label, MenuAction action);
+
+// Lays the items out, starts the dialog engine with the focus on the first
+// item, makes the surface at the screen's size and copies the background into
+// it. Needs `background` set and `screen` being the real screen. Returns
+// 0, or -1 when the engine or the surface could not be made.
+int menu_list_open(MenuList *list);
+
+// One step of the dialog engine with `screen` pointing at the surface; an
+// action may replace the real screen and the surface meanwhile (see
+// menu_list_relayout). Returns what update_dialog returned; 0 when not open.
+int menu_list_update(MenuList *list);
+
+// Copies the surface into the BackBuffer.
+void menu_list_draw(MenuList *list);
+
+// After a change of display mode: a surface of the new screen's size and the
+// items laid out again. Returns 0, or -1 when no new surface could be made;
+// the old one is then kept (only its top-left 320x240 is ever used).
+int menu_list_relayout(MenuList *list);
+
+// Copies the background into the surface again and asks every item to draw
+// itself onto whatever `screen` designates now.
+void menu_list_redraw(MenuList *list);
+
+// The DIALOG procedure of every item: draws the pill, runs the action on its
+// shortcut, Enter, Space or a left-button release, and leaves focus and mouse
+// tracking to d_button_proc.
+int menu_item_proc(int msg, DIALOG *d, int c);
+
+// Centres the items of `dialog` vertically in a picture `area_h` high, one
+// under the other, by their heights.
+void menu_list_layout(DIALOG *dialog, int area_h);
+
+// Where an item's pill and label go, from the item's rectangle and the size of
+// its text in the font. The label is scaled to the item's height less 12,
+// keeping the text's proportions but never wider than two thirds of the item.
+struct PillGeometry {
+    int label_w;   // the scaled label
+    int label_h;
+    int lx;        // the label's top-left corner
+    int ly;
+    int radius;    // of the two round ends
+    int cy;        // their centres' y; the centres' x are lx + 6 and lx + label_w - 6
+};
+PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h);

@@ -1,0 +1,50 @@
+// The scenes and the fixed-rate loop that drives them: 60 updates a second
+// counted by the timer, one draw after every pass that updated, and the frame
+// rate over one-second windows. Scenes hand over to each other by id; the top
+// of the program owns the table that says which scene an id is, so no scene
+// names another and the loop knows none of them.
+#pragma once
+
+struct Scene {
+    int (*init)();    // 0 ready, non-zero failed
+    void (*leave)();
+    void (*update)();  // once per tick, 60 a second
+    void (*draw)();    // into the BackBuffer, only after at least one update
+};
+
+enum SceneId {
+    SCENE_INTRO,
+    SCENE_MENU,
+    SCENE_GAME,
+    SCENE_COUNT
+};
+
+struct SceneTable {
+    const Scene *scene[SCENE_COUNT];
+};
+
+constexpr int TICKS_PER_SECOND = 60;
+// Most updates one pass of the loop runs before it draws. A stall longer than
+// this (a quarter second) is not replayed: the backlog beyond it is dropped, so
+// a suspended or overloaded machine resumes at normal speed instead of running
+// the game on unseen, and a machine that cannot keep up still draws.
+constexpr int MAX_CATCHUP_UPDATES = 15;
+
+extern volatile int TickCount;  // written only by tick_handler
+extern int FramesPerSecond;     // frames drawn in the last one-second window
+extern int QuitRequested;       // ends the loop after its current pass
+extern SceneId CurrentScene;
+
+// Installs the 60 Hz timer and runs the scenes of `scenes`, from `first`,
+// until Quit. Returns 0 after Quit, 1 when `first`'s init failed or a scene
+// gave up with quit_with_failure (the failure message has then been shown).
+int run_scene_loop(const SceneTable &scenes, SceneId first);
+// Leaves the current scene and enters `next`; returns next's init result.
+// Call from inside an update.
+int switch_scene(SceneId next);
+// The timer callback: TickCount += 1.
+void tick_handler();
+// For a scene that finds the program cannot go on (no display mode left, a
+// scene that could not be built): shows the failure message and ends the loop
+// after its current pass, as a failed start with status 1.
+void quit_with_failure();

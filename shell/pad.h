@@ -1,0 +1,42 @@
+// The first game controller, read once per update and offered to the scenes
+// as held directions and button presses with edges and repeats. The keyboard
+// stays the game's own input; a controller only adds a second way to hold the
+// same keys.
+#pragma once
+
+enum PadBit : unsigned {
+    PAD_LEFT = 1u << 0,
+    PAD_RIGHT = 1u << 1,
+    PAD_UP = 1u << 2,
+    PAD_DOWN = 1u << 3,
+    PAD_DIRECTIONS = PAD_LEFT | PAD_RIGHT | PAD_UP | PAD_DOWN,
+    PAD_BUTTON1 = 1u << 4,  // fire; choose in the menu
+    PAD_BUTTON2 = 1u << 5,  // Escape
+    PAD_BUTTON3 = 1u << 6,  // F
+    PAD_OTHER_BUTTON = 1u << 7,
+    PAD_BUTTONS = PAD_BUTTON1 | PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON,
+};
+
+// A stick this far from its centre (of 127) counts as pushed: a resting
+// analogue stick never drifts past it.
+constexpr int PAD_DEAD_ZONE = 48;
+// A direction held this many updates starts repeating, once every interval.
+constexpr int PAD_REPEAT_DELAY = 24;
+constexpr int PAD_REPEAT_INTERVAL = 6;
+
+struct PadState {
+    unsigned held;     // PadBits held now
+    unsigned pressed;  // PadBits held now and not at the update before
+    unsigned repeats;  // directions pressed now, or due for a repeat while held
+    int held_ticks;    // updates the current set of directions has been held
+};
+// Written only by update_pad; the scenes read it after calling it.
+extern PadState Pad;
+
+// Installs the library's joystick support. A missing controller or a failure
+// is normal and silent: the game then reads the keyboard alone.
+void install_pad();
+
+// Polls the first controller and steps Pad; call once per update. Without a
+// controller, Pad stays all clear.
+void update_pad();

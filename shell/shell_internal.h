@@ -1,0 +1,42 @@
+// What the shell shows only to its tests: the loop on a platform of the
+// test's own, scenes driven by hand, assets loaded again from another folder,
+// and the controller's reading and stepping. Only the shell's own files and
+// the tests include it.
+#pragma once
+
+#include "shell/loop.h"
+#include "shell/pad.h"
+
+// What the loop needs from the platform; the tests drive the loop with their own.
+struct LoopPlatform {
+    int (*read_ticks)();   // the tick counter, read afresh on every call
+    void (*idle)();        // give the processor away for about a millisecond
+    void (*present)();     // show the frame just drawn
+};
+
+// The loop itself, on the given platform; run_scene_loop uses the real one.
+int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
+
+// Makes `scenes` the table switch_scene looks ids up in, for a test that calls
+// scene operations by hand instead of running the loop.
+void use_scenes(const SceneTable &scenes);
+
+// Forgets every loaded asset so that the next load_assets loads again, from
+// wherever DataPath points by then.
+void unload_assets();
+
+// One reading of the controller's first stick and its buttons.
+struct PadReading {
+    int x;             // -127..127, left to right
+    int y;             // -127..127, up to down
+    unsigned buttons;  // bit i: button i held
+};
+
+// The next state from a reading: dead zone, edges and repeats. No side effects.
+void step_pad(PadState *pad, const PadReading &reading);
+
+// Where update_pad gets its reading: the first controller, unless a test
+// puts its own here.
+using PadReadFn = PadReading (*)();
+extern PadReadFn ReadPad;
+PadReading read_first_controller();

@@ -1,0 +1,19 @@
+#include "support/scenes.h"
+
+#include "game/game.h"
+#include "intro/intro.h"
+#include "menu/menu.h"
+#include "shell/shell_internal.h"
+
+const SceneTable ProgramScenes = {{&IntroScene, &MenuScene, &GameScene}};
+
+void enter_scene_by_hand(SceneId id)
+{
+    use_scenes(ProgramScenes);
+    CurrentScene = id;
+}
+
+const Scene &current_scene()
+{
+    return *ProgramScenes.scene[CurrentScene];
+}
