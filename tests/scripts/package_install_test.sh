@@ -2,14 +2,19 @@
 # The installed game and its Debian package. `cmake --install` into a staging
 # directory puts the game beside its data, a link to it in the games folder,
 # and a desktop entry, icons, manual page and AppStream metadata that their
-# validators accept. Started through the link from another directory, the
-# installed game reads its data from the installed folder, draws its first
-# frame, plays its music and quits with status 0. The package that CPack makes
-# holds exactly the installed files, depends on the runtime libraries and
-# freepats and on nothing from the build, and lintian finds no error or warning.
+# validators accept. The copyright file, in Debian's machine-readable format,
+# puts every file under the MIT licence with the text of LICENSE; the AppStream
+# metadata and the manual page name that licence too. Started through the link
+# from another directory, the installed game reads its data from the installed
+# folder, draws its first frame, plays its music and quits with status 0. The
+# package that CPack makes holds exactly the installed files, depends on the
+# runtime libraries and freepats and on nothing from the build, has the
+# copyright file's contact as its Maintainer, and lintian finds no error or
+# warning.
 # Usage: package_install_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
+source_dir=$2
 build_dir=$(dirname "$run_dir")
 work=$(mktemp -d /tmp/crystalcore-package-XXXXXX)
 source "$(dirname "$0")/game_window.sh"
@@ -69,7 +74,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" >/de
     fail "man cannot format $man_page"
 [[ ! -s $work/man.log ]] || fail "man warns about $man_page"
 LC_ALL=C.UTF-8 man -l -Tascii "$man_page" 2>/dev/null | col -b >"$work/man.txt"
-for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES 'EXIT STATUS'; do
+for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES 'EXIT STATUS' COPYRIGHT; do
     grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
 done
 
@@ -77,6 +82,56 @@ metainfo=("$share"/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metadata"
 appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
     fail "appstreamcli validate rejects the metadata"
+
+# --- The licence. Lintian reads the machine-readable format only in source
+# packages, so the installed copyright file is parsed here; its contact must
+# match the package's Maintainer, checked below.
+copyright=$share/doc/crystalcore/copyright
+upstream_contact=$(/usr/bin/python3 - "$copyright" "$source_dir/LICENSE" "${metainfo[0]}" \
+    2>"$work/licence.err" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+from debian.copyright import Copyright
+
+copyright_path, licence_path, metainfo_path = sys.argv[1:]
+with open(copyright_path, encoding="utf-8") as f:
+    doc = Copyright(f, strict=True)
+header = doc.header
+if header.format != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+    sys.exit(f"copyright: Format is {header.format!r}")
+if header.upstream_name != "crystalcore":
+    sys.exit(f"copyright: Upstream-Name is {header.upstream_name!r}")
+
+# Every short name needs its text, in its own paragraph or a standalone one.
+texts = {p.license.synopsis: p.license.text for p in doc.all_license_paragraphs()}
+for p in doc.all_files_paragraphs():
+    if not p.license.text and not texts.get(p.license.synopsis):
+        sys.exit(f"copyright: no text for licence {p.license.synopsis!r}")
+every = [p for p in doc.all_files_paragraphs() if list(p.files) == ["*"]]
+if len(every) != 1 or every[0].license.synopsis != "MIT":
+    sys.exit("copyright: no single 'Files: *' paragraph with 'License: MIT'")
+
+# The same notice and text as LICENSE, whatever the line breaks.
+with open(licence_path, encoding="utf-8") as f:
+    lines = f.read().splitlines()
+notice = next(i for i, line in enumerate(lines) if line.startswith("Copyright"))
+if not lines[notice].endswith(" " + every[0].copyright.strip()):
+    sys.exit(f"copyright: Copyright {every[0].copyright!r} is not LICENSE's {lines[notice]!r}")
+text = every[0].license.text or texts["MIT"]
+if text.split() != " ".join(lines[notice + 1:]).split():
+    sys.exit("copyright: the MIT text differs from LICENSE")
+
+project_licence = ET.parse(metainfo_path).getroot().findtext("project_license")
+if project_licence != "MIT":
+    sys.exit(f"metainfo: project_license is {project_licence!r}")
+print(header.upstream_contact[0])
+EOF
+) || fail "$(tail -n1 "$work/licence.err")"
+# The manual page's COPYRIGHT section, joined into one line.
+man_copyright=$(awk '/^[^ ]/ { on = ($0 == "COPYRIGHT"); next } on' "$work/man.txt" | tr -s '[:space:]' ' ')
+grep -qF "$(grep -m1 '^Copyright' "$source_dir/LICENSE")" <<<"$man_copyright" ||
+    fail "the manual page's COPYRIGHT section lacks LICENSE's copyright line: $man_copyright"
+grep -q 'MIT licence' <<<"$man_copyright" || fail "the manual page does not name the MIT licence: $man_copyright"
 
 # --- The installed game, started through the link from another directory.
 start_xvfb || fail "Xvfb did not start"
@@ -139,6 +194,9 @@ dpkg-deb -c "$deb" | awk '{ $2 = $3 = $4 = $5 = ""; print }' |
     sort >"$work/install.list"
 diff "$work/install.list" "$work/package.list" >"$work/lists.log" ||
     fail "the package's files differ from the install (< install, > package)"
+
+[[ $(dpkg-deb -f "$deb" Maintainer) == "$upstream_contact" ]] ||
+    fail "the copyright file's Upstream-Contact ($upstream_contact) is not the Maintainer"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in liballegro4.4 freepats libc6; do
