@@ -1,11 +1,14 @@
-// The robot and shot tables, the AwakeList of robots near the player, and the
-// operations that keep them: clearing, spawning, firing, waking and sleeping.
+// The simulation: everything one tick of the game reads and writes, and the
+// verbs the rest of the program drives it with.
 //
-// Actor slot 1 is the player, 2..1023 the enemy robots; slot 0 of every table
-// is never used. Only robots in the AwakeList are simulated and drawn.
+// A tick (step_world) reads the held keys, the WorldMap and the tables below,
+// and writes the Actor and Shot tables, the AwakeList and its countdown, the
+// OccupancyGrid and PushVector (world/world.h), the Camera, the item bytes of
+// the WorldMap, and nothing else; sounds go out through PlayActorSample. The
+// renderer and the game scene only read what a tick wrote. Actor slot 1 is
+// the player, 2..1023 the enemy robots; slot 0 of every table is never used.
+// Only robots in the AwakeList are simulated and drawn.
 #pragma once
-
-#include "shell/assets.h"
 
 #include <allegro.h>
 
@@ -19,7 +22,7 @@ constexpr int PLAYER_AWAKE_ENTRY = 1;  // the player is always first in the Awak
 constexpr int ROBOT_LEVELS = 7;  // rows of RobotFrames and LaserFrames
 constexpr int PLAYER_MAX_ENERGY = 64;
 
-// Who reads and writes what: generation spawns and sets level and energy;
+// Who reads and writes what: a new world spawns and sets level and energy;
 // player control and the robots move, turn and animate; the shot update
 // destroys robots and lowers energy; the renderer only reads.
 struct Actor {
@@ -63,38 +66,30 @@ inline int level_row(int level)
     return level < 0 ? 0 : level > ROBOT_LEVELS - 1 ? ROBOT_LEVELS - 1 : level;
 }
 
-// Frees every actor slot, empties the AwakeList, zeroes the countdown.
-void clear_actors();
+// What the view shows: the world turned clockwise by `angle` about the point
+// that maps to view (0, 0), which is (origin_x, origin_y) in the world. It is
+// rule state: the player walks along last tick's angle and writes it.
+struct CameraRecord {
+    float angle;  // radians, never wrapped: a copy of the player's heading
+    float origin_x;
+    float origin_y;
+};
+extern CameraRecord Camera;
 
-// Takes the first free slot 1..1023, zeroes it, stores the position and
-// heading and marks it alive. Returns the slot, or 0 when none is free.
-int spawn_actor(float x, float y, float heading);
-// spawn_actor for a caller that fills the table in order: the search starts
-// at slot `first`, every slot below which the caller knows to be taken, so it
-// takes the same slot without scanning them again. Returns 0 when no slot
-// from `first` on is free.
-int spawn_actor_from(int first, float x, float y, float heading);
+// Where the player stands on the view.
+constexpr float VIEW_FOCUS_X = 160.0f;
+constexpr float VIEW_FOCUS_Y = 200.0f;
 
-// The actor in `slot` fires from its next gun: sets its cooldown, takes the
-// first free Shot slot (none when full) and plays the fire sample.
-void fire_laser(int slot);
+// Moves the Camera's origin so that (fx, fy) shows at (160, 200); the angle stays.
+void place_camera(float fx, float fy);
 
-// Wakes the alive actors within 300 px of the player and puts to sleep the
-// listed ones beyond it, keeping their grid marks.
-void refresh_awake();
-
-// Once per simulation tick: refresh_awake when the countdown is 0 (then 60), else count down.
-void tick_awake();
-
-// Every sample the actors play goes through this one seam; the tests replace
-// it to see (sample, volume, pan, frequency) without sound.
-using PlaySampleFn = void (*)(SAMPLE *sample, int volume, int pan, int frequency);
-extern PlaySampleFn PlayActorSample;
-void play_actor_sample(SAMPLE *sample, int volume, int pan, int frequency);
-
-// ---------------------------------------------------------------------------
-// The rules and the game scene
-// ---------------------------------------------------------------------------
+// Whether a new world is due, and the frame counter; the game scene keeps it.
+struct GameSessionRecord {
+    std::int32_t generate_world;  // a new world is due on the next game_init
+    std::int32_t game_won;        // the current game has been won
+    std::int32_t show_fps;        // draw the frame counter
+};
+extern GameSessionRecord GameSession;
 
 // The keys the player's robot obeys in one tick, as bits. The game scene
 // reads them from the keyboard and the controller and passes them in.
@@ -105,22 +100,6 @@ enum HeldKey : unsigned {
     HELD_DOWN = 1u << 3,
     HELD_FIRE = 1u << 4,  // either Control key
 };
-
-// One tick of the player's robot: turn, fire, walk, animate, follow with the
-// Camera, pick up energy, reach the crystal.
-void update_player(unsigned held);
-// One tick of every awake enemy robot, in AwakeList order.
-void update_robots();
-// One tick of every shot in use: fly, hit, age, show the impact, free.
-void update_shots();
-
-// Whether a new world is due, and the frame counter; the game scene keeps it.
-struct GameSessionRecord {
-    std::int32_t generate_world;  // a new world is due on the next game_init
-    std::int32_t game_won;        // the current game has been won
-    std::int32_t show_fps;        // draw the frame counter
-};
-extern GameSessionRecord GameSession;
 
 // One simulation tick with the `held` keys: awake upkeep, player, robots,
 // shots, in that order.
@@ -133,5 +112,31 @@ int play_tick(unsigned held);
 
 // Whether the next game must start in a new world: the last one was lost or won.
 bool new_world_due();
-// A new world from rand(), and no new world due any more.
+// A new world from rand() (world/world.h builds the terrain and says where
+// everyone starts), the player and the robots put in it, the Camera placed at
+// its current angle, then NewWorldHook; no new world is due any more.
 void new_world();
+
+// Called at the end of every new_world when set; test builds of the game
+// rearrange their worlds through it. Null in the game.
+using NewWorldHookFn = void (*)();
+extern NewWorldHookFn NewWorldHook;
+
+// Every table as it is when the program starts: no actor, no shot, an empty
+// AwakeList, grid and map, the Camera at 0 and a new world due.
+void reset_simulation();
+
+// FNV-1a over the whole simulation state: WorldMap, OccupancyGrid, Actors,
+// Shots, AwakeList and its countdown, Camera, PushVector and GameSession.
+// Two runs from the same seed and keys agree tick for tick.
+std::uint64_t simulation_digest();
+
+// The player, alive in slot 1, stands at (x, y) facing `heading`; the view
+// turns to it and follows; its grid mark moves with it, and the robots now
+// within reach wake while those beyond it sleep.
+void place_player(float x, float y, float heading);
+
+// Every sample the actors play goes through this one seam; the tests and the
+// replay tool replace it to see (sample, volume, pan, frequency) without sound.
+using PlaySampleFn = void (*)(SAMPLE *sample, int volume, int pan, int frequency);
+extern PlaySampleFn PlayActorSample;

@@ -2,8 +2,9 @@
 // footsteps and animation, the Camera following, and the two map items.
 #include "actors/actors.h"
 
+#include "actors/actors_internal.h"
 #include "actors/motion.h"
-#include "render/render.h"
+#include "shell/assets.h"
 #include "world/world.h"
 
 #include <cmath>

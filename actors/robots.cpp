@@ -3,6 +3,7 @@
 // that direction, and after a bump waits a random time before choosing again.
 #include "actors/actors.h"
 
+#include "actors/actors_internal.h"
 #include "actors/motion.h"
 #include "world/world.h"
 

@@ -4,6 +4,7 @@
 // shows its impact for 15 ticks before its slot is freed.
 #include "actors/actors.h"
 
+#include "actors/actors_internal.h"
 #include "world/world.h"
 
 #include <cmath>

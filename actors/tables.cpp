@@ -3,6 +3,7 @@
 // ones to sleep. Only awake robots are simulated, drawn and marked in the grid.
 #include "actors/actors.h"
 
+#include "actors/actors_internal.h"
 #include "shell/assets.h"
 #include "world/world.h"
 
@@ -52,6 +53,29 @@ int spawn_actor_from(int first, float x, float y, float heading)
         return slot;
     }
     return 0;
+}
+
+void populate_world(const WorldSpawns &spawns)
+{
+    clear_actors();
+    const Spawn &start = spawns.player;
+    const int player = spawn_actor(start.x, start.y, start.heading);
+    Actors[player].energy = PLAYER_MAX_ENERGY;
+    // Every slot below `next` is taken (the player, then the robots in
+    // order), so the search for a free one can start there.
+    int next = player + 1;
+    const int count = spawns.robot_count < ROBOT_SPAWNS_MAX ? spawns.robot_count : ROBOT_SPAWNS_MAX;
+    for (int i = 0; i < count; ++i) {
+        const Spawn &r = spawns.robots[i];
+        const int slot = spawn_actor_from(next, r.x, r.y, r.heading);
+        if (slot == 0)
+            break;
+        Actors[slot].level = r.level;
+        next = slot + 1;
+    }
+    refresh_awake();
+    // The angle stays: a new world is first shown turned as the last game left the view.
+    place_camera(Actors[player].x, Actors[player].y);
 }
 
 // Per shooter: the player's gun cools faster and sounds louder and higher.

@@ -58,7 +58,7 @@ void prepare_render_scene()
     }
     std::srand(20240611);  // one fixed world for every run
     create_minimap_image();
-    build_world();
+    new_world();
     FramesPerSecond = 60;
 }
 

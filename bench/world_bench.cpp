@@ -12,7 +12,8 @@ static void ensure_world()
     if (!built) {
         create_minimap_image();
         std::srand(1);
-        build_world();
+        static WorldSpawns spawns;
+        build_world(&spawns);
         built = true;
     }
 }
@@ -20,10 +21,11 @@ static void ensure_world()
 static void BM_build_world(benchmark::State &state)
 {
     create_minimap_image();
+    static WorldSpawns spawns;
     unsigned seed = 1;
     for (auto _ : state) {
         std::srand(seed++);
-        build_world();
+        build_world(&spawns);
         benchmark::DoNotOptimize(WorldMap);
     }
 }

@@ -2,6 +2,8 @@
 // win or game-over banner and the frame counter.
 #include "render/render.h"
 
+#include "render/render_internal.h"
+
 #include "actors/actors.h"
 #include "shell/assets.h"
 #include "shell/display.h"

@@ -3,6 +3,8 @@
 // minus its own heading.
 #include "render/render.h"
 
+#include "render/render_internal.h"
+
 #include "actors/actors.h"
 #include "shell/assets.h"
 #include "shell/display.h"

@@ -12,8 +12,11 @@
 //   - items:     the queue filled by draw_cell, drawn after the last triangle
 #include "render/render.h"
 
+#include "render/render_internal.h"
+
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "world/terrain_tiles.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -46,13 +49,6 @@ static float on_view_grid(double v)
 // Past this a float origin has no sub-cell precision left and its cell number
 // no longer fits an int; such a Camera is refused rather than walked.
 static constexpr float ORIGIN_LIMIT = 1.0e8f;
-
-// Where each of the eight tiles (4*left + 2*right + apex of the three terrain
-// bytes) sits in the tile strips of soil.bmp and void.bmp. A down triangle
-// takes its top edge at row V_DOWN, an up triangle its apex at row V_UP.
-static constexpr float TILE_U[8] = {48, 16, 64, 80, 32, 112, 0, 96};
-static constexpr float TILE_V_DOWN[8] = {0, 0, 16, 0, 16, 0, 16, 16};
-static constexpr float TILE_V_UP[8] = {16, 16, 0, 16, 0, 16, 0, 0};
 
 // Texture flag of a triangle: 0 soil, 1 floor.
 static constexpr int TEXTURE_IMAGE[2] = {IMAGE_SOIL, IMAGE_VOID};

@@ -40,7 +40,7 @@ protected:
         for (Shot &s : Shots)
             s = Shot{};
         std::srand(12);
-        build_world();
+        new_world();
         GameSession = {0, 0, 0};
         FramesPerSecond = 60;
         Shot &s = Shots[1];

@@ -1,6 +1,7 @@
 // The actor and shot tables: spawning, the AwakeList refresh and its period,
 // and firing with the sound it makes.
 #include "actors/actors.h"
+#include "actors/actors_internal.h"
 #include "shell/assets.h"
 #include "world/world.h"
 

@@ -3,6 +3,7 @@
 // meet in the game agree along their shared edge, and the strip joins itself
 // across its wrap.
 #include "support/headless.h"
+#include "world/terrain_tiles.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -13,13 +14,11 @@
 
 namespace {
 
-// The renderer's tables: tile k's down triangle has its top edge from
-// (U[k], Vd[k]) to (U[k] + 32, Vd[k]) and its apex 16 below; its up triangle
-// has its apex at (U[k] + 16, 16 - Vd[k]) and its base 16 below that.
-constexpr int U[8] = {48, 16, 64, 80, 32, 112, 0, 96};
-constexpr int Vd[8] = {0, 0, 16, 0, 16, 0, 16, 16};
-constexpr int STRIP_W = 128;
-constexpr int STRIP_H = 32;
+// The renderer's tile table (world/terrain_tiles.h).
+constexpr const int *U = TILE_U;
+constexpr const int *Vd = TILE_V_DOWN;
+constexpr int STRIP_W = TERRAIN_STRIP_W;
+constexpr int STRIP_H = TERRAIN_STRIP_H;
 
 int bit_left(int k) { return (k >> 2) & 1; }
 int bit_right(int k) { return (k >> 1) & 1; }

@@ -6,6 +6,7 @@
 // frame was drawn and where the nose ended up.
 #include "actors/actors.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 #include "shell/display.h"
 #include "shell/assets.h"
 #include "support/headless.h"

@@ -6,9 +6,11 @@
 // green is 8 * v, and blue tells soil from floor, so a sampled pixel says
 // exactly which texel of which texture was drawn there.
 #include "render/render.h"
+#include "render/render_internal.h"
 #include "shell/display.h"
 #include "shell/assets.h"
 #include "support/headless.h"
+#include "world/terrain_tiles.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -367,10 +369,10 @@ TEST_F(TerrainTest, WalkBeyondTheWorldsEdgesDrawsTheOppositeSide)
 // One cell: which tile of which texture each triangle takes
 // ---------------------------------------------------------------------------
 
-// The tile strip: top-left u of tile k, and the row where a down triangle has
-// its top edge; an up triangle has its apex on the other row.
-constexpr int TILE_U[8] = {48, 16, 64, 80, 32, 112, 0, 96};
-constexpr int TILE_VD[8] = {0, 0, 16, 0, 16, 0, 16, 16};
+// The tile strip's table is world/terrain_tiles.h: top-left u of tile k, and
+// the row where a down triangle has its top edge (an up triangle has its apex
+// on the other row).
+constexpr const int *TILE_VD = TILE_V_DOWN;
 
 enum Point { TL, TR, L, C, BL, BR, POINTS };
 struct LatticeOffset {

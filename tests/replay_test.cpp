@@ -92,22 +92,13 @@ std::string walker_script(std::uint32_t seed, int ticks)
 // and third ring, among robots of level 4, at a free spot chosen by `salt`.
 void drop_into_maze(unsigned salt)
 {
-    static const float probes[7][2] = {{0, 0}, {16, 0}, {-16, 0}, {8, -8}, {-8, -8}, {8, 8}, {-8, 8}};
-    Actor &p = Actors[PLAYER_SLOT];
     for (int i = 0; i < 4096; ++i) {
         const double a = salt * 0.7 + i * 0.37, d = 52 + i % 5;
         const float x = static_cast<float>(32.0 * (128 + d * std::sin(a)));
         const float y = static_cast<float>(16.0 * (128 + d * std::cos(a)));
-        bool free = true;
-        for (const auto &o : probes)
-            free = free && collision_query(x + o[0], y + o[1]) == COLLIDE_FREE;
-        if (!free)
+        if (!robot_spot_is_free(x, y))
             continue;
-        mark_cell(p.x, p.y, 0);
-        p.x = x;
-        p.y = y;
-        mark_cell(x, y, PLAYER_AWAKE_ENTRY);
-        place_camera(x, y);
+        place_player(x, y, Actors[PLAYER_SLOT].heading);
         return;
     }
 }
@@ -152,7 +143,7 @@ RunSummary run_checked(unsigned seed, int ticks)
         const int change = Actors[PLAYER_SLOT].energy - before.energy;
         out.hits_taken += change < 0 ? 1 : 0;
         if ((t + 1) % 500 == 0)
-            out.digests.push_back(state_digest());
+            out.digests.push_back(simulation_digest());
     }
     return out;
 }
@@ -212,11 +203,11 @@ TEST(ReplayTest, TheInvariantCheckCatchesBrokenStates)
 TEST(ReplayTest, DifferentSeedsMakeDifferentGames)
 {
     ASSERT_EQ(replay_start(1), 0);
-    const std::uint64_t one = state_digest();
+    const std::uint64_t one = simulation_digest();
     ASSERT_EQ(replay_start(2), 0);
-    EXPECT_NE(state_digest(), one);
+    EXPECT_NE(simulation_digest(), one);
     ASSERT_EQ(replay_start(1), 0);
-    EXPECT_EQ(state_digest(), one);
+    EXPECT_EQ(simulation_digest(), one);
 }
 
 }  // namespace

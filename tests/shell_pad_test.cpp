@@ -135,7 +135,7 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
     ASSERT_EQ(replay_start(31), 0);
     for (int t = 0; t < ticks; ++t) {
         replay_tick(script_keys_at(script, t), false);
-        by_keys.push_back(state_digest());
+        by_keys.push_back(simulation_digest());
     }
 
     const PadReadFn saved = ReadPad;
@@ -146,7 +146,7 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
         Scripted = reading_for(script_keys_at(script, t));
         update_pad();
         replay_tick(read_held_keys(), false);
-        ASSERT_EQ(state_digest(), by_keys[t]) << "tick " << t;
+        ASSERT_EQ(simulation_digest(), by_keys[t]) << "tick " << t;
     }
     ReadPad = saved;
     Scripted = {0, 0, 0};

@@ -108,7 +108,7 @@ protected:
     static void build(unsigned seed)
     {
         std::srand(seed);
-        build_world();
+        new_world();
     }
 };
 
@@ -273,11 +273,7 @@ TEST_F(WorldGenerationTest, RobotsFollowTheirDraws)
                 if (vy > 228 && vx > 108 && vx <= 147)
                     break;
                 const float x = 32.0f * vx, y = 16.0f * vy;
-                const float probes[7][2] = {{x, y}, {x + 16, y}, {x - 16, y}, {x + 8, y - 8}, {x - 8, y - 8}, {x + 8, y + 8}, {x - 8, y + 8}};
-                bool free = true;
-                for (const auto &p : probes)
-                    free = free && collision_query(p[0], p[1]) == COLLIDE_FREE;
-                if (!free)
+                if (!robot_spot_is_free(x, y))
                     continue;
                 const int h = std::rand() % 360;
                 const Actor &a = Actors[slot];
@@ -327,9 +323,7 @@ TEST_F(WorldGenerationTest, PlayerAndRobotsWhereTheRulesAllowThem)
             ASSERT_EQ(a.x, 32.0f * vx);
             ASSERT_EQ(a.y, 16.0f * vy);
             EXPECT_FALSE(a.x >= 3488 && a.x <= 4704 && a.y >= 3664 && a.y <= 4080) << "robot in the start area, slot " << i;
-            const float probes[7][2] = {{0, 0}, {16, 0}, {-16, 0}, {8, -8}, {-8, -8}, {8, 8}, {-8, 8}};
-            for (const auto &o : probes)
-                EXPECT_EQ(collision_query(a.x + o[0], a.y + o[1]), COLLIDE_FREE) << "slot " << i;
+            EXPECT_TRUE(robot_spot_is_free(a.x, a.y)) << "slot " << i;
             const int k = static_cast<int>(distance_of(vy, vx));
             EXPECT_EQ(a.level, 6 - k / 20) << "slot " << i;
             if (a.level >= 0 && a.level <= 6)

@@ -1,14 +1,11 @@
 // Generation of a new world from rand(): the ring maze, random floor and soil,
-// the central hall with the crystal, energy pick-ups on soil islands, the
-// player and the ranked robots, then the camera and the minimap.
+// the central hall with the crystal, energy pick-ups on soil islands, where
+// the player and the ranked robots start, and the minimap.
 //
 // A world must come out bit for bit the same from the same seed, so the order
 // of the rand() draws is fixed, expressions are evaluated in double, and only
 // the values the layout stores as floats are rounded to float.
 #include "world/world.h"
-
-#include "actors/actors.h"
-#include "render/render.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -173,10 +170,10 @@ static void place_energy_pickups()
 static constexpr float PLAYER_START_X = 4096.0f;
 static constexpr float PLAYER_START_Y = 3936.0f;
 
-static void place_player()
+// The player starts facing up the unturned view, on open floor.
+static void place_player(WorldSpawns *spawns)
 {
-    int slot = spawn_actor(PLAYER_START_X, PLAYER_START_Y, 0.0f);
-    Actors[slot].energy = PLAYER_MAX_ENERGY;
+    spawns->player = {PLAYER_START_X, PLAYER_START_Y, 0.0f, 0};
     // Clear the nine points around the start, wiping any soil, flags or item.
     for (int r = 245; r <= 247; ++r) {
         for (int c = 127; c <= 129; ++c)
@@ -198,7 +195,7 @@ static constexpr Probe RobotProbes[7] = {
     {0, 0}, {16, 0}, {-16, 0}, {8, -8}, {-8, -8}, {8, 8}, {-8, 8},
 };
 
-static bool robot_spot_is_free(float x, float y)
+bool robot_spot_is_free(float x, float y)
 {
     for (const Probe &p : RobotProbes) {
         if (collision_query(x + p.dx, y + p.dy) != COLLIDE_FREE)
@@ -211,12 +208,13 @@ static bool robot_spot_is_free(float x, float y)
 // only keeps a broken random source from hanging the start of a game.
 static constexpr int MAX_TRIES_PER_ROBOT = 1 << 20;
 
-static void place_robots()
+// One attempt per robot slot after the player's; an attempt in the start area
+// is used up with no robot. Spots are probed against the terrain alone: the
+// grid is still empty, so robots may start overlapping each other.
+static void place_robots(WorldSpawns *spawns)
 {
-    // Every slot below `next` is taken (the player, then the robots in
-    // order), so the search for a free one can start there.
-    int next = PLAYER_SLOT + 1;
-    for (int n = 2; n < ACTOR_SLOTS; ++n) {
+    spawns->robot_count = 0;
+    for (int n = 0; n < ROBOT_SPAWNS_MAX; ++n) {
         for (int tries = 0; tries < MAX_TRIES_PER_ROBOT; ++tries) {
             int vx = std::rand() & 255;
             int vy = std::rand() & 255;
@@ -228,11 +226,7 @@ static void place_robots()
                 continue;
             int k = truncate_to_int(lattice_distance(vy, vx));
             int h = std::rand() % 360;
-            int slot = spawn_actor_from(next, x, y, static_cast<float>(h * M_PI * 2 / 360));
-            if (slot != 0) {
-                Actors[slot].level = 6 - k / 20;
-                next = slot + 1;
-            }
+            spawns->robots[spawns->robot_count++] = {x, y, static_cast<float>(h * M_PI * 2 / 360), 6 - k / 20};
             break;
         }
     }
@@ -277,19 +271,16 @@ static void draw_minimap_image()
     }
 }
 
-void build_world()
+void build_world(WorldSpawns *spawns)
 {
     float gap[WALL_COUNT];
     draw_gap_angles(gap);
     fill_and_carve(gap);
-    clear_actors();
     scatter_floor_and_soil();
     open_central_hall();
     place_goal_site();
     place_energy_pickups();
-    place_player();
-    place_robots();
-    refresh_awake();
-    place_camera(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
+    place_player(spawns);
+    place_robots(spawns);
     draw_minimap_image();
 }

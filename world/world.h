@@ -88,13 +88,34 @@ int occupancy_at(int cx, int cy);
 // (then PushVector is set). Any position, in or out of the world, is safe.
 int collision_query(float x, float y);
 
+// Whether a robot fits at (x, y): its centre and the six points around it
+// (16 px to either side, 8 px diagonally) are all free.
+bool robot_spot_is_free(float x, float y);
+
 // Makes MinimapImage, once; later worlds clear and reuse it. Returns 0, or -1
 // when the bitmap could not be made. Call after the colour depth is set.
 int create_minimap_image();
 
-// A new world from rand(): maze, random soil and floor, crystal, pick-ups, the
-// player in Actor slot 1, the robots, the AwakeList, the camera and the minimap.
-// The same seed gives the same world bit for bit. Needs create_minimap_image to
+// Where one robot starts in a new world.
+struct Spawn {
+    float x;
+    float y;
+    float heading;       // radians, 0 <= heading < 2 pi
+    std::int32_t level;  // by ring: 6 in the middle, falling outwards, 0 or below beyond the maze
+};
+
+constexpr int ROBOT_SPAWNS_MAX = 1022;  // one per Actor slot after the player's
+
+// Everyone's start in a new world, in the order the world drew them.
+struct WorldSpawns {
+    Spawn player;
+    std::int32_t robot_count;
+    Spawn robots[ROBOT_SPAWNS_MAX];
+};
+
+// A new world from rand(): the maze, random soil and floor, the crystal, the
+// energy pick-ups, the minimap, and in `spawns` where the player and the
+// robots start (the actors put them there). The same seed gives the same world
+// bit for bit. The OccupancyGrid is left empty. Needs create_minimap_image to
 // have succeeded; without the image everything but the minimap is still built.
-// The Shot table and the camera's angle are left alone.
-void build_world();
+void build_world(WorldSpawns *spawns);

@@ -1,6 +1,7 @@
 #include "support/rules_world.h"
 
-#include "render/render.h"
+#include "actors/actors_internal.h"
+#include "shell/assets.h"
 #include "support/headless.h"
 
 #include <allegro.h>
@@ -29,19 +30,11 @@ void RulesWorld::SetUp()
     StepSample = &step_sample;
     FireSample = &fire_sample;
 
+    reset_simulation();
     for (int r = 0; r < LATTICE_SIZE; ++r)
         for (int c = 0; c < LATTICE_SIZE; ++c)
             set_map_word(r, c, TERRAIN_VOID);
-    for (std::int32_t &g : OccupancyGrid)
-        g = 0;
-    for (Actor &a : Actors)
-        a = Actor{};
-    for (Shot &s : Shots)
-        s = Shot{};
-    clear_actors();
     awake_countdown = 60;  // no refresh unless a test asks for one
-    PushVector = {0.0f, 0.0f};
-    Camera = {0.0f, 0.0f, 0.0f};
     hold(0);
     Played.clear();
 }
@@ -58,13 +51,9 @@ void RulesWorld::add_player(float x, float y, float heading)
 {
     const int slot = spawn_actor(x, y, heading);
     ASSERT_EQ(slot, PLAYER_SLOT);
-    Actor &p = Actors[slot];
-    p.energy = PLAYER_MAX_ENERGY;
-    p.awake = 1;
-    AwakeList[PLAYER_AWAKE_ENTRY] = slot;
-    mark_cell(x, y, PLAYER_AWAKE_ENTRY);
-    Camera.angle = heading;
-    place_camera(x, y);
+    Actors[slot].energy = PLAYER_MAX_ENERGY;
+    place_player(x, y, heading);
+    ASSERT_EQ(AwakeList[PLAYER_AWAKE_ENTRY], PLAYER_SLOT);
 }
 
 int RulesWorld::add_robot(float x, float y, float heading, int level, int entry)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actors/actors.h"
+#include "actors/actors_internal.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

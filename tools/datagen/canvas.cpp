@@ -1,6 +1,8 @@
 // Drawing primitives, the block font and the file writers of the generator.
 #include "canvas.h"
 
+#include "bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -304,12 +306,6 @@ double tiled_noise(std::uint32_t seed, double x, double y, int cell, int period)
 // Writers
 // ---------------------------------------------------------------------------
 
-static void put_le(std::string &s, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 255);
-}
-
 std::string bmp_bytes(const Canvas &c)
 {
     int stride = (c.w * 3 + 3) & ~3;
@@ -382,12 +378,6 @@ std::string xpm_source(const Canvas &c, const char *name)
 // looked for are of the pixel to the left and of the same place one row up,
 // which is what flat and enlarged pixel art repeats; no compression library needed.
 namespace {
-
-void put_be(std::string &s, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s += static_cast<char>((v >> shift) & 255);
-}
 
 std::uint32_t crc32_of(const std::string &bytes)
 {
@@ -515,9 +505,9 @@ std::string deflate_fixed(const std::string &data, int pixel_bytes, int row_byte
 void put_chunk(std::string &png, const char *type, const std::string &data)
 {
     std::string body = std::string(type, 4) + data;
-    put_be(png, static_cast<std::uint32_t>(data.size()));
+    put_be(png, static_cast<std::uint32_t>(data.size()), 4);
     png += body;
-    put_be(png, crc32_of(body));
+    put_be(png, crc32_of(body), 4);
 }
 
 }  // namespace
@@ -539,12 +529,12 @@ std::string png_bytes(const Canvas &c)
         }
     }
     std::string header;
-    put_be(header, c.w);
-    put_be(header, c.h);
+    put_be(header, c.w, 4);
+    put_be(header, c.h, 4);
     header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter choice, no interlace
     std::string zlib = "\x78\x01";  // deflate, 32 KiB window, no dictionary
     zlib += deflate_fixed(raw, 4, row_bytes);
-    put_be(zlib, adler32_of(raw));
+    put_be(zlib, adler32_of(raw), 4);
 
     std::string png = "\x89PNG\r\n\x1a\n";
     put_chunk(png, "IHDR", header);

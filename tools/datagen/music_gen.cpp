@@ -12,6 +12,8 @@
 // Every track ends on the last bar line, so the loop is seamless.
 #include "datagen.h"
 
+#include "bytes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -262,12 +264,6 @@ struct Event {
     int order;  // note-offs before controllers before note-ons at one tick
     std::string bytes;
 };
-
-void put_be(std::string &s, std::uint32_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        s += static_cast<char>((v >> (8 * i)) & 255);
-}
 
 void put_varlen(std::string &s, std::uint32_t v)
 {

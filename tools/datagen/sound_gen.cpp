@@ -4,6 +4,8 @@
 // mid-range, where it still sounds like a shot ten times slower.
 #include "datagen.h"
 
+#include "bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,12 +14,6 @@ namespace {
 
 constexpr int RATE = 22050;
 constexpr double PI = 3.14159265358979323846;
-
-void put_le(std::string &s, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 255);
-}
 
 // Scales the samples to `peak` of full range and packs them as a WAV file.
 std::string wav_bytes(std::vector<double> samples, double peak)

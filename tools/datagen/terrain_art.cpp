@@ -1,6 +1,7 @@
-// The two terrain strips. The renderer samples tile k's down triangle at
-// (TileU[k], TileVd[k]) and its up triangle at (TileU[k], 16 - TileVd[k]); the
-// strip wraps at u = 128 and v = 32. Those tables put a lattice of corners on
+// The two terrain strips, drawn by the renderer's tile table
+// (world/terrain_tiles.h): tile k's down triangle at (TILE_U[k],
+// TILE_V_DOWN[k]) and its up triangle at (TILE_U[k], TILE_V_UP[k]); the strip
+// wraps at u = 128 and v = 32. Those tables put a lattice of corners on
 // the strip (v = 0: u = 16, 48, 80, 112; v = 16: u = 0, 32, 64, 96), and every
 // corner gets the same soil/open value from every tile that touches it. Each
 // texel is shaded from the three corners of the strip triangle holding it, so
@@ -8,16 +9,16 @@
 // the game join seamlessly whichever tiles they use.
 #include "datagen.h"
 
+#include "world/terrain_tiles.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int STRIP_W = 128;
-constexpr int STRIP_H = 32;
-constexpr int TILE_COUNT = 8;
-constexpr int TileU[TILE_COUNT] = {48, 16, 64, 80, 32, 112, 0, 96};
-constexpr int TileVd[TILE_COUNT] = {0, 0, 16, 0, 16, 0, 16, 16};
+constexpr int STRIP_W = TERRAIN_STRIP_W;
+constexpr int STRIP_H = TERRAIN_STRIP_H;
+constexpr int TILE_COUNT = TERRAIN_TILE_COUNT;
 
 // Corners in the order of the tile index bits: left end of the horizontal
 // edge (4), right end (2), apex (1).
@@ -53,7 +54,7 @@ int derive_layout(StripLayout &out)
     };
     for (int k = 0; k < TILE_COUNT; ++k) {
         int bits[3] = {(k >> 2) & 1, (k >> 1) & 1, k & 1};
-        int u = TileU[k], vd = TileVd[k], vu = 16 - TileVd[k];
+        int u = TILE_U[k], vd = TILE_V_DOWN[k], vu = TILE_V_UP[k];
         StripTriangle down = {{double(u), double(u + 32), double(u + 16)},
                               {double(vd), double(vd), double(vd + 16)},
                               {bits[0], bits[1], bits[2]}};
@@ -284,8 +285,8 @@ Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w
                 tri_open[2] = at(open, bottom, apex_c + 1);
                 k = 4 * tri_open[0] + 2 * tri_open[1] + tri_open[2];
                 flag = at(glow, top, c + 1) & 1;
-                u = TileU[k] + fx;
-                v = TileVd[k] + fy;
+                u = TILE_U[k] + fx;
+                v = TILE_V_DOWN[k] + fy;
             } else {
                 // Up triangle whose apex is on the top row, base on the bottom row.
                 double rel_b = px - bottom_off;
@@ -297,8 +298,8 @@ Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w
                 tri_open[2] = at(open, top, apex_c + 1);
                 k = 4 * tri_open[0] + 2 * tri_open[1] + tri_open[2];
                 flag = (at(glow, top, apex_c + 1) >> 1) & 1;
-                u = TileU[k] + fxb;
-                v = (16 - TileVd[k]) + fy;
+                u = TILE_U[k] + fxb;
+                v = (TILE_V_UP[k]) + fy;
             }
             put(out, x, y, sample(tex(flag), u, v));
         }

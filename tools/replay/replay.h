@@ -40,10 +40,6 @@ int replay_start(unsigned seed);
 // world, else 0.
 int replay_tick(unsigned held, bool continue_games);
 
-// FNV-1a over the whole simulation state: WorldMap, OccupancyGrid, Actors,
-// Shots, AwakeList and its countdown, Camera, PushVector and GameSession.
-std::uint64_t state_digest();
-
 // What check_invariants needs from before the tick: the energy, and where
 // every listed actor stood, since a tick writes grid marks only there.
 struct TickBefore {

@@ -1,7 +1,6 @@
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
-#include "render/render.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -120,13 +119,7 @@ int replay_start(unsigned seed)
     if (create_minimap_image() != 0)
         return -1;
     // A fresh program: every table as it is at start-up.
-    for (Actor &a : Actors)
-        a = Actor{};
-    for (Shot &s : Shots)
-        s = Shot{};
-    Camera = {0.0f, 0.0f, 0.0f};
-    PushVector = {0.0f, 0.0f};
-    GameSession = {1, 0, 0};
+    reset_simulation();
     std::srand(seed);
     new_world();
     return 0;
@@ -140,79 +133,6 @@ int replay_tick(unsigned held, bool continue_games)
         return 1;
     }
     return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Digest
-// ---------------------------------------------------------------------------
-
-namespace {
-
-struct Fnv {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    void byte(unsigned char b)
-    {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    void u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            byte(static_cast<unsigned char>(v >> (8 * i)));
-    }
-    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f32(float v)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        u32(bits);
-    }
-};
-
-}  // namespace
-
-std::uint64_t state_digest()
-{
-    Fnv f;
-    for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i)
-        f.u32(map_word(i >> 8, i & 255));
-    for (std::int32_t g : OccupancyGrid)
-        f.i32(g);
-    for (const Actor &a : Actors) {
-        f.f32(a.x);
-        f.f32(a.y);
-        f.f32(a.heading);
-        f.i32(a.walk_phase);
-        f.i32(a.frame);
-        f.i32(a.cooldown);
-        f.u32(a.gun_side | a.alive << 2 | a.turn_dir << 4 | a.awake << 6 | a.won << 8);
-        f.i32(a.target_heading);
-        f.i32(a.level);
-        f.i32(a.wait);
-        f.i32(a.energy);
-    }
-    for (const Shot &s : Shots) {
-        f.f32(s.x);
-        f.f32(s.y);
-        f.f32(s.spin);
-        f.f32(s.heading);
-        f.f32(s.age);
-        f.u32(s.state | s.owner << 2);
-        f.i32(s.level);
-        f.i32(s.impact);
-    }
-    for (std::int32_t e : AwakeList)
-        f.i32(e);
-    f.i32(awake_countdown);
-    f.f32(Camera.angle);
-    f.f32(Camera.origin_x);
-    f.f32(Camera.origin_y);
-    f.f32(PushVector.pdx);
-    f.f32(PushVector.pdy);
-    f.i32(GameSession.generate_world);
-    f.i32(GameSession.game_won);
-    f.i32(GameSession.show_fps);
-    return f.h;
 }
 
 // ---------------------------------------------------------------------------

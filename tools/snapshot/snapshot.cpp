@@ -89,18 +89,6 @@ void look_through_gap(View &v, int wall)
     v.heading = static_cast<float>(std::atan2(v.x - 4096.0, v.y - 2048.0));
 }
 
-void place_player(const View &v)
-{
-    Actor &p = Actors[PLAYER_SLOT];
-    p.x = v.x;
-    p.y = v.y;
-    p.heading = v.heading;
-    p.energy = v.energy;
-    refresh_awake();
-    Camera.angle = v.heading;
-    place_camera(p.x, p.y);
-}
-
 // A few of the player's shots in a fan ahead, the last one in its impact.
 void place_shots(const View &v)
 {
@@ -167,7 +155,7 @@ int main(int argc, char **argv)
         return 1;
 
     std::srand(WORLD_SEED);
-    build_world();
+    new_world();
     FramesPerSecond = 60;
     GameSession.show_fps = 1;
 
@@ -176,7 +164,8 @@ int main(int argc, char **argv)
 
     int failures = 0;
     for (const View &v : Views) {
-        place_player(v);
+        place_player(v.x, v.y, v.heading);
+        Actors[PLAYER_SLOT].energy = v.energy;
         place_shots(v);
         game_force_redraw();
         game_draw();
