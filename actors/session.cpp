@@ -58,8 +58,7 @@ void new_world()
 
 void reset_simulation()
 {
-    std::memset(WorldMap, 0, sizeof WorldMap);
-    std::memset(OccupancyGrid, 0, sizeof OccupancyGrid);
+    clear_world();
     for (Actor &a : Actors)
         a = Actor{};
     for (Shot &s : Shots)
@@ -68,7 +67,6 @@ void reset_simulation()
         entry = 0;
     awake_countdown = 0;
     Camera = {0.0f, 0.0f, 0.0f};
-    PushVector = {0.0f, 0.0f};
     GameSession = {1, 0, 0};
 }
 

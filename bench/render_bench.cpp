@@ -2,7 +2,6 @@
 // the worst case (every AwakeList entry a robot in view, every Shot slot in
 // use, the whole status display) and a typical frame; and of presenting it.
 #include "actors/actors.h"
-#include "game/game.h"
 #include "render/render.h"
 #include "shell/display.h"
 #include "shell/assets.h"
@@ -139,8 +138,8 @@ void BM_WorstCaseFrame(benchmark::State &state)
     Actors[PLAYER_SLOT].energy = 0;  // the banner too
     GameSession.show_fps = 1;
     for (auto _ : state) {
-        game_force_redraw();
-        game_draw();
+        forget_game_frame();
+        draw_game_frame(GameSession.show_fps);
         benchmark::ClobberMemory();
     }
     report_frame_share(state);
@@ -158,8 +157,8 @@ void BM_TypicalFrame(benchmark::State &state)
     const float angle = BENCH_ANGLES[state.range(0)];
     set_scene(angle, 16, 16);
     for (auto _ : state) {
-        game_force_redraw();
-        game_draw();
+        forget_game_frame();
+        draw_game_frame(GameSession.show_fps);
         benchmark::ClobberMemory();
     }
     report_frame_share(state);

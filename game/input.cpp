@@ -1,7 +1,7 @@
 // The game's input, read once per update: the held keys from the keyboard's
 // state and the controller, and the controller's command buttons. The rules
 // only ever see the HeldKey bits that come out of here.
-#include "game/game.h"
+#include "game/game_internal.h"
 
 #include "actors/actors.h"
 #include "shell/pad.h"

@@ -73,7 +73,7 @@ static void on_play(MenuList *, int)
 
 static void on_quit(MenuList *, int)
 {
-    QuitRequested = 1;
+    request_quit();
 }
 
 static void on_music(MenuList *list, int index)

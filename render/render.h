@@ -9,6 +9,15 @@
 // The view position of a world position under the current Camera (not clipped).
 void world_to_view(float wx, float wy, float *vx, float *vy);
 
+// Draws the whole game frame into the BackBuffer in its order: terrain,
+// sprites, energy bar, minimap, banner, and the frame counter when
+// `show_fps`. Leaves the BackBuffer alone when nothing the frame shows has
+// changed since the last frame it drew.
+void draw_game_frame(int show_fps);
+// Makes the next draw_game_frame draw, changed or not: after something else
+// has drawn into the BackBuffer.
+void forget_game_frame();
+
 // Paints the visible terrain into the whole BackBuffer, then the items on it.
 // A Camera that cannot be walked (angle not finite, origin beyond 1e8 px)
 // gets a black frame instead.

@@ -39,6 +39,11 @@ static void rest_one_millisecond()
     rest(1);
 }
 
+void request_quit()
+{
+    QuitRequested = 1;
+}
+
 void quit_with_failure()
 {
     report_failed_start();

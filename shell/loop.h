@@ -32,7 +32,6 @@ constexpr int MAX_CATCHUP_UPDATES = 15;
 
 extern volatile int TickCount;  // written only by tick_handler
 extern int FramesPerSecond;     // frames drawn in the last one-second window
-extern int QuitRequested;       // ends the loop after its current pass
 extern SceneId CurrentScene;
 
 // Installs the 60 Hz timer and runs the scenes of `scenes`, from `first`,
@@ -42,6 +41,8 @@ int run_scene_loop(const SceneTable &scenes, SceneId first);
 // Leaves the current scene and enters `next`; returns next's init result.
 // Call from inside an update.
 int switch_scene(SceneId next);
+// Ends the loop after its current pass (the menu's Quit).
+void request_quit();
 // The timer callback: TickCount += 1.
 void tick_handler();
 // For a scene that finds the program cannot go on (no display mode left, a

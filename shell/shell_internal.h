@@ -14,6 +14,9 @@ struct LoopPlatform {
     void (*present)();     // show the frame just drawn
 };
 
+// Non-zero ends the loop after its current pass; request_quit sets it.
+extern int QuitRequested;
+
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
 

@@ -2,7 +2,7 @@
 // presses, and a game played through the controller against the same game
 // played on the keyboard.
 #include "actors/actors.h"
-#include "game/game.h"
+#include "game/game_internal.h"
 #include "shell/shell_internal.h"
 #include "support/headless.h"
 #include "tools/replay/replay.h"

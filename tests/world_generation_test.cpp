@@ -110,6 +110,14 @@ protected:
         std::srand(seed);
         new_world();
     }
+
+    // The whole simulation state of a fresh program's first world from `seed`.
+    static std::uint64_t first_world_digest(unsigned seed)
+    {
+        reset_simulation();
+        build(seed);
+        return simulation_digest();
+    }
 };
 
 // The ring maze with its gaps, open corridors and hall, and solid soil from
@@ -433,70 +441,19 @@ TEST_F(WorldGenerationTest, MinimapShowsEveryCellsTopLeftCorner)
     }
 }
 
-// Everything build_world writes, as one number.
-std::uint64_t world_hash()
-{
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint32_t v) {
-        for (int b = 0; b < 4; ++b) {
-            h ^= (v >> (8 * b)) & 255;
-            h *= 1099511628211ull;
-        }
-    };
-    auto mix_float = [&mix](float f) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        mix(bits);
-    };
-    for (int i = 0; i < POINTS; ++i) {
-        mix(map_word(i >> 8, i & 255));
-        mix(static_cast<std::uint32_t>(OccupancyGrid[i]));
-    }
-    for (const Actor &a : Actors) {
-        // A free slot keeps whatever an earlier world left in it; only its being free counts.
-        mix(a.alive);
-        if (!a.alive)
-            continue;
-        mix_float(a.x);
-        mix_float(a.y);
-        mix_float(a.heading);
-        mix(a.awake | a.gun_side << 2 | a.turn_dir << 4 | a.won << 6);
-        mix(static_cast<std::uint32_t>(a.level));
-        mix(static_cast<std::uint32_t>(a.energy));
-        mix(static_cast<std::uint32_t>(a.cooldown | a.walk_phase | a.frame | a.wait | a.target_heading));
-    }
-    for (std::int32_t e : AwakeList)
-        mix(static_cast<std::uint32_t>(e));
-    mix_float(Camera.origin_x);
-    mix_float(Camera.origin_y);
-    return h;
-}
-
 TEST_F(WorldGenerationTest, SameSeedSameWorld)
 {
-    Camera.angle = 0.0f;
     for (unsigned seed : Seeds) {
         SCOPED_TRACE(seed);
-        build(seed);
-        const std::uint64_t first = world_hash();
-        build(seed + 1);
-        EXPECT_NE(world_hash(), first);
-        build(seed);
-        EXPECT_EQ(world_hash(), first);
+        const std::uint64_t first = first_world_digest(seed);
+        EXPECT_NE(first_world_digest(seed + 1), first);
+        EXPECT_EQ(first_world_digest(seed), first);
     }
 }
 
-// Pinned for one seed with the C library's rand() of this platform (glibc):
-// a change here means every saved seed now makes a different world.
-TEST_F(WorldGenerationTest, SeedOneMakesTheKnownWorld)
-{
-    Camera.angle = 0.0f;
-    build(1);
-    EXPECT_EQ(world_hash(), 0x2e610fcd8e6f4366ull);
-}
-
-// More seeds pinned the same way: the generator may get faster, but no seed
-// may make a different world.
+// Pinned with the C library's rand() of this platform (glibc): the generator
+// may get faster, but no seed may make a different world, and a change here
+// means every saved seed now makes a different one.
 TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
 {
     struct Case {
@@ -504,26 +461,26 @@ TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {2, 0x68a859432f575541ull},
-        {3, 0xac17035caa71a403ull},
-        {7, 0xadaa37efb39255e8ull},
-        {42, 0xc8cbf94b05615195ull},
-        {99, 0xc1b26553ee768458ull},
-        {255, 0xa997f20c60e88562ull},
-        {1000, 0x0951573d59c98f4aull},
-        {2024, 0xfd44e9fe238e7c25ull},
-        {4711, 0x36de06b3cbdfcb8bull},
-        {65535, 0x6705f823f62cde6dull},
-        {65536, 0x40d34e3e790f8452ull},
-        {123456, 0x941aabbbbd88cd7eull},
-        {987654321, 0xc5b635f4a72ba5abull},
-        {2147483647, 0xca86e020025fd829ull},
-        {4294967295u, 0x6487da386c5d903eull},
+        {1, 0x1fee5b803f8b1e88ull},
+        {2, 0xd0d197a3afd335e2ull},
+        {3, 0xfd820b542ec5611dull},
+        {7, 0x06afa8b1083f8e53ull},
+        {42, 0xe829b7e086768073ull},
+        {99, 0xc9f9d1cba6883117ull},
+        {255, 0x805779d1297c8ed0ull},
+        {1000, 0x9563a4412eb10695ull},
+        {2024, 0x84bc067863f1eda3ull},
+        {4711, 0xaa084bd28607b9c9ull},
+        {65535, 0xcd55d36e9636e8ebull},
+        {65536, 0x98934901e6ccad6dull},
+        {123456, 0xf811e32782f4cd50ull},
+        {987654321, 0xcf176379d565d35dull},
+        {2147483647, 0xcc577e9fe9907e2full},
+        {4294967295u, 0xf68bbfbb7779ad6cull},
     };
-    Camera.angle = 0.0f;
     for (const Case &c : cases) {
-        build(c.seed);
-        EXPECT_EQ(world_hash(), c.hash) << "seed " << c.seed << ": 0x" << std::hex << world_hash();
+        const std::uint64_t digest = first_world_digest(c.seed);
+        EXPECT_EQ(digest, c.hash) << "seed " << c.seed << ": 0x" << std::hex << digest;
     }
 }
 

@@ -56,6 +56,10 @@ inline MapCell &map_at(int row, int column)
     return WorldMap[(row & 255) * LATTICE_SIZE + (column & 255)];
 }
 
+// Every lattice point solid soil with no flags or item, an empty
+// OccupancyGrid and no PushVector: the world as the program starts.
+void clear_world();
+
 // The whole word of a lattice point, terrain in the low byte.
 std::uint32_t map_word(int row, int column);
 void set_map_word(int row, int column, std::uint32_t word);

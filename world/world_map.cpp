@@ -3,6 +3,8 @@
 // position, inside the world or far outside it, is safe to ask about.
 #include "world/world.h"
 
+#include <cstring>
+
 MapCell WorldMap[LATTICE_SIZE * LATTICE_SIZE];
 std::int32_t OccupancyGrid[LATTICE_SIZE * LATTICE_SIZE];
 PushVectorRecord PushVector;
@@ -82,4 +84,11 @@ int collision_query(float x, float y)
         }
     }
     return COLLIDE_FREE;
+}
+
+void clear_world()
+{
+    std::memset(WorldMap, 0, sizeof WorldMap);
+    std::memset(OccupancyGrid, 0, sizeof OccupancyGrid);
+    PushVector = {0.0f, 0.0f};
 }

@@ -6,7 +6,6 @@
 // DATADIR defaults to the run directory, where the data generator puts the art.
 // The library runs headless; the PNG is made from a BMP with ImageMagick's convert.
 #include "actors/actors.h"
-#include "game/game.h"
 #include "render/render.h"
 #include "shell/display.h"
 #include "shell/assets.h"
@@ -167,8 +166,8 @@ int main(int argc, char **argv)
         place_player(v.x, v.y, v.heading);
         Actors[PLAYER_SLOT].energy = v.energy;
         place_shots(v);
-        game_force_redraw();
-        game_draw();
+        forget_game_frame();
+        draw_game_frame(GameSession.show_fps);
         failures += save_png(out_dir, v.name);
     }
     return failures == 0 ? 0 : 1;

@@ -75,13 +75,13 @@ TEST_F(GameSceneTest, ALostGameFreezesAndRaisesTheMusicOnce)
     s.y = 2000.0f;
     Actors[1].energy = 0;
 
-    game_update();
+    GameScene.update();
     EXPECT_EQ(GameSession.generate_world, 1);
     EXPECT_EQ(music_volume(), 155);
     EXPECT_EQ(s.y, 2000.0f);  // nothing moves
 
     set_volume(-1, 10);
-    game_update();
+    GameScene.update();
     EXPECT_EQ(music_volume(), 10);
     EXPECT_EQ(GameSession.game_won, 0);
 }
@@ -90,7 +90,7 @@ TEST_F(GameSceneTest, AWonGameFreezesAndKeepsTheGameVolume)
 {
     Actors[1].won = 1;
     hold(HELD_UP);
-    game_update();
+    GameScene.update();
     EXPECT_EQ(GameSession.game_won, 1);
     EXPECT_EQ(GameSession.generate_world, 0);
     EXPECT_EQ(music_volume(), 60);
@@ -113,12 +113,12 @@ TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)
     s.y = 1028.0f;  // its step lands in the player's new cell
 
     hold(HELD_UP);
-    game_update();
+    GameScene.update();
     EXPECT_EQ(Actors[1].won, 1u);
     EXPECT_EQ(Actors[1].energy, 0);
     EXPECT_EQ(GameSession.game_won, 0);
 
-    game_update();
+    GameScene.update();
     EXPECT_EQ(GameSession.generate_world, 1);
     EXPECT_EQ(GameSession.game_won, 1);
 }
@@ -126,13 +126,13 @@ TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)
 TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
 {
     press(KEY_F, 'f');
-    game_update();
+    GameScene.update();
     EXPECT_EQ(GameSession.show_fps, 1);
 
     press(KEY_F, 'f');
     press(KEY_F, 'f');
     press(KEY_SPACE, ' ');
-    game_update();
+    GameScene.update();
     EXPECT_EQ(GameSession.show_fps, 1);
     EXPECT_TRUE(KeyQueue.empty());
     EXPECT_EQ(CurrentScene, SCENE_GAME);
@@ -149,7 +149,7 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
     s.y = 2000.0f;
     press(KEY_ESC, 0);
     press(KEY_F, 'f');
-    game_update();
+    GameScene.update();
     EXPECT_EQ(CurrentScene, SCENE_MENU);
     EXPECT_EQ(s.y, 1995.0f);
     EXPECT_EQ(GameSession.show_fps, 1);
@@ -170,7 +170,7 @@ TEST_F(GameSceneTest, GameInitMakesANewWorldOnlyWhenOneIsDue)
         Actors[1].energy = 5;
         GameSession = {c.generate_world, c.game_won, 1};
         std::srand(9);
-        EXPECT_EQ(game_init(), 0);
+        EXPECT_EQ(GameScene.init(), 0);
         EXPECT_EQ(Actors[1].x, c.new_world ? 4096.0f : 123.0f);
         EXPECT_EQ(Actors[1].energy, c.new_world ? PLAYER_MAX_ENERGY : 5);
         EXPECT_EQ(GameSession.generate_world, 0);

@@ -2,7 +2,6 @@
 // has changed, and leaves the BackBuffer alone when nothing has, so that a
 // game at rest costs no drawing.
 #include "actors/actors.h"
-#include "game/game.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
@@ -47,8 +46,8 @@ protected:
         s.state = 1;
         s.x = Actors[PLAYER_SLOT].x;
         s.y = Actors[PLAYER_SLOT].y - 60.0f;
-        game_force_redraw();
-        game_draw();
+        forget_game_frame();
+        draw_game_frame(GameSession.show_fps);
     }
 
     // A mark no frame ever draws, in the middle of the terrain.
@@ -59,10 +58,10 @@ protected:
 TEST_F(GameFrameTest, AnUnchangedFrameIsLeftAsItStands)
 {
     mark();
-    game_draw();
+    draw_game_frame(GameSession.show_fps);
     EXPECT_TRUE(marked()) << "drawn again with nothing changed";
-    game_force_redraw();
-    game_draw();
+    forget_game_frame();
+    draw_game_frame(GameSession.show_fps);
     EXPECT_FALSE(marked());
 }
 
@@ -97,7 +96,7 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
         SetUp();
         mark();
         c.change();
-        game_draw();
+        draw_game_frame(GameSession.show_fps);
         EXPECT_FALSE(marked()) << "the old frame was left";
     }
 }
@@ -106,14 +105,14 @@ TEST_F(GameFrameTest, TheCounterRedrawsOnlyWhileShown)
 {
     FramesPerSecond = 59;
     mark();
-    game_draw();
+    draw_game_frame(GameSession.show_fps);
     EXPECT_TRUE(marked()) << "a hidden counter's change drew the frame";
 
     GameSession.show_fps = 1;
-    game_draw();
+    draw_game_frame(GameSession.show_fps);
     mark();
     FramesPerSecond = 61;
-    game_draw();
+    draw_game_frame(GameSession.show_fps);
     EXPECT_FALSE(marked());
 }
 
