@@ -47,13 +47,7 @@ protected:
 
     static void reset_tables()
     {
-        for (Actor &a : Actors)
-            a = Actor{};
-        for (Shot &s : Shots)
-            s = Shot{};
-        for (std::int32_t &g : OccupancyGrid)
-            g = 0;
-        clear_actors();
+        reset_simulation();
         Played.clear();
     }
 

@@ -36,11 +36,9 @@ protected:
 
     void SetUp() override
     {
-        for (Shot &s : Shots)
-            s = Shot{};
+        reset_simulation();
         std::srand(12);
         new_world();
-        GameSession = {0, 0, 0};
         FramesPerSecond = 60;
         Shot &s = Shots[1];
         s.state = 1;

@@ -64,9 +64,7 @@ protected:
         clear_to_color(splash, splash_colour);
         ImageTable[IMAGE_SPLASH] = splash;
 
-        std::memset(Actors, 0, sizeof Actors);
-        std::memset(Shots, 0, sizeof Shots);
-        std::memset(AwakeList, 0, sizeof AwakeList);
+        reset_simulation();
         Camera = {0.0f, 1000.0f, 1000.0f};
         clear_to_color(BackBuffer, background);
     }
