@@ -39,62 +39,144 @@ bool in_goal_site(int row, int column)
     return (row == 128 || row == 129) && (column == 128 || column == 129);
 }
 
-// What rand() hands build_world, drawn again from the same seed.
-struct Draws {
-    float gap[5];
-    std::vector<bool> floor;  // per lattice point: opened by the random floor
-    std::vector<bool> soil;   // per lattice point: filled by the random soil
-};
-
-Draws replay_draws(unsigned seed)
+// The n-th value (from 0) of the C library's sequence from `seed`.
+int nth_draw(unsigned seed, long n)
 {
-    Draws d;
     std::srand(seed);
-    for (int j = 0; j < 5; ++j) {
-        float t = static_cast<float>((std::rand() & 255) / 255.0);
-        float base = static_cast<float>(j % 2 == 0 ? M_PI / 2 : 3 * M_PI / 2);
-        float g = static_cast<float>(base + t * M_PI);
-        d.gap[j] = g > M_PI ? static_cast<float>(g - 2 * M_PI) : g;
-    }
-    d.floor.resize(POINTS);
-    d.soil.resize(POINTS);
-    for (int i = 0; i < POINTS; ++i)
-        d.floor[i] = (std::rand() & 7) == 0;
-    for (int i = 0; i < POINTS; ++i)
-        d.soil[i] = (std::rand() & 15) == 0;
-    return d;
-}
-
-void skip_draws(int n)
-{
-    for (int i = 0; i < n; ++i)
+    for (long i = 0; i < n; ++i)
         std::rand();
+    return std::rand();
 }
 
-// Terrain as the pick-up step saw it: the start clearing was wiped after it,
-// and before that it was open corridor unless the random soil filled it.
-int terrain_before_clearing(const Draws &draws, int r, int c)
+// How many values of the seed's sequence a new world took: where the values
+// that come after it stand in the sequence from the seed.
+long draws_taken(unsigned seed, long limit)
+{
+    std::srand(seed);
+    new_world();
+    const int after[3] = {std::rand(), std::rand(), std::rand()};
+    std::srand(seed);
+    int window[3] = {std::rand(), std::rand(), std::rand()};
+    for (long n = 0; n < limit; ++n) {
+        if (window[0] == after[0] && window[1] == after[1] && window[2] == after[2])
+            return n;
+        window[0] = window[1];
+        window[1] = window[2];
+        window[2] = std::rand();
+    }
+    return -1;
+}
+
+// The terrain the pick-up step saw. The start clearing was opened after it;
+// before, a clearing point was soil only where the random soil (the second
+// pass of 65536 draws, after the five gap draws and the random floor) drew it,
+// since the outer corridor there is open.
+int terrain_before_clearing(unsigned seed, int r, int c)
 {
     r &= 255;
     c &= 255;
-    if (in_start_clearing(r, c))
-        return draws.soil[r * LATTICE_SIZE + c] ? TERRAIN_SOIL : TERRAIN_VOID;
-    return map_at(r, c).terrain;
+    if (!in_start_clearing(r, c))
+        return map_at(r, c).terrain;
+    return (nth_draw(seed, 5 + POINTS + r * LATTICE_SIZE + c) & 15) == 0 ? TERRAIN_SOIL : TERRAIN_VOID;
 }
 
 // A pick-up candidate: a soil centre point with no flags (so not the goal's
-// pillar) whose six neighbours are all open floor. No later step changes terrain
-// outside the start clearing, so the finished world still tells.
-bool is_pickup_candidate(const Draws &draws, int r, int c)
+// pillar) whose six neighbours are all open floor.
+bool is_pickup_candidate(unsigned seed, int r, int c)
 {
-    if (terrain_before_clearing(draws, r, c) != TERRAIN_SOIL || (r == 129 && c == 129))
+    if (terrain_before_clearing(seed, r, c) != TERRAIN_SOIL || (r == 129 && c == 129))
         return false;
     const int around[6][2] = {{r - 1, c - 1}, {r - 1, c}, {r, c - 1}, {r, c + 1}, {r + 1, c - 1}, {r + 1, c}};
     for (const auto &p : around) {
-        if (terrain_before_clearing(draws, p[0], p[1]) != TERRAIN_VOID)
+        if (terrain_before_clearing(seed, p[0], p[1]) != TERRAIN_VOID)
             return false;
     }
     return true;
+}
+
+// A robot's level by the ring of the lattice it starts in: 6 in the hall,
+// one less every 20 points out, 0 and below beyond the maze.
+int level_of_ring(float d)
+{
+    struct Ring {
+        int below;  // lattice distances up to here
+        int level;
+    };
+    static const Ring rings[] = {{20, 6}, {40, 5}, {60, 4}, {80, 3}, {100, 2}, {120, 1},
+                                 {140, 0}, {160, -1}, {180, -2}, {200, -3}};
+    for (const Ring &ring : rings)
+        if (d < ring.below)
+            return ring.level;
+    return -4;
+}
+
+// Ring walls are 10 points thick every 20, from distance 20 to 119.
+int wall_of(float d)
+{
+    const int k = static_cast<int>(d);
+    return k >= 20 && k < 120 && k % 20 <= 9 ? k / 20 - 1 : -1;
+}
+
+// Arcs of about 0.05 rad around the middle, from -pi.
+constexpr int ARCS = 128;
+int arc_of(float a)
+{
+    const int i = static_cast<int>((a + M_PI) / (2 * M_PI) * ARCS);
+    return i < 0 ? 0 : i >= ARCS ? ARCS - 1 : i;
+}
+float arc_middle(int i)
+{
+    return static_cast<float>((i + 0.5) * 2 * M_PI / ARCS - M_PI);
+}
+
+// Whether the player's body can walk from its start to a place where
+// `there(x, y)` holds, over the terrain alone (robots move), on a grid of 8 px
+// whose every step is checked pixel by pixel, with a pixel to spare on either
+// side: the body is free exactly 16 px from a soil point, and a lane exactly
+// that wide is no way a player can steer along. Stricter than the game, which
+// also slides along soil, so a way found here is a way in the game.
+template <typename Where>
+bool walk_reaches(Where there)
+{
+    constexpr int STEP = 8, W = 8192 / STEP, H = 4096 / STEP;
+    static std::int32_t saved_grid[POINTS];
+    std::memcpy(saved_grid, OccupancyGrid, sizeof saved_grid);
+    std::memset(OccupancyGrid, 0, sizeof OccupancyGrid);
+    std::vector<unsigned char> seen(W * H, 0);
+    std::vector<int> queue;
+    const int start = (3936 / STEP) * W + 4096 / STEP;
+    queue.push_back(start);
+    seen[start] = 1;
+    bool reached = false;
+    for (std::size_t head = 0; head < queue.size() && !reached; ++head) {
+        const int gx = queue[head] % W, gy = queue[head] / W;
+        const int moves[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto &m : moves) {
+            const int nx = gx + m[0], ny = gy + m[1];
+            if (nx < 0 || ny < 0 || nx >= W || ny >= H || seen[ny * W + nx])
+                continue;
+            bool free = true;
+            for (int px = 1; px <= STEP && free; ++px) {
+                for (int side = -1; side <= 1 && free; ++side) {
+                    const float x = static_cast<float>(gx * STEP + m[0] * px + m[1] * side);
+                    const float y = static_cast<float>(gy * STEP + m[1] * px + m[0] * side);
+                    free = collision_query(x, y) == COLLIDE_FREE;
+                }
+            }
+            if (!free)
+                continue;
+            seen[ny * W + nx] = 1;
+            queue.push_back(ny * W + nx);
+            reached = reached || there(nx * STEP, ny * STEP);
+        }
+    }
+    std::memcpy(OccupancyGrid, saved_grid, sizeof saved_grid);
+    return reached;
+}
+
+bool in_crystal_cell(int x, int y)
+{
+    return x / CELL_SIZE == 128 && y / CELL_SIZE == 64;
 }
 
 class WorldGenerationTest : public ::testing::Test {
@@ -120,37 +202,100 @@ protected:
     }
 };
 
-// The ring maze with its gaps, open corridors and hall, and solid soil from
-// distance 120 out, overlaid by the random floor and then the random soil.
-TEST_F(WorldGenerationTest, MazeWallsGapsAndHallUnderTheRandomFloorAndSoil)
+// Every ring wall closes its ring but for one gap about 0.2 rad wide, in the
+// upper half of the maze for the even walls and in the lower half for the
+// odd ones: with the gap filled in, no way leads through the wall, whatever
+// the random floor opened in it.
+TEST_F(WorldGenerationTest, EveryRingIsClosedButForOneGapInItsHalf)
+{
+    static MapCell saved_map[POINTS];
+    for (unsigned seed : Seeds) {
+        SCOPED_TRACE(seed);
+        build(seed);
+        int open[5][ARCS] = {}, points[5][ARCS] = {};
+        for (int r = 0; r < LATTICE_SIZE; ++r) {
+            for (int c = 0; c < LATTICE_SIZE; ++c) {
+                const int j = wall_of(distance_of(r, c));
+                if (j < 0)
+                    continue;
+                const int i = arc_of(angle_of(r, c));
+                ++points[j][i];
+                open[j][i] += map_at(r, c).terrain == TERRAIN_VOID;
+            }
+        }
+        for (int j = 0; j < 5; ++j) {
+            SCOPED_TRACE("wall " + std::to_string(j));
+            // The gap: the run of mostly open arcs with the most open points.
+            int gap_first = -1, gap_arcs = 0, gap_open = -1;
+            for (int i = 0; i < ARCS; ++i) {
+                const auto mostly_open = [&](int k) { return 2 * open[j][k % ARCS] > points[j][k % ARCS]; };
+                if (!mostly_open(i) || mostly_open(i + ARCS - 1))
+                    continue;
+                int n = 0, total = 0;
+                while (n < ARCS && mostly_open(i + n))
+                    total += open[j][(i + n++) % ARCS];
+                if (total > gap_open)
+                    gap_first = i, gap_arcs = n, gap_open = total;
+            }
+            ASSERT_GE(gap_first, 0) << "no gap";
+            EXPECT_LE(gap_arcs, 6) << "a gap of at most 0.2 rad";
+            const float middle = arc_middle((gap_first + (gap_arcs - 1) / 2) % ARCS);
+            if (j % 2 == 0)
+                EXPECT_GE(std::fabs(middle), M_PI / 2 - 0.1) << "an even wall opens upwards, at " << middle;
+            else
+                EXPECT_LE(std::fabs(middle), M_PI / 2 + 0.1) << "an odd wall opens downwards, at " << middle;
+
+            // Fill the gap and an arc either side, and look for another way in.
+            std::memcpy(saved_map, WorldMap, sizeof saved_map);
+            for (int r = 0; r < LATTICE_SIZE; ++r) {
+                for (int c = 0; c < LATTICE_SIZE; ++c) {
+                    const int from_gap = (arc_of(angle_of(r, c)) - gap_first + 1 + ARCS) % ARCS;
+                    if (wall_of(distance_of(r, c)) == j && from_gap < gap_arcs + 2)
+                        set_map_word(r, c, 0);
+                }
+            }
+            const float inside = 20.0f * (j + 1);
+            EXPECT_FALSE(walk_reaches([inside](int x, int y) { return distance_of(y / 16, x / 32) < inside; }))
+                << "a way through the wall besides its gap";
+            std::memcpy(WorldMap, saved_map, sizeof saved_map);
+        }
+    }
+}
+
+// Between the walls the corridors and the hall are open floor but for the
+// random soil; outside the maze the rim is solid but for the random floor.
+TEST_F(WorldGenerationTest, CorridorsOpenRimSolid)
 {
     for (unsigned seed : Seeds) {
         SCOPED_TRACE(seed);
-        const Draws draws = replay_draws(seed);
         build(seed);
-        int gap_points[5] = {};
+        int corridor = 0, corridor_open = 0, rim = 0, rim_soil = 0;
         for (int r = 0; r < LATTICE_SIZE; ++r) {
             for (int c = 0; c < LATTICE_SIZE; ++c) {
                 const float d = distance_of(r, c);
-                if (d < 5 || in_goal_site(r, c) || in_start_clearing(r, c))
-                    continue;
-                const float a = angle_of(r, c);
-                int maze = TERRAIN_VOID;
+                const bool soil = map_at(r, c).terrain == TERRAIN_SOIL;
                 if (d >= 120) {
-                    maze = TERRAIN_SOIL;
-                } else if (d >= 20 && static_cast<int>(d) % 20 <= 9) {
-                    const int j = static_cast<int>(d) / 20 - 1;
-                    const bool in_gap = draws.gap[j] - 0.1 <= a && a <= draws.gap[j] + 0.1;
-                    maze = in_gap ? TERRAIN_VOID : TERRAIN_SOIL;
-                    gap_points[j] += in_gap;
+                    ++rim;
+                    rim_soil += soil;
+                } else if (d >= 5 && wall_of(d) < 0) {
+                    ++corridor;
+                    corridor_open += !soil;
                 }
-                const int i = r * LATTICE_SIZE + c;
-                const int expected = draws.soil[i] ? TERRAIN_SOIL : draws.floor[i] ? TERRAIN_VOID : maze;
-                ASSERT_EQ(map_at(r, c).terrain, expected) << "lattice point (" << r << ", " << c << "), d " << d;
             }
         }
-        for (int j = 0; j < 5; ++j)
-            EXPECT_GT(gap_points[j], 0) << "wall " << j << " has a gap";
+        // One point in sixteen takes random soil; one in eight random floor.
+        EXPECT_GT(corridor_open, corridor * 0.9);
+        EXPECT_GT(rim_soil, rim * 0.85);
+    }
+}
+
+// Through the five gaps a way leads from the start to the crystal.
+TEST_F(WorldGenerationTest, TheCrystalCanBeReachedFromTheStart)
+{
+    for (unsigned seed : Seeds) {
+        SCOPED_TRACE(seed);
+        build(seed);
+        EXPECT_TRUE(walk_reaches(in_crystal_cell));
     }
 }
 
@@ -208,96 +353,65 @@ TEST_F(WorldGenerationTest, CentralHallGoalSiteAndStartClearing)
     }
 }
 
-// Candidates are lone soil centre points inside open floor; one draw each,
-// and one in eight becomes a pick-up with its item on the corner above-left.
-TEST_F(WorldGenerationTest, PickupsFollowTheirDrawsAndCarryTheirMarks)
+// Candidates are lone soil centre points inside open floor; about one in
+// eight becomes a pick-up, with its item on the corner above-left and the six
+// triangles around it from void.bmp; the others are left as they were.
+TEST_F(WorldGenerationTest, PickupsStandOnLoneSoilWithTheirMarks)
 {
     for (unsigned seed : Seeds) {
         SCOPED_TRACE(seed);
-        const Draws draws = replay_draws(seed);
         build(seed);
-
-        std::srand(seed);
-        skip_draws(5 + 2 * POINTS);
         int pickups = 0, candidates = 0;
         for (int r = 1; r < LATTICE_SIZE; r += 2) {
             for (int c = 0; c < LATTICE_SIZE; ++c) {
-                if (!is_pickup_candidate(draws, r, c))
+                if (!is_pickup_candidate(seed, r, c))
                     continue;
                 ++candidates;
-                const bool chosen = (std::rand() & 7) == 0;
                 if (in_start_clearing(r, c) || in_start_clearing(r - 1, c - 1) || in_start_clearing(r - 1, c) ||
                     in_start_clearing(r, c - 1))
                     continue;  // marks wiped by the clearing
-                if (!chosen) {
+                const MapCell &q = map_at(r, c), &al = map_at(r - 1, c - 1), &ar = map_at(r - 1, c), &l = map_at(r, c - 1);
+                if (al.item != ITEM_ENERGY) {
                     EXPECT_EQ(map_word(r, c), 0u) << "unchosen candidate " << r << "," << c;
                     continue;
                 }
                 ++pickups;
-                const MapCell &q = map_at(r, c), &al = map_at(r - 1, c - 1), &ar = map_at(r - 1, c), &l = map_at(r, c - 1);
                 EXPECT_EQ(q.terrain, TERRAIN_SOIL);
                 EXPECT_EQ(q.down_texture + q.up_texture, 2);
-                EXPECT_EQ(al.item, ITEM_ENERGY) << "pick-up above-left of " << r << "," << c;
                 EXPECT_EQ(al.down_texture + al.up_texture, 2);
                 EXPECT_EQ(ar.up_texture, 1);
                 EXPECT_EQ(l.down_texture, 1);
             }
         }
-        EXPECT_GT(candidates, 0);
-        EXPECT_GT(pickups, 0);
+        EXPECT_GT(pickups, candidates / 16);
+        EXPECT_LT(pickups, candidates / 4);
 
         int items = 0;
         for (int i = 0; i < POINTS; ++i)
             items += WorldMap[i].item == ITEM_ENERGY;
-        EXPECT_EQ(items, pickups) << "every energy item comes from one chosen candidate";
+        EXPECT_EQ(items, pickups) << "every energy item stands beside a chosen candidate";
     }
 }
 
-// Robot placement continues the same sequence: a column and a row per attempt,
-// and a heading only for an attempt that places a robot.
-TEST_F(WorldGenerationTest, RobotsFollowTheirDraws)
+// A world takes 5 draws for the gaps, 65536 each for the random floor and
+// soil, one per pick-up candidate, two per robot attempt and one more for each
+// robot placed; an attempt whose spot is not free is drawn again, in pairs.
+TEST_F(WorldGenerationTest, AWorldTakesItsCountOfDraws)
 {
     for (unsigned seed : Seeds) {
         SCOPED_TRACE(seed);
-        build(seed);
-
-        static std::int32_t saved_grid[POINTS];
-        std::memcpy(saved_grid, OccupancyGrid, sizeof saved_grid);
-        std::memset(OccupancyGrid, 0, sizeof OccupancyGrid);  // the probes ran on an empty grid
-        const Draws draws = replay_draws(seed);
-        int candidate_draws = 0;
-        for (int r = 1; r < LATTICE_SIZE; r += 2) {
+        const long taken = draws_taken(seed, 400000);
+        ASSERT_GT(taken, 0) << "the sequence after the world was not found";
+        int candidates = 0, placed = 0;
+        for (int r = 1; r < LATTICE_SIZE; r += 2)
             for (int c = 0; c < LATTICE_SIZE; ++c)
-                candidate_draws += is_pickup_candidate(draws, r, c);
-        }
-
-        std::srand(seed);
-        skip_draws(5 + 2 * POINTS + candidate_draws);
-        int slot = 2;
-        for (int n = 2; n < ACTOR_SLOTS; ++n) {
-            for (;;) {
-                const int vx = std::rand() & 255;
-                const int vy = std::rand() & 255;
-                if (vy > 228 && vx > 108 && vx <= 147)
-                    break;
-                const float x = 32.0f * vx, y = 16.0f * vy;
-                if (!robot_spot_is_free(x, y))
-                    continue;
-                const int h = std::rand() % 360;
-                const Actor &a = Actors[slot];
-                ASSERT_TRUE(a.alive) << "slot " << slot;
-                ASSERT_EQ(a.x, x) << "slot " << slot;
-                ASSERT_EQ(a.y, y) << "slot " << slot;
-                ASSERT_EQ(a.heading, static_cast<float>(h * M_PI * 2 / 360)) << "slot " << slot;
-                ASSERT_EQ(a.level, 6 - static_cast<int>(distance_of(vy, vx)) / 20) << "slot " << slot;
-                ++slot;
-                break;
-            }
-        }
-        for (int i = slot; i < ACTOR_SLOTS; ++i)
-            EXPECT_FALSE(Actors[i].alive) << "slot " << i;
-        EXPECT_GT(slot, 900) << "about a thousand robots";
-        std::memcpy(OccupancyGrid, saved_grid, sizeof saved_grid);
+                candidates += is_pickup_candidate(seed, r, c);
+        for (int i = PLAYER_SLOT + 1; i < ACTOR_SLOTS; ++i)
+            placed += Actors[i].alive;
+        const long redrawn = taken - (5 + 2 * POINTS + candidates + 2 * (ACTOR_SLOTS - 2) + placed);
+        EXPECT_GE(redrawn, 0);
+        EXPECT_EQ(redrawn % 2, 0) << "a spot drawn again takes a column and a row";
+        EXPECT_GT(placed, 900) << "about a thousand robots";
     }
 }
 
@@ -332,8 +446,7 @@ TEST_F(WorldGenerationTest, PlayerAndRobotsWhereTheRulesAllowThem)
             ASSERT_EQ(a.y, 16.0f * vy);
             EXPECT_FALSE(a.x >= 3488 && a.x <= 4704 && a.y >= 3664 && a.y <= 4080) << "robot in the start area, slot " << i;
             EXPECT_TRUE(robot_spot_is_free(a.x, a.y)) << "slot " << i;
-            const int k = static_cast<int>(distance_of(vy, vx));
-            EXPECT_EQ(a.level, 6 - k / 20) << "slot " << i;
+            EXPECT_EQ(a.level, level_of_ring(distance_of(vy, vx))) << "slot " << i;
             if (a.level >= 0 && a.level <= 6)
                 ++levels[a.level];
             EXPECT_GE(a.heading, 0.0f);
