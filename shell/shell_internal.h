@@ -9,9 +9,11 @@
 
 // What the loop needs from the platform; the tests drive the loop with their own.
 struct LoopPlatform {
-    int (*read_ticks)();   // the tick counter, read afresh on every call
-    void (*idle)();        // give the processor away for about a millisecond
-    void (*present)();     // show the frame just drawn
+    int (*read_ticks)();           // the tick counter, read afresh on every call
+    // Sleeps until read_ticks() reaches `tick`; may return sooner, and the
+    // loop then only looks again.
+    void (*wait_for_tick)(int tick);
+    void (*present)();             // show the frame just drawn
 };
 
 // Non-zero ends the loop after its current pass; request_quit sets it.
