@@ -3,6 +3,7 @@
 // and a sleep until the next tick in between.
 #include "shell/loop.h"
 
+#include "shell/background.h"
 #include "shell/display.h"
 #include "shell/shell_internal.h"
 
@@ -73,6 +74,12 @@ static void wait_for_timer_tick(int tick)
 void request_quit()
 {
     QuitRequested = 1;
+}
+
+static void present_and_flush()
+{
+    present_frame();
+    flush_display();
 }
 
 void quit_with_failure()
@@ -157,6 +164,6 @@ int run_scene_loop(const SceneTable &scenes, SceneId first)
     if (!TickPostedReady && sem_init(&TickPosted, 0, 0) == 0)
         TickPostedReady = true;
     install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
-    const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_frame};
+    const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush};
     return run_scene_loop_on(scenes, first, platform);
 }
