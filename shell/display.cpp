@@ -2,6 +2,7 @@
 #include "shell/display.h"
 
 #include "shell/assets.h"
+#include "shell/background.h"
 #include "shell/pad.h"
 
 #include <unistd.h>
@@ -156,6 +157,7 @@ int shell_start(void *icon)
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (icon)
         allegro_icon = icon;
+    install_background_manager();
     if (allegro_init() != 0) {
         // On this system that means no X display to open.
         const char *display = std::getenv("DISPLAY");

@@ -1,11 +1,17 @@
 // The scene framework: a fixed 60 Hz update rate counted by the timer, one draw
-// after every pass that updated, and a frame-rate measure over one-second windows.
+// after every pass that updated, a frame-rate measure over one-second windows,
+// and a sleep until the next tick in between.
 #include "shell/loop.h"
 
+#include "shell/background.h"
 #include "shell/display.h"
 #include "shell/shell_internal.h"
 
 #include <allegro.h>
+#include <semaphore.h>
+
+#include <cerrno>
+#include <ctime>
 
 volatile int TickCount = 0;
 int FramesPerSecond = 0;
@@ -23,9 +29,16 @@ static const Scene &scene(SceneId id)
 // What the loop returns once QuitRequested ends it: 1 after quit_with_failure.
 static int QuitStatus = 0;
 
+// Posted by tick_handler after each tick, so that the loop can sleep until
+// the tick it waits for instead of looking every millisecond.
+static sem_t TickPosted;
+static volatile bool TickPostedReady = false;
+
 void tick_handler()
 {
     TickCount = TickCount + 1;
+    if (TickPostedReady)
+        sem_post(&TickPosted);
 }
 END_OF_FUNCTION(tick_handler)
 
@@ -34,14 +47,39 @@ static int read_timer_ticks()
     return TickCount;
 }
 
-static void rest_one_millisecond()
+// The longest one wait lasts: a timer that stopped posting costs the loop a
+// look four times a second, never a hang.
+constexpr long WAIT_LIMIT_NS = 250000000;
+
+static void wait_for_timer_tick(int tick)
 {
-    rest(1);
+    // Posts of ticks the loop has already caught up on are dropped first. A
+    // tick that comes after this still wakes the wait below: the handler
+    // counts before it posts.
+    while (sem_trywait(&TickPosted) == 0) {
+    }
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += WAIT_LIMIT_NS;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_nsec -= 1000000000;
+        ++deadline.tv_sec;
+    }
+    while (TickCount < tick) {
+        if (sem_clockwait(&TickPosted, CLOCK_MONOTONIC, &deadline) != 0 && errno == ETIMEDOUT)
+            return;
+    }
 }
 
 void request_quit()
 {
     QuitRequested = 1;
+}
+
+static void present_and_flush()
+{
+    present_frame();
+    flush_display();
 }
 
 void quit_with_failure()
@@ -107,7 +145,7 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
             }
             last_drawn = next_update;
         } else {
-            platform.idle();
+            platform.wait_for_tick(next_update);
         }
 
         if (QuitRequested)
@@ -123,7 +161,9 @@ int run_scene_loop(const SceneTable &scenes, SceneId first)
     LOCK_VARIABLE(TickCount);
     LOCK_FUNCTION(tick_handler);
     TickCount = 0;
+    if (!TickPostedReady && sem_init(&TickPosted, 0, 0) == 0)
+        TickPostedReady = true;
     install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
-    const LoopPlatform platform = {read_timer_ticks, rest_one_millisecond, present_frame};
+    const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush};
     return run_scene_loop_on(scenes, first, platform);
 }

@@ -1,8 +1,9 @@
 // The scenes and the fixed-rate loop that drives them: 60 updates a second
 // counted by the timer, one draw after every pass that updated, and the frame
-// rate over one-second windows. Scenes hand over to each other by id; the top
-// of the program owns the table that says which scene an id is, so no scene
-// names another and the loop knows none of them.
+// rate over one-second windows; between passes it sleeps until the next tick.
+// Scenes hand over to each other by id; the top of the program owns the table
+// that says which scene an id is, so no scene names another and the loop knows
+// none of them.
 #pragma once
 
 struct Scene {
@@ -43,7 +44,7 @@ int run_scene_loop(const SceneTable &scenes, SceneId first);
 int switch_scene(SceneId next);
 // Ends the loop after its current pass (the menu's Quit).
 void request_quit();
-// The timer callback: TickCount += 1.
+// The timer callback: TickCount += 1, then wakes the loop if it waits.
 void tick_handler();
 // For a scene that finds the program cannot go on (no display mode left, a
 // scene that could not be built): shows the failure message and ends the loop

@@ -9,9 +9,11 @@
 
 // What the loop needs from the platform; the tests drive the loop with their own.
 struct LoopPlatform {
-    int (*read_ticks)();   // the tick counter, read afresh on every call
-    void (*idle)();        // give the processor away for about a millisecond
-    void (*present)();     // show the frame just drawn
+    int (*read_ticks)();           // the tick counter, read afresh on every call
+    // Sleeps until read_ticks() reaches `tick`; may return sooner, and the
+    // loop then only looks again.
+    void (*wait_for_tick)(int tick);
+    void (*present)();             // show the frame just drawn
 };
 
 // Non-zero ends the loop after its current pass; request_quit sets it.
@@ -19,6 +21,24 @@ extern int QuitRequested;
 
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
+
+// What the background thread knows when it plans its next sleep.
+struct BackgroundState {
+    bool display;            // the X display's handler is registered
+    int others;              // other background functions registered
+    bool pointer_countdown;  // the display handler's pointer countdown is running
+    int mixer_frames;        // frames of one mixing period; 0 without a mixing sound driver
+    int mixer_rate;          // mixer frames per second
+};
+
+// The longest the background thread may sleep after it last ran the display's
+// handler, and after it last ran the other functions, in milliseconds; -1:
+// not on a schedule (the display's handler still runs on input and wake-ups).
+struct BackgroundPlan {
+    int display_ms;
+    int others_ms;
+};
+BackgroundPlan plan_background(const BackgroundState &state);
 
 // Makes `scenes` the table switch_scene looks ids up in, for a test that calls
 // scene operations by hand instead of running the loop.

@@ -75,7 +75,7 @@ long wait_for_beat(long beat)
     return midi_pos;
 }
 
-// The scene loop on a clock that moves only when the loop idles; a stop after
+// The scene loop on a clock that moves only when the loop waits; a stop after
 // a few thousand ticks keeps a broken menu from running forever.
 int SimTicks = 0;
 bool SafetyStop = false;
@@ -87,8 +87,8 @@ int sim_ticks()
     }
     return SimTicks;
 }
-void sim_idle() { ++SimTicks; }
-const LoopPlatform SimPlatform = {sim_ticks, sim_idle, present_frame};
+void sim_wait(int) { ++SimTicks; }
+const LoopPlatform SimPlatform = {sim_ticks, sim_wait, present_frame};
 
 class MainMenuScene : public ::testing::Test {
 protected:

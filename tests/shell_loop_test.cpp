@@ -1,11 +1,12 @@
 // The scene loop driven by a simulated clock: time advances only when the
-// loop idles or when a scene says its work took time, so every rule can be
+// loop waits or when a scene says its work took time, so every rule can be
 // checked exactly without waiting.
 #include "shell/shell_internal.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,34 @@ namespace {
 // Simulated time in milliseconds; a tick is due every 1000/60 ms.
 long SimMs = 0;
 int sim_ticks() { return static_cast<int>(SimMs * TICKS_PER_SECOND / 1000); }
-void sim_idle() { SimMs += 1; }
+// The first millisecond at which `tick` is due.
+long ms_of_tick(int tick) { return (static_cast<long>(tick) * 1000 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND; }
+
+// How the platform's wait behaves: it may wake exactly on the tick, a little
+// late (a busy machine), early (a stray wake-up), or only look once a
+// millisecond as a polling loop would.
+enum class Waking { ON_THE_TICK, LATE, EARLY, EVERY_MILLISECOND };
+Waking WaitStyle = Waking::ON_THE_TICK;
+constexpr long LATE_MS = 7;
+int Waits = 0;
+int StopAtWait = -1;   // the process is stopped during this wait...
+long StopMs = 0;       // ...for this long
+void sim_wait(int tick)
+{
+    ++Waits;
+    const long due = ms_of_tick(tick);
+    switch (WaitStyle) {
+    case Waking::ON_THE_TICK: SimMs = std::max(SimMs, due); break;
+    case Waking::LATE: SimMs = std::max(SimMs, due + LATE_MS); break;
+    case Waking::EARLY: SimMs = std::max(SimMs + 1, (SimMs + due) / 2); break;
+    case Waking::EVERY_MILLISECOND: SimMs += 1; break;
+    }
+    if (Waits == StopAtWait)
+        SimMs += StopMs;
+}
 int Presents = 0;
 void sim_present() { ++Presents; }
-const LoopPlatform SimPlatform = {sim_ticks, sim_idle, sim_present};
+const LoopPlatform SimPlatform = {sim_ticks, sim_wait, sim_present};
 
 struct Event {
     char what;   // 'I' init, 'L' leave, 'U' update, 'D' draw
@@ -94,6 +119,10 @@ protected:
     {
         start_headless_allegro();
         SimMs = 0;
+        WaitStyle = Waking::ON_THE_TICK;
+        Waits = 0;
+        StopAtWait = -1;
+        StopMs = 0;
         Presents = 0;
         Log.clear();
         UpdateCostMs = DrawCostMs = StallMsAtUpdate = 0;
@@ -251,6 +280,75 @@ TEST_F(SceneLoop, BacklogWithinTheBoundIsCaughtUpInFull)
         }
     EXPECT_EQ(n, 60);
     EXPECT_EQ(last_tick, 59);
+}
+
+TEST_F(SceneLoop, OneUpdatePerTickForAMinuteHoweverTheWaitWakes)
+{
+    constexpr int MINUTE = 60 * TICKS_PER_SECOND;
+    struct Case {
+        Waking style;
+        const char *name;
+        int most_waits_per_tick;
+    } cases[] = {
+        // A wait that ends on the tick is the only sleep of a pass that keeps up.
+        {Waking::ON_THE_TICK, "on the tick", 1},
+        {Waking::LATE, "late", 1},
+        // Waking too soon or polling costs wake-ups, never an update.
+        {Waking::EARLY, "early", 8},
+        {Waking::EVERY_MILLISECOND, "every millisecond", 17},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        WaitStyle = c.style;
+        QuitAfterUpdates = MINUTE;
+        ASSERT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 0) << c.name;
+        EXPECT_EQ(count('U'), MINUTE) << c.name;
+        EXPECT_EQ(count('D'), MINUTE) << c.name;
+        int n = 0, misplaced = 0;
+        for (const Event &e : Log)
+            if (e.what == 'U')
+                misplaced += e.tick != n++;
+        EXPECT_EQ(misplaced, 0) << c.name << ": updates not on their own tick";
+        EXPECT_LE(Waits, MINUTE * c.most_waits_per_tick) << c.name;
+        EXPECT_GE(Waits, MINUTE - 1) << c.name;
+    }
+}
+
+TEST_F(SceneLoop, ResumesAtNormalSpeedAfterAStopInTheWait)
+{
+    constexpr int STOP_AT = 30;  // the wait before update 30
+    struct Case {
+        long stop_ms;
+        int pass_updates;  // the first pass after the stop
+    } cases[] = {
+        // Six ticks missed: within the bound, all of them are run.
+        {100, 7},
+        // SIGSTOP for five seconds: 300 ticks missed, only the bound is run.
+        {5000, MAX_CATCHUP_UPDATES},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        StopAtWait = STOP_AT;
+        StopMs = c.stop_ms;
+        QuitAfterUpdates = STOP_AT + c.pass_updates + 120;
+        run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
+
+        const std::string s = sequence();
+        const std::size_t pass = 1 + 2 * STOP_AT;
+        EXPECT_EQ(s.substr(pass, c.pass_updates + 1), std::string(c.pass_updates, 'U') + "D")
+            << "stop of " << c.stop_ms << " ms";
+        EXPECT_EQ(s.substr(pass + c.pass_updates + 1, 6), "UDUDUD") << "stop of " << c.stop_ms << " ms";
+        // After that pass, one update per tick again, from the tick it woke on.
+        std::vector<int> ticks;
+        for (const Event &e : Log)
+            if (e.what == 'U')
+                ticks.push_back(e.tick);
+        const int woke = static_cast<int>((ms_of_tick(STOP_AT) + c.stop_ms) * TICKS_PER_SECOND / 1000);
+        ASSERT_EQ(ticks.size(), static_cast<std::size_t>(QuitAfterUpdates));
+        for (std::size_t i = STOP_AT + c.pass_updates; i < ticks.size(); ++i)
+            EXPECT_EQ(ticks[i], woke + 1 + static_cast<int>(i - STOP_AT - c.pass_updates))
+                << "update " << i << " after a stop of " << c.stop_ms << " ms";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "intro/intro.h"
 #include "intro/intro_internal.h"
+#include "shell/assets.h"
+#include "shell/display.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // line feeds, each of at most TEXT_LINE_MAX bytes, none of them below 32, and
 // each one the library measures and draws as text without running away.
 #include "fuzz_support.h"
+#include "shell/display.h"
 
 #include <cstddef>
 #include <cstdint>

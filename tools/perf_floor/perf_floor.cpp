@@ -4,13 +4,26 @@
 // no assets, no sound, no scene. scripts/perf runs it beside the game, and
 // the game's idle cost is given as a multiple of this one's.
 //
+//   perf_floor [--sleep-until-tick]
+//
+// With --sleep-until-tick it is the least program of the game's loop as it
+// is now: the timer also posts a semaphore that the loop sleeps on until its
+// tick, each frame is flushed to the display, and the game's background
+// manager serves the X connection in place of the library's polling thread.
+//
 // Escape, SIGTERM or SIGINT ends it.
+#include "shell/background.h"
+
 #include <allegro.h>
+#include <semaphore.h>
 
 #include <csignal>
+#include <cstring>
 
 static volatile int Ticks = 0;
 static volatile std::sig_atomic_t StopRequested = 0;
+static bool SleepUntilTick = false;
+static sem_t TickPosted;
 
 // The library's own handler shuts it down inside the signal, which can hang
 // on a lock its threads hold; ending the loop lets it shut down normally.
@@ -22,15 +35,33 @@ static void request_stop(int)
 static void count_tick()
 {
     Ticks = Ticks + 1;
+    if (SleepUntilTick)
+        sem_post(&TickPosted);
 }
 END_OF_FUNCTION(count_tick)
 
-int main()
+// Sleeps until `tick` has come, or a signal asks to stop.
+static void wait_for_tick(int tick)
 {
+    while (Ticks < tick && !StopRequested)
+        sem_wait(&TickPosted);
+}
+
+int main(int argc, char **argv)
+{
+    SleepUntilTick = argc > 1 && std::strcmp(argv[1], "--sleep-until-tick") == 0;
+    if (SleepUntilTick) {
+        if (sem_init(&TickPosted, 0, 0) != 0)
+            return 1;
+        install_background_manager();
+    }
     if (allegro_init() != 0)
         return 1;
-    std::signal(SIGTERM, request_stop);
-    std::signal(SIGINT, request_stop);
+    // Without SA_RESTART, so that a signal ends a wait on the semaphore.
+    struct sigaction stop = {};
+    stop.sa_handler = request_stop;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     install_keyboard();
     install_timer();
     const int depth = desktop_color_depth();
@@ -61,7 +92,11 @@ int main()
             ++next_update;
         if (last_drawn < next_update) {
             blit(frame, screen, 0, 0, 0, 0, 320, 240);
+            if (SleepUntilTick)
+                flush_display();
             last_drawn = next_update;
+        } else if (SleepUntilTick) {
+            wait_for_tick(next_update);
         } else {
             rest(1);
         }

@@ -1,0 +1,14 @@
+// The library's background thread, which reads the X connection and feeds the
+// sound driver, made to sleep until it has work: input or a closed window on
+// the connection, a sound period to fill, a pointer countdown of the library's
+// own. The library's thread instead woke a thousand times a second to look.
+#pragma once
+
+// Puts the game's background manager in place of the library's. Call once,
+// before allegro_init.
+void install_background_manager();
+
+// Sends everything drawn so far to the X server, and hands input that the
+// library read meanwhile to the background thread. Call after each frame
+// presented; without it a frame would wait for the next input to be shown.
+void flush_display();
