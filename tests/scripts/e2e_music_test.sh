@@ -4,8 +4,8 @@
 # Music pill redraws only that pill and the music stops; it stays stopped in
 # the game; a second click brings it back, in the menu and in the game.
 #
-# The game starts in a world without robots near the start (a fixed time at
-# start-up), so standing still there the music is all there is to hear.
+# The game starts in a world without robots near the start (a fixed seed),
+# so standing still there the music is all there is to hear.
 # Usage: e2e_music_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -38,7 +38,7 @@ only_music_pill_changed() {
     check same "$work/$1.png" "$work/$2.png" --box 0,92,320,240
 }
 
-SEED_TIME=1704067200
+SEED=1704067200
 start_xvfb || fail "Xvfb did not start"
 [[ -f $run_dir/mars.mid ]] || fail "no music in $run_dir"
 make_game_dir

@@ -10,6 +10,8 @@
 set -u
 run_dir=$1
 work=$(mktemp -d /tmp/crystalcore-damage-XXXXXX)
+# A settings folder of the test's own: no run reads the tester's settings.
+export XDG_CONFIG_HOME=$work/config
 worker_pids=()
 trap 'kill "${worker_pids[@]}" 2>/dev/null; wait; rm -rf "$work"' EXIT
 
