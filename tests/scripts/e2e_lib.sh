@@ -106,10 +106,10 @@ test_library() {
 }
 
 # Starts the game from another working directory, with the display, HOME and
-# output files of this test, and waits for its 320x240 picture window. Its
-# arguments go to the game: with SEED set, --seed SEED first, so that its
-# first world is a known one. GAME_ENV (NAME=VALUE words) adds to its
-# environment.
+# output files of this test, and waits for its picture window: 320x240, or
+# GAME_SIZE ("640 480"). Its arguments go to the game: with SEED set, --seed
+# SEED first, so that its first world is a known one. GAME_ENV (words for
+# env: NAME=VALUE, -u NAME) changes its environment.
 start_game() {
     mkdir -p "$work/elsewhere"
     make_home
@@ -118,9 +118,29 @@ start_game() {
     (cd "$work/elsewhere" && HOME=$work/home exec env ${GAME_ENV[@]+"${GAME_ENV[@]}"} \
         "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
-    within 60 find_window_of_size 320 240 || fail "no 320x240 picture window"
+    local size=(${GAME_SIZE:-320 240})
+    within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
     pointer_aside
 }
+
+audio_bytes() {
+    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
+}
+
+# RMS amplitude (0..1) of about $1 seconds of what the game plays from now
+# on, once what was mixed before has been written.
+listen() {
+    sleep 0.5
+    local from to
+    from=$(audio_bytes)
+    sleep "$1"
+    to=$(audio_bytes)
+    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
+    sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
+        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+}
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
+silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
 
 # Waits for the game to end; sets `status`.
 wait_game_end() {
