@@ -48,9 +48,6 @@ int main(int argc, char **argv)
         break;
     }
 
-    // Every world, robot and footstep comes from rand(): a seed names a whole game.
-    std::srand(options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr)));
-
     // The command line wins over what was remembered, for this run only.
     load_remembered_settings();
     const Settings &remembered = RememberedSettings;
@@ -60,6 +57,11 @@ int main(int argc, char **argv)
 
     if (shell_start(crystalcore_icon_xpm, fullscreen, stretch) != 0)
         return 1;
+    // Every world, robot and footstep comes from rand(): a seed names a whole
+    // game. Seeded once the library is up, since the sound drivers' start-up
+    // may draw from rand() too (PulseAudio's ALSA hook does), which would make
+    // a seed's world depend on the machine's sound set-up.
+    std::srand(options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr)));
     // Made once, here, so that no later game depends on an allocation.
     if (create_minimap_image() != 0) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");

@@ -24,6 +24,9 @@
 // A test can write lines to the fifo at any moment; they take effect from
 // the next poll.
 //
+// Opening the device draws three numbers from rand(), as a system library
+// may while the game's library starts up.
+//
 // With CRYSTALCORE_JOYSTICK_STATS naming a file, every poll rewrites it with
 // the counts so far: "polls P reads R reads_when_gone G most_reads_in_a_poll M".
 #include <dlfcn.h>
@@ -251,6 +254,10 @@ int open_stand_in()
     S.device = ends[0];
     S.feed = ends[1];
     S.gone = false;
+    // Draws from rand() while the library starts, as some system libraries
+    // do (PulseAudio's ALSA hook, for one): a seed's world must not depend on it.
+    for (int i = 0; i < 3; ++i)
+        std::rand();
     static OpenFn real_open = real<OpenFn>("open");
     S.control = real_open(std::getenv("CRYSTALCORE_JOYSTICK"), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (S.control < 0)
