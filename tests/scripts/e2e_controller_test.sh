@@ -52,11 +52,15 @@ push() {
 press() {
     device "button $1 1" "wait 4" "button $1 0"
 }
-# The stand-in's count $1 (polls, reads, reads_when_gone, most_reads_in_a_poll).
+# The stand-in's counts $1... (polls, reads, reads_when_gone,
+# most_reads_in_a_poll), all from one reading of its file, 0 before there is one.
 count() {
-    local n
-    n=$(awk -v k="$1" '{ for (i = 1; i < NF; i += 2) if ($i == k) print $(i + 1) }' "$stats" 2>/dev/null)
-    echo "${n:-0}"
+    local line
+    line=$(cat "$stats" 2>/dev/null)
+    local k
+    for k in "$@"; do
+        awk -v k="$k" '{ for (i = 1; i < NF; i += 2) if ($i == k) v = $(i + 1) } END { print v + 0 }' <<<"$line"
+    done | paste -sd' '
 }
 polls_past() {
     (($(count polls) >= $1))
@@ -168,12 +172,12 @@ note "the game on the controller matches the same keys replayed, $((last + 1)) t
 # --- The device goes away mid-game: the keyboard goes on, no read loop.
 device "stick 0 -32767" "wait 20" "stick 0 0" "wait 10" "gone"
 let_polls_pass 40
-polls_then=$(count polls)
-reads_then=$(count reads_when_gone)
+read -r polls_then reads_then <<<"$(count polls reads_when_gone)"
 ((reads_then >= 1)) || fail "the driver never read the device once it was gone"
 let_polls_pass 60
-polls_since=$(($(count polls) - polls_then))
-reads_since=$(($(count reads_when_gone) - reads_then))
+read -r polls_now reads_now <<<"$(count polls reads_when_gone)"
+polls_since=$((polls_now - polls_then))
+reads_since=$((reads_now - reads_then))
 (($(count most_reads_in_a_poll) <= 2)) || fail "the driver read the device $(count most_reads_in_a_poll) times in one poll"
 ((reads_since <= polls_since + 1)) ||
     fail "more than one read per poll once the device was gone: $reads_since reads in $polls_since polls"
