@@ -5,7 +5,8 @@
 # test writes to a fifo, each let out at a chosen poll of the device, which
 # the game polls once per update.
 #
-# - Any button leaves the intro.
+# - Any button leaves the intro (the first one, which in the menu chooses,
+#   leaves it and chooses nothing).
 # - In the menu one push of the stick moves the focus exactly one item, and
 #   one press of the first button chooses exactly once (the Music label
 #   turns, and only a second press turns it back); the button on Play
@@ -82,14 +83,16 @@ make_game_dir "$traced"
 start_game --window
 [[ -s $stats ]] || within 10 test -s "$stats" || fail "the library's driver never polled the stand-in"
 
-# --- The intro: any button, here the fourth.
+# --- The intro: any button; here the first, which in the menu chooses: the
+# press that left the intro must not choose Play there too.
 within 30 shows_intro || fail "no intro at start-up"
-press 3
+press 0
 within 30 shows_menu_pills || fail "a button in the intro did not lead to the menu"
-note "a button leaves the intro"
+focus_stays 0 || fail "the focus did not start on Play"
+shows_menu_pills || fail "the button that left the intro also chose Play"
+note "a button leaves the intro, and only that"
 
 # --- The menu: one push, one item; one press, one choice.
-focus_stays 0 || fail "the focus did not start on Play"
 push 0 32767
 focus_stays 1 || fail "one push down did not move the focus exactly one item (now $(focused_item 1))"
 push 0 32767
