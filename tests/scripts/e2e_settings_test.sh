@@ -32,6 +32,12 @@ quit() {
     wait_game_end 30
     [[ $status -eq 0 ]] || fail "status $status after Quit"
 }
+# Where the options' labels show X or _ (their first characters, x 53..90),
+# clear of the middle, where the pointer drawn into the picture may stand.
+option_marks=40,57,100,172
+music_mark=40,57,100,92
+display_marks=40,92,100,172
+
 # Lines of the game's standard error that name $1.
 lines_naming() {
     grep -c -F "$1" "$work/game.err"
@@ -74,8 +80,7 @@ key space
 within 30 shows_menu_pills 2 || fail "a key in the intro did not lead to the menu"
 within 30 focus_is 0 2 || fail "Play has no focus"
 shot menu-restart 2
-# The pills; the pointer drawn at the top-left may stand a pixel apart.
-check same "$work/menu-changed.png" "$work/menu-restart.png" --box 20,17,300,222
+check same "$work/menu-changed.png" "$work/menu-restart.png" --box $option_marks
 level=$(listen 2)
 silent "$level" || fail "music heard with Music remembered off (RMS $level)"
 note "the next start: a 640x480 window, the labels as left, no music (RMS $level)"
@@ -93,8 +98,8 @@ has_screen_sized_window || fail "--fullscreen did not start in full screen"
 to_menu
 within 30 focus_is 0 || fail "Play has no focus"
 shot menu-options
-check same "$work/menu-defaults.png" "$work/menu-options.png" --box 0,92,320,240
-check differ "$work/menu-defaults.png" "$work/menu-options.png" --box 0,57,320,92
+check same "$work/menu-defaults.png" "$work/menu-options.png" --box $display_marks
+check differ "$work/menu-defaults.png" "$work/menu-options.png" --box $music_mark
 level=$(listen 2)
 silent "$level" || fail "music heard with --mute (RMS $level)"
 quit
