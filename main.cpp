@@ -1,14 +1,24 @@
-// crystalcore: start the shell, run the scenes from the intro on, and report
-// how it ended (0 after Quit, 1 when the game could not start). This is the
-// one file that knows every scene; the scenes hand over to each other by id.
+// crystalcore: read the command line and the remembered settings, start the
+// shell, run the scenes from the intro on, and report how it ended (0 after
+// Quit, 1 when the game could not start, 2 for a bad command line). This is
+// the one file that knows every scene; the scenes hand over to each other by id.
 #include "game/game.h"
 #include "intro/intro.h"
 #include "menu/menu.h"
+#include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
+#include "shell/options.h"
+#include "shell/settings.h"
 #include "world/world.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#ifndef CRYSTALCORE_VERSION
+#error "CRYSTALCORE_VERSION comes from the build (the Debian changelog's first entry)"
+#endif
 
 // The window icon, generated with the data files (icon.bmp's art as an XPM).
 extern char *crystalcore_icon_xpm[];
@@ -19,10 +29,39 @@ static const SceneTable Scenes = {{
     &GameScene,   // SCENE_GAME
 }};
 
-int main()
+int main(int argc, char **argv)
 {
-    if (shell_start(crystalcore_icon_xpm) != 0)
+    LaunchOptions options;
+    parse_options(argc, argv, &options);
+    switch (options.action) {
+    case LAUNCH_HELP:
+        print_usage(stdout);
+        return 0;
+    case LAUNCH_VERSION:
+        std::printf("crystalcore %s\n", CRYSTALCORE_VERSION);
+        return 0;
+    case LAUNCH_BAD:
+        std::fprintf(stderr, "crystalcore: %s\n", options.error);
+        print_usage(stderr);
+        return 2;
+    default:
+        break;
+    }
+
+    // The command line wins over what was remembered, for this run only.
+    load_remembered_settings();
+    const Settings &remembered = RememberedSettings;
+    MusicAtStart = options.mute ? 0 : remembered.music;
+    const int fullscreen = options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen;
+    const int stretch = options.stretch >= 0 ? options.stretch : remembered.stretch;
+
+    if (shell_start(crystalcore_icon_xpm, fullscreen, stretch) != 0)
         return 1;
+    // Every world, robot and footstep comes from rand(): a seed names a whole
+    // game. Seeded once the library is up, since the sound drivers' start-up
+    // may draw from rand() too (PulseAudio's ALSA hook does), which would make
+    // a seed's world depend on the machine's sound set-up.
+    std::srand(options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr)));
     // Made once, here, so that no later game depends on an allocation.
     if (create_minimap_image() != 0) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");

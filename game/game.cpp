@@ -17,6 +17,7 @@ static constexpr int MENU_MUSIC_VOLUME = 155;
 static int game_init()
 {
     forget_game_frame();  // other scenes have drawn into the BackBuffer meanwhile
+    hold_back_pad_buttons();  // the button that chose Play is no shot
     load_assets();
     if (new_world_due())
         new_world();

@@ -8,13 +8,12 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/pad.h"
+#include "shell/settings.h"
 
 MenuList *MainMenu = nullptr;
 
 static constexpr int MENU_MUSIC_VOLUME = 155;
 static constexpr int ESCAPE_CHARACTER = 27;
-static constexpr int STRETCHED_W = 2 * BACKBUFFER_W;
-static constexpr int STRETCHED_H = 2 * BACKBUFFER_H;
 
 static char *label_of(MenuList *list, int index)
 {
@@ -48,7 +47,8 @@ static void adopt_mode_in_force(MenuList *list)
 // Sets the mode from DisplaySettings. This runs inside menu_list_update, with
 // `screen` at the menu's surface and the real screen in saved_screen; the mode
 // set replaces the real screen, so the swaps below must stay in this order.
-static void change_display(MenuList *list)
+// Returns 0, or -1 when no mode at all could be set and the program ends.
+static int change_display(MenuList *list)
 {
     screen = list->saved_screen;
     reset_display_mode();
@@ -57,13 +57,14 @@ static void change_display(MenuList *list)
         list->saved_screen = nullptr;
         screen = list->surface;
         quit_with_failure();
-        return;
+        return -1;
     }
     adopt_mode_in_force(list);
     list->saved_screen = screen;
     menu_list_relayout(list);
     menu_list_redraw(list);  // draws the items onto the new real screen, as it stands
     screen = list->surface;
+    return 0;
 }
 
 static void on_play(MenuList *, int)
@@ -83,16 +84,21 @@ static void on_music(MenuList *list, int index)
         midi_pause();
     } else {
         show_option(list, index, 1);
-        midi_resume();  // goes on from where the tune was paused
+        resume_music();  // goes on from where the tune was paused
     }
+    remember_setting(SETTING_MUSIC, option_is_on(list, index));
 }
 
+// The display options remember what their label shows once the mode is set:
+// the mode really in force, if the one asked for was refused; a choice that
+// left no mode at all is not remembered.
 static void on_fullscreen(MenuList *list, int index)
 {
     const int on = !option_is_on(list, index);
     show_option(list, index, on);
     DisplaySettings.fullscreen = on;
-    change_display(list);
+    if (change_display(list) == 0)
+        remember_setting(SETTING_FULLSCREEN, option_is_on(list, index));
 }
 
 static void on_stretch(MenuList *list, int index)
@@ -102,7 +108,8 @@ static void on_stretch(MenuList *list, int index)
     DisplaySettings.stretch = on;
     DisplaySettings.width = on ? STRETCHED_W : BACKBUFFER_W;
     DisplaySettings.height = on ? STRETCHED_H : BACKBUFFER_H;
-    change_display(list);
+    if (change_display(list) == 0)
+        remember_setting(SETTING_STRETCH, option_is_on(list, index));
 }
 
 struct MainMenuEntry {
@@ -110,7 +117,8 @@ struct MainMenuEntry {
     MenuAction action;
 };
 
-// In the order of MainMenuItem. The music plays when the menu is built.
+// In the order of MainMenuItem; the options' first characters are set from
+// the start-up state when the menu is built.
 static const MainMenuEntry MainMenuEntries[MENU_ITEM_COUNT] = {
     // label            action
     {"Play",            on_play},
@@ -129,6 +137,7 @@ static int build_main_menu()
     for (const MainMenuEntry &entry : MainMenuEntries)
         if (!menu_list_add(list, entry.label, entry.action))
             return -1;
+    show_option(list, MENU_MUSIC, MusicAtStart != 0);
     show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen != 0);
     show_option(list, MENU_STRETCH, DisplaySettings.stretch != 0);
     // The close button's Escape has character code 0, so it is no shortcut.

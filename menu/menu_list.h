@@ -52,7 +52,9 @@ int menu_list_open(MenuList *list);
 
 // One step of the dialog engine with `screen` pointing at the surface; an
 // action may replace the real screen and the surface meanwhile (see
-// menu_list_relayout). Returns what update_dialog returned; 0 when not open.
+// menu_list_relayout). The engine sees no joystick: a controller reaches the
+// items only as keys the owner feeds in. Returns what update_dialog returned;
+// 0 when not open.
 int menu_list_update(MenuList *list);
 
 // Copies the surface into the BackBuffer.

@@ -28,8 +28,10 @@ MIDI *Music;
 SAMPLE *StepSample;
 SAMPLE *FireSample;
 char **TextFiles[TEXT_FILE_SLOTS];
+int MusicAtStart = 1;
 
 static int AssetsPending = 1;
+static bool MusicStarted = false;
 static int LoadFailures = 0;
 
 static void report_failed_load(const char *name)
@@ -216,8 +218,12 @@ int load_assets()
             break;
         }
         // The tune is driven by the timer; without one (tools, tests) it stays silent.
-        if (timer_driver)
+        // Music off from the start leaves it unstarted: the library cannot
+        // resume a tune paused before it has played its first note.
+        if (timer_driver && MusicAtStart) {
             play_midi(Music, 1);
+            MusicStarted = true;
+        }
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
             ImageTable[i] = load_image(i);
@@ -253,8 +259,21 @@ int load_assets()
     return LoadFailures;
 }
 
+void resume_music()
+{
+    if (!Music || !timer_driver)
+        return;
+    if (MusicStarted) {
+        midi_resume();
+    } else {
+        play_midi(Music, 1);
+        MusicStarted = true;
+    }
+}
+
 void unload_assets()
 {
+    MusicStarted = false;
     if (Music) {
         stop_midi();
         destroy_midi(Music);

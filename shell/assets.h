@@ -65,12 +65,22 @@ extern SAMPLE *FireSample;
 // Each slot: null, or an array of heap strings ending with a null pointer.
 extern char **TextFiles[TEXT_FILE_SLOTS];
 
+// 1: the tune plays from the start; 0: it waits until Music is turned on in
+// the menu. Set once before the assets load (the remembered Music option, or
+// --mute); the menu's Music label starts from it and is the only record of
+// the pause from then on.
+extern int MusicAtStart;
+
+// The tune goes on from where midi_pause stopped it, or starts from the top
+// when it has not played yet (music off from the start).
+void resume_music();
+
 // Loads every asset from DataPath the first time it is called, starts the music
-// and cuts the sprite sheets. Returns the number of failed loads (0 or 1); every
-// later call returns 0. A file fails to load when it is missing, not a regular
-// file, larger than DATA_FILE_MAX, refused by its check (shell/file_checks.h),
-// or (a picture) not of the size its use needs; a failed load prints one line
-// naming the file on stderr.
+// (when MusicAtStart is 1) and cuts the sprite sheets. Returns the number of
+// failed loads (0 or 1); every later call returns 0. A file fails to load when
+// it is missing, not a regular file, larger than DATA_FILE_MAX, refused by its
+// check (shell/file_checks.h), or (a picture) not of the size its use needs;
+// a failed load prints one line naming the file on stderr.
 int load_assets();
 
 // Reads DataPath + `name` into TextFiles[slot], one string per line. Does

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 DisplaySettingsRecord DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
 BITMAP *BackBuffer = nullptr;
@@ -74,6 +73,11 @@ static int set_mode_or_windowed(int card, int w, int h)
     return 0;
 }
 
+static int first_card()
+{
+    return DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
+}
+
 // The first display mode. A desktop of unknown or 8-bit depth gets the first
 // true-colour depth that works, since the game sets no palette.
 static int set_first_mode()
@@ -83,11 +87,11 @@ static int set_first_mode()
     if (desktop != 0 && desktop != 8) {
         DisplaySettings.color_depth = desktop;
         set_color_depth(desktop);
-        return set_mode_or_windowed(GFX_AUTODETECT, DisplaySettings.width, DisplaySettings.height);
+        return set_mode_or_windowed(first_card(), DisplaySettings.width, DisplaySettings.height);
     }
     for (int depth : fallback_depths) {
         set_color_depth(depth);
-        if (set_mode_or_windowed(GFX_AUTODETECT, DisplaySettings.width, DisplaySettings.height) == 0) {
+        if (set_mode_or_windowed(first_card(), DisplaySettings.width, DisplaySettings.height) == 0) {
             DisplaySettings.color_depth = depth;
             return 0;
         }
@@ -152,9 +156,8 @@ int override_library_settings()
     return 0;
 }
 
-int shell_start(void *icon)
+int shell_start(void *icon, int fullscreen, int stretch)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (icon)
         allegro_icon = icon;
     install_background_manager();
@@ -179,8 +182,15 @@ int shell_start(void *icon)
         return 1;
     }
 
-    DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
-    if (set_first_mode() != 0) {
+    DisplaySettings = {stretch ? STRETCHED_W : BACKBUFFER_W, stretch ? STRETCHED_H : BACKBUFFER_H, 0,
+                       fullscreen ? 1 : 0, stretch ? 1 : 0};
+    int no_mode = set_first_mode();
+    if (no_mode != 0 && stretch) {
+        // No doubled mode: the plain size rather than no game.
+        DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, fullscreen ? 1 : 0, 0};
+        no_mode = set_first_mode();
+    }
+    if (no_mode != 0) {
         std::fprintf(stderr, "crystalcore: no 320x240 display mode could be set\n");
         report_failed_start();
         return 1;
@@ -197,7 +207,7 @@ int shell_start(void *icon)
     set_volume_per_voice(1);
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
 
-    // Always 320x240: Stretch is off at start-up, and the mode set above is exact.
+    // Always 320x240, also when the game starts stretched: present_frame scales it.
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     if (!BackBuffer) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");

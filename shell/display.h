@@ -17,6 +17,9 @@ struct DisplaySettingsRecord {
 
 constexpr int BACKBUFFER_W = 320;
 constexpr int BACKBUFFER_H = 240;
+// The screen with Stretch 2x on.
+constexpr int STRETCHED_W = 2 * BACKBUFFER_W;
+constexpr int STRETCHED_H = 2 * BACKBUFFER_H;
 
 // Written by start-up and the menu's display options; read by the mode sets
 // and by present_frame.
@@ -24,10 +27,11 @@ extern DisplaySettingsRecord DisplaySettings;
 // The one 320x240 memory bitmap every scene draws into; made once at start-up.
 extern BITMAP *BackBuffer;
 
-// Starts the library, the display, input, timer and sound, and makes the
-// BackBuffer. `icon` is the XPM for the window icon, or null. Returns 0, or 1
-// after showing the failure message when no display mode or bitmap could be made.
-int shell_start(void *icon);
+// Starts the library, the display (in full screen or a window, stretched or
+// not, as asked), input, timer and sound, and makes the BackBuffer. `icon` is
+// the XPM for the window icon, or null. Returns 0, or 1 after showing the
+// failure message when no display mode or bitmap could be made.
+int shell_start(void *icon, int fullscreen, int stretch);
 
 // Writes the executable's directory, with its trailing separator, into `out`:
 // the bytes of /proc/self/exe as the file system has them, or the library's

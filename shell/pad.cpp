@@ -40,7 +40,12 @@ static unsigned buttons_of(const PadReading &r)
 
 void step_pad(PadState *pad, const PadReading &reading)
 {
-    const unsigned held = directions_of(reading) | buttons_of(reading);
+    if (directions_of(reading) == 0)
+        pad->stick_centred = 1;
+    const unsigned directions_held = pad->stick_centred ? directions_of(reading) : 0;
+    const unsigned reading_held = directions_held | buttons_of(reading);
+    pad->held_back &= reading_held;  // what was let go counts again
+    const unsigned held = reading_held & ~pad->held_back;
     const unsigned before = pad->held;
     pad->pressed = held & ~before;
 
@@ -89,4 +94,11 @@ PadReadFn ReadPad = read_first_controller;
 void update_pad()
 {
     step_pad(&Pad, ReadPad());
+}
+
+void hold_back_pad_buttons()
+{
+    Pad.held_back |= Pad.held & PAD_BUTTONS;
+    Pad.held &= ~PAD_BUTTONS;
+    Pad.pressed &= ~PAD_BUTTONS;
 }

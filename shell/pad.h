@@ -18,17 +18,21 @@ enum PadBit : unsigned {
 };
 
 // A stick this far from its centre (of 127) counts as pushed: a resting
-// analogue stick never drifts past it.
+// analogue stick never drifts past it. A stick that is off-centre from the
+// start (a laptop's motion sensor offered as a joystick, a stick held or
+// stuck) holds no direction until it has once been inside the dead zone.
 constexpr int PAD_DEAD_ZONE = 48;
 // A direction held this many updates starts repeating, once every interval.
 constexpr int PAD_REPEAT_DELAY = 24;
 constexpr int PAD_REPEAT_INTERVAL = 6;
 
 struct PadState {
-    unsigned held;     // PadBits held now
-    unsigned pressed;  // PadBits held now and not at the update before
-    unsigned repeats;  // directions pressed now, or due for a repeat while held
-    int held_ticks;    // updates the current set of directions has been held
+    unsigned held;      // PadBits held now
+    unsigned pressed;   // PadBits held now and not at the update before
+    unsigned repeats;   // directions pressed now, or due for a repeat while held
+    int held_ticks;     // updates the current set of directions has been held
+    int stick_centred;  // 1 once the stick has rested inside the dead zone
+    unsigned held_back; // PadBits that count as let go until they are released
 };
 // Written only by update_pad; the scenes read it after calling it.
 extern PadState Pad;
@@ -40,3 +44,7 @@ void install_pad();
 // Polls the first controller and steps Pad; call once per update. Without a
 // controller, Pad stays all clear.
 void update_pad();
+
+// The buttons held now count as let go until they are released, so that the
+// press that chose Play in the menu does not also fire in the game.
+void hold_back_pad_buttons();

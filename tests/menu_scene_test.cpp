@@ -7,8 +7,10 @@
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/settings.h"
 #include "shell/shell_internal.h"
 #include "support/display.h"
+#include "support/headless.h"
 #include "support/scenes.h"
 
 #include <allegro.h>
@@ -175,6 +177,57 @@ TEST_F(MainMenuScene, MusicTwicePausesThenResumesWhereItStopped)
     EXPECT_STREQ(label(MENU_MUSIC), "X Music");
     EXPECT_GE(midi_pos, paused) << "the tune started again from the top";
     EXPECT_GT(wait_for_beat(paused), paused) << "the tune did not go on";
+}
+
+// Music remembered off: the tune starts paused, the label says so, and the
+// option turns it on from the top of the tune.
+class MusicRememberedOff : public MainMenuScene {
+protected:
+    static void SetUpTestSuite()
+    {
+        MusicAtStart = 0;
+        Started = start_in_menu();
+    }
+};
+
+TEST_F(MusicRememberedOff, StartsPausedWithItsLabelOff)
+{
+    settle();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+    const long at_start = midi_pos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(midi_pos, at_start) << "the tune plays";
+
+    choose(MENU_MUSIC);
+    EXPECT_STREQ(label(MENU_MUSIC), "X Music");
+    EXPECT_GT(wait_for_beat(at_start + 2), at_start + 2) << "the tune did not start";
+}
+
+// Each option chosen is saved at once, as its label shows it after the
+// change; the file keeps what was remembered for the other options, not
+// what this run was started with.
+TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
+{
+    const std::string path = make_scratch_dir("menu-settings") + "crystalcore/settings";
+    std::snprintf(SettingsPath, sizeof SettingsPath, "%s", path.c_str());
+    RememberedSettings = {1, 1, 1};  // this run started without stretch all the same
+    struct Step {
+        int item;
+        const char *file;
+    };
+    const Step steps[] = {
+        {MENU_MUSIC, "music=off\nfullscreen=on\nstretch=on\n"},
+        {MENU_STRETCH, "music=off\nfullscreen=on\nstretch=on\n"},
+        {MENU_STRETCH, "music=off\nfullscreen=on\nstretch=off\n"},
+        {MENU_FULLSCREEN, "music=off\nfullscreen=off\nstretch=off\n"},
+        {MENU_MUSIC, "music=on\nfullscreen=off\nstretch=off\n"},
+    };
+    for (const Step &step : steps) {
+        choose(step.item);
+        const std::string text = read_text_file(path);
+        EXPECT_NE(text.find(step.file), std::string::npos) << "after item " << step.item << ":\n" << text;
+    }
+    SettingsPath[0] = '\0';
 }
 
 // The controller's reading, as the test plays it.

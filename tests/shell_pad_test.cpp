@@ -14,9 +14,17 @@
 
 namespace {
 
-PadState after(std::vector<PadReading> readings)
+// A controller whose stick has rested at its centre once, as after start-up.
+PadState resting()
 {
     PadState pad = {};
+    step_pad(&pad, {0, 0, 0});
+    return pad;
+}
+
+PadState after(std::vector<PadReading> readings)
+{
+    PadState pad = resting();
     for (const PadReading &r : readings)
         step_pad(&pad, r);
     return pad;
@@ -55,11 +63,77 @@ TEST(PadTest, AHeldButtonIsOnePress)
     EXPECT_EQ(after({{0, 0, 1u << 7}}).held, PAD_OTHER_BUTTON);
 }
 
+// A stick that is off-centre from the very first reading holds nothing, in
+// any direction, until it has once come inside the dead zone; buttons are
+// not held back meanwhile.
+TEST(PadTest, AStickOffCentreFromTheStartHoldsNothingUntilCentred)
+{
+    struct Case {
+        const char *what;
+        std::vector<PadReading> readings;
+        std::vector<unsigned> held;  // after each reading
+    };
+    const PadReading tilted = {90, 0, 0}, tilted_more = {127, -90, 0}, rest = {0, 0, 0}, near_rest = {30, -40, 0};
+    const Case cases[] = {
+        {"tilted from the start, for good", {tilted, tilted, tilted_more}, {0, 0, 0}},
+        {"tilted, then centred, then pushed", {tilted, rest, tilted}, {0, 0, PAD_RIGHT}},
+        {"inside the dead zone counts as centred", {tilted_more, near_rest, tilted_more}, {0, 0, PAD_RIGHT | PAD_UP}},
+        {"a button while tilted still presses", {{90, 0, 1}, {90, 0, 1}}, {PAD_BUTTON1, PAD_BUTTON1}},
+        {"centred from the start pushes at once", {rest, tilted}, {0, PAD_RIGHT}},
+        {"centred once stays trusted", {rest, tilted, tilted_more, tilted}, {0, PAD_RIGHT, PAD_RIGHT | PAD_UP, PAD_RIGHT}},
+    };
+    for (const Case &c : cases) {
+        PadState pad = {};
+        std::vector<unsigned> held;
+        for (const PadReading &r : c.readings) {
+            step_pad(&pad, r);
+            held.push_back(pad.held);
+        }
+        EXPECT_EQ(held, c.held) << c.what;
+    }
+    // The first press of a stick that came to rest counts as a press and repeats from there.
+    PadState pad = {};
+    step_pad(&pad, tilted);
+    EXPECT_EQ(pad.repeats, 0u);
+    step_pad(&pad, rest);
+    step_pad(&pad, tilted);
+    EXPECT_EQ(pad.pressed, static_cast<unsigned>(PAD_RIGHT));
+    EXPECT_EQ(pad.repeats, static_cast<unsigned>(PAD_RIGHT));
+}
+
+// The button that chose Play is held back when the game starts: it fires only
+// after it has been let go and pressed again; directions are not held back.
+TEST(PadTest, AButtonHeldBackCountsAgainOnceLetGo)
+{
+    Pad = resting();
+    step_pad(&Pad, {0, -127, 1});
+    ASSERT_EQ(Pad.held, static_cast<unsigned>(PAD_UP | PAD_BUTTON1));
+    hold_back_pad_buttons();
+    EXPECT_EQ(Pad.held, static_cast<unsigned>(PAD_UP));
+
+    struct Step {
+        PadReading reading;
+        unsigned held, pressed;
+    };
+    const Step steps[] = {
+        {{0, -127, 1}, PAD_UP, 0},                         // still down: no shot
+        {{0, -127, 3}, PAD_UP | PAD_BUTTON2, PAD_BUTTON2},  // another button is free
+        {{0, -127, 2}, PAD_UP | PAD_BUTTON2, 0},           // let go
+        {{0, -127, 3}, PAD_UP | PAD_BUTTON1 | PAD_BUTTON2, PAD_BUTTON1},
+    };
+    for (const Step &s : steps) {
+        step_pad(&Pad, s.reading);
+        EXPECT_EQ(Pad.held, s.held) << s.reading.buttons;
+        EXPECT_EQ(Pad.pressed, s.pressed) << s.reading.buttons;
+    }
+    Pad = {};
+}
+
 // A direction held in the menu repeats after a delay, at a steady interval,
 // and a change of direction starts over.
 TEST(PadTest, AHeldDirectionRepeatsAfterADelay)
 {
-    PadState pad = {};
+    PadState pad = resting();
     std::vector<int> repeat_ticks;
     for (int t = 0; t < 60; ++t) {
         step_pad(&pad, {0, 127, 0});
@@ -141,6 +215,7 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
     const PadReadFn saved = ReadPad;
     ReadPad = scripted_reading;
     Pad = {};
+    update_pad();  // the stick at rest before the game, as a player's is
     ASSERT_EQ(replay_start(31), 0);
     for (int t = 0; t < ticks; ++t) {
         Scripted = reading_for(script_keys_at(script, t));

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro"};
+const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings"};
 constexpr int KIND_COUNT = sizeof Kinds / sizeof Kinds[0];
 
 bool make_dir(const std::string &path)
@@ -108,6 +108,14 @@ std::vector<std::string> intro_seeds()
     return seeds;
 }
 
+// A file as the game writes it, one as a person might edit it, and bad lines.
+std::vector<std::string> settings_seeds()
+{
+    return {"# crystalcore: the menu's options, each on or off\nmusic=on\nfullscreen=on\nstretch=off\n",
+            "  Music = OFF\r\nSTRETCH\t=\tyes\r\n\n# note\nfullscreen=0",
+            std::string("music=loud\nvolume=3\n=on\nstretch\nmu\0sic=off\n", 43)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -117,8 +125,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string seeds = argv[1], corpus = argv[2];
-    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(), midi_seeds(), wav_seeds(), text_seeds(),
-                                                      intro_seeds()};
+    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),  midi_seeds(),  wav_seeds(),
+                                                      text_seeds(), intro_seeds(), settings_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;

@@ -13,7 +13,7 @@ run_dir=$1
 source_dir=$2
 source "$source_dir/tests/scripts/e2e_lib.sh"
 
-SEED_TIME=1704067200  # a world without robots near the start
+SEED=1704067200  # a world without robots near the start
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 start_game

@@ -8,16 +8,15 @@
 # the same game (the same picture as before); Escape in the menu quits with
 # status 0.
 #
-# The world is random, seeded from the time at start-up: the game is given a
-# fixed time whose world has no robot near the start, so nothing moves in the
-# picture unless the test moves it.
+# The game is started with the seed of a world that has no robot near the
+# start (--seed), so nothing moves in the picture unless the test moves it.
 # Usage: e2e_game_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 source_dir=$2
 source "$source_dir/tests/scripts/e2e_lib.sh"
 
-SEED_TIME=1704067200
+SEED=1704067200
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 start_game

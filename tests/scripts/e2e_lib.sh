@@ -31,7 +31,7 @@ e2e_cleanup() {
 # status; leaks at exit are reported except the libraries' own (the one
 # suppressions file every test of the sanitizer build shares,
 # matched through the slow unwinder, which follows libraries built without
-# frame pointers); the fixed time may be preloaded ahead of the runtime.
+# frame pointers); a test's stand-in may be preloaded ahead of the runtime.
 # Options set from outside come first; these win where they overlap.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/sanitizer/lsan.supp:print_suppressions=0"
@@ -97,30 +97,50 @@ make_home() {
     write_capture_home "$work/home"
 }
 
-# The world's seed is the time at start-up: with SEED_TIME set (seconds since
-# 1970) the game's time() gives that number (a test-only preload), so its
-# first world is a known one.
-fixed_time_library() {
-    echo "$(dirname "$run_dir")/tests/e2e/libfixed_time.so"
+# A test-only library of the build (tests/e2e/), for GAME_ENV's LD_PRELOAD.
+test_library() {
+    local lib
+    lib="$(dirname "$run_dir")/tests/e2e/lib$1.so"
+    [[ -f $lib ]] || fail "no $lib"
+    echo "$lib"
 }
 
 # Starts the game from another working directory, with the display, HOME and
-# output files of this test, and waits for its 320x240 picture window.
+# output files of this test, and waits for its picture window: 320x240, or
+# GAME_SIZE ("640 480"). Its arguments go to the game: with SEED set, --seed
+# SEED first, so that its first world is a known one. GAME_ENV (words for
+# env: NAME=VALUE, -u NAME) changes its environment.
 start_game() {
     mkdir -p "$work/elsewhere"
     make_home
-    local preload=() lib
-    if [[ -n ${SEED_TIME:-} ]]; then
-        lib=$(fixed_time_library)
-        [[ -f $lib ]] || fail "no $lib"
-        preload=(env LD_PRELOAD="$lib" CRYSTALCORE_TIME="$SEED_TIME")
-    fi
-    (cd "$work/elsewhere" && HOME=$work/home exec "${preload[@]}" "$game_dir/crystalcore") \
-        >"$work/game.out" 2>"$work/game.err" &
+    local args=()
+    [[ -n ${SEED:-} ]] && args=(--seed "$SEED")
+    (cd "$work/elsewhere" && HOME=$work/home exec env ${GAME_ENV[@]+"${GAME_ENV[@]}"} \
+        "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
-    within 60 find_window_of_size 320 240 || fail "no 320x240 picture window"
+    local size=(${GAME_SIZE:-320 240})
+    within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
     pointer_aside
 }
+
+audio_bytes() {
+    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
+}
+
+# RMS amplitude (0..1) of about $1 seconds of what the game plays from now
+# on, once what was mixed before has been written.
+listen() {
+    sleep 0.5
+    local from to
+    from=$(audio_bytes)
+    sleep "$1"
+    to=$(audio_bytes)
+    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
+    sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
+        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+}
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
+silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
 
 # Waits for the game to end; sets `status`.
 wait_game_end() {

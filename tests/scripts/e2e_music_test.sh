@@ -4,32 +4,13 @@
 # Music pill redraws only that pill and the music stops; it stays stopped in
 # the game; a second click brings it back, in the menu and in the game.
 #
-# The game starts in a world without robots near the start (a fixed time at
-# start-up), so standing still there the music is all there is to hear.
+# The game starts in a world without robots near the start (a fixed seed),
+# so standing still there the music is all there is to hear.
 # Usage: e2e_music_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 source_dir=$2
 source "$source_dir/tests/scripts/e2e_lib.sh"
-
-audio_bytes() {
-    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
-}
-
-# RMS amplitude (0..1) of about $1 seconds of audio from now on, once what
-# was mixed before has been written.
-listen() {
-    sleep 0.5
-    local from to
-    from=$(audio_bytes)
-    sleep "$1"
-    to=$(audio_bytes)
-    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
-    sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
-        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
-}
-loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
-silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
 
 # Only the Music pill (y 57..91) changes between captures $1 and $2.
 only_music_pill_changed() {
@@ -38,7 +19,7 @@ only_music_pill_changed() {
     check same "$work/$1.png" "$work/$2.png" --box 0,92,320,240
 }
 
-SEED_TIME=1704067200
+SEED=1704067200
 start_xvfb || fail "Xvfb did not start"
 [[ -f $run_dir/mars.mid ]] || fail "no music in $run_dir"
 make_game_dir

@@ -4,6 +4,11 @@ xvfb_pid=
 game_pid=
 window=
 
+# The game remembers its menu options in a folder of this test's own: it
+# starts from its defaults and never reads or writes the settings of the
+# person running the tests.
+export XDG_CONFIG_HOME=$work/config
+
 # write_capture_home DIR: a HOME whose sound device writes whatever is played
 # to $work/capture.raw (16-bit mono, 22050 Hz) through ALSA's file plugin: the
 # sound code runs as on a desktop, and a machine without a sound card hears

@@ -10,7 +10,7 @@
 # package that CPack makes holds exactly the installed files, depends on the
 # runtime libraries and freepats and on nothing from the build, has the
 # copyright file's contact as its Maintainer, and lintian finds no error or
-# warning.
+# warning. The manual page names every option --help names.
 # Usage: package_install_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -74,9 +74,20 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" >/de
     fail "man cannot format $man_page"
 [[ ! -s $work/man.log ]] || fail "man warns about $man_page"
 LC_ALL=C.UTF-8 man -l -Tascii "$man_page" 2>/dev/null | col -b >"$work/man.txt"
-for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES 'EXIT STATUS' COPYRIGHT; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONTROLS FILES 'EXIT STATUS' COPYRIGHT; do
     grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
 done
+# Every option the installed program's --help names is in the page's synopsis
+# and options; the version it prints is the package's.
+"$link" --help >"$work/help.out" 2>&1 || fail "--help did not exit 0"
+man_options=$(awk '/^[A-Z]/ { on = ($0 == "OPTIONS") } on' "$work/man.txt")
+man_synopsis=$(awk '/^[A-Z]/ { on = ($0 == "SYNOPSIS") } on' "$work/man.txt")
+for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help.out" | sort -u); do
+    grep -q -e "$option\b" <<<"$man_options" || fail "the manual page's OPTIONS do not name $option"
+    grep -q -e "$option\b" <<<"$man_synopsis" || fail "the manual page's SYNOPSIS does not name $option"
+done
+[[ $("$link" --version) == "crystalcore $(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" ]] ||
+    fail "--version prints $("$link" --version)"
 
 metainfo=("$share"/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metadata"

@@ -5,11 +5,17 @@
 # with an absurd or inconsistent header. Each run must end as a clean failed
 # start (status 1, the failure message, one stderr line naming the file) or,
 # where the damage leaves a file the game can use, run normally; none may
-# crash or hang. Two workers, each with its own X server, share the runs.
+# crash or hang. The remembered settings file gets the same damage and more:
+# the game must always start, with what the file still says where it says
+# something usable (Stretch 2x on: a 640x480 window) and the defaults
+# otherwise (320x240), and one stderr line naming the file when anything was
+# wrong with it. Two workers, each with its own X server, share the runs.
 # Usage: reliability_damage_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 work=$(mktemp -d /tmp/crystalcore-damage-XXXXXX)
+# A settings folder of the test's own: no run reads the tester's settings.
+export XDG_CONFIG_HOME=$work/config
 worker_pids=()
 trap 'kill "${worker_pids[@]}" 2>/dev/null; wait; rm -rf "$work"' EXIT
 
@@ -22,11 +28,15 @@ images="icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly
         grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp"
 files="mars.mid $images step.wav fire.wav intro.txt default.cfg"
 
-# The game and its data, the template every run's directory is linked from.
+# The game and its data, the template every run's directory is linked from,
+# with a settings file a run may use as its settings folder (config/).
 mkdir "$work/template" "$work/bin" "$work/home"
 for f in crystalcore $files; do
     cp "$run_dir/$f" "$work/template/" || fail "no $f in $run_dir"
 done
+settings=config/crystalcore/settings
+mkdir -p "$work/template/$(dirname "$settings")"
+printf 'stretch=on\nmusic=off\nfullscreen=off\n' >"$work/template/$settings"
 
 # The library shows its message with xmessage, which waits for a click: this
 # stand-in records the text for the run that asked and answers at once.
@@ -75,10 +85,14 @@ damage() {
     header-cut) head -c 10 "$work/template/$file" >"$path" ;;
     other-bytes) tail -c +8193 "$work/template/crystalcore" | head -c "$size" >"$path" ;;
     directory) mkdir "$path" ;;
-    symlink-loop) ln -s "$file" "$path" ;;
+    symlink-loop) ln -s "$(basename "$file")" "$path" ;;
     pipe) mkfifo "$path" ;;
     device) ln -s /dev/zero "$path" ;;
     huge) truncate -s 40M "$path" ;;
+    folder-is-a-file) rm -rf "$(dirname "$path")" && printf 'x\n' >"$(dirname "$path")" ;;
+    settings-partly) printf 'stretch=on\nvolume=11\nmusic=maybe\n' >"$path" ;;
+    settings-unknown) printf 'colour=blue\n' >"$path" ;;
+    settings-long) { printf 'stretch=on\n'; head -c 5000 "$work/template/crystalcore"; } >"$path" ;;
     *)
         cp "$work/template/$file" "$path"
         case $kind in
@@ -147,12 +161,25 @@ for f in step.wav fire.wav; do
     done
 done
 
-# Running normally: the game's window shows a picture (not one flat colour)
-# and the program is still up.
+# The settings file's runs, as KIND WIDTH MESSAGES: the game starts in a
+# window WIDTH wide (640: the file's Stretch 2x on was used; 320: the
+# defaults) and names the file in that many stderr lines.
+settings_cases=(
+    "missing 320 0" "empty 320 1" "half 640 1" "other-bytes 320 1" "directory 320 1"
+    "symlink-loop 320 1" "pipe 320 1" "device 320 1" "huge 320 1" "folder-is-a-file 320 1"
+    "settings-partly 640 1" "settings-unknown 320 1" "settings-long 640 1"
+)
+for c in "${settings_cases[@]}"; do
+    read -r kind width messages <<<"$c"
+    cases+=("$settings $kind settings:$width:$messages")
+done
+
+# Running normally: the game's window ($3 wide, 320 unless given) shows a
+# picture (not one flat colour) and the program is still up.
 shows_frames() {
-    local pid=$1 out=$2 w
+    local pid=$1 out=$2 width=${3:-320} w
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' || continue
+        xwininfo -id "$w" 2>/dev/null | grep -q "Width: $width\$" || continue
         import -window "$w" "$out.png" 2>/dev/null || continue
         local colours
         colours=$(convert "$out.png" -format '%k' info: 2>/dev/null)
@@ -161,10 +188,50 @@ shows_frames() {
     return 1
 }
 
+# run_settings_case N KIND WIDTH MESSAGES: one run on a damaged settings file,
+# in a window (so that the file's full-screen line cannot matter); prints
+# nothing when it went as it must, else one line saying what happened.
+run_settings_case() {
+    local n=$1 kind=$2 width=$3 messages=$4
+    local dir=$work/run$n
+    cp -al "$work/template" "$dir"
+    damage "$dir" "$settings" "$kind"
+    export MESSAGE_FILE=$dir.message
+    XDG_CONFIG_HOME=$dir/config HOME=$work/home PATH="$work/bin:$PATH" "$dir/crystalcore" --window \
+        >"$dir.out" 2>"$dir.err" &
+    local pid=$! tries=300 up=
+    while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
+        if ((tries % 5 == 0)) && shows_frames "$pid" "$dir" "$width"; then
+            up=1
+            break
+        fi
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    local named
+    named=$(grep -c -F "$dir/$settings" "$dir.err")
+    if grep -q -E 'Sanitizer|runtime error' "$dir.err"; then
+        echo "settings $kind: $(grep -m1 -E 'Sanitizer|runtime error' "$dir.err")"
+    elif [[ -z $up ]]; then
+        echo "settings $kind: no ${width}-wide window with a picture within 30 s: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+    elif ((named != messages)); then
+        echo "settings $kind: stderr names the file $named times, not $messages: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+    fi
+    rm -rf "$dir" "$dir.out" "$dir.err" "$dir.message" "$dir.png"
+}
+
 # run_case N FILE KIND OUTCOME: one run; prints nothing when it went as it must,
-# else one line saying what happened. OUTCOME is fails, runs or either.
+# else one line saying what happened. OUTCOME is fails, runs or either, or
+# settings:WIDTH:MESSAGES for the settings file.
 run_case() {
     local n=$1 file=$2 kind=$3 outcome=$4
+    if [[ $outcome == settings:* ]]; then
+        local width messages
+        IFS=: read -r _ width messages <<<"$outcome"
+        run_settings_case "$n" "$kind" "$width" "$messages"
+        return
+    fi
     local dir=$work/run$n
     cp -al "$work/template" "$dir"
     damage "$dir" "$file" "$kind"
@@ -234,4 +301,4 @@ if [[ -n $problems ]]; then
     echo "$problems"
     fail "$(wc -l <<<"$problems") of ${#cases[@]} damaged runs went wrong"
 fi
-echo "PASS (${#cases[@]} runs of the program on damaged data)"
+echo "PASS (${#cases[@]} runs of the program on damaged data and settings)"

@@ -1,0 +1,337 @@
+// The remembered settings: the reader of any bytes, the file's place, and a
+// writer that never leaves a half-written file.
+#include "shell/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char SettingsPath[SETTINGS_PATH_SIZE] = "";
+Settings RememberedSettings = DEFAULT_SETTINGS;
+
+// After the first failed save nothing more is tried: a folder that cannot be
+// written would otherwise cost a message on every change.
+static bool SavingFailed = false;
+
+static const char *const SettingNames[] = {"music", "fullscreen", "stretch"};
+
+static int *field_of(Settings *s, int key)
+{
+    switch (key) {
+    case SETTING_MUSIC: return &s->music;
+    case SETTING_FULLSCREEN: return &s->fullscreen;
+    default: return &s->stretch;
+    }
+}
+
+// A span of bytes, compared without caring for case; never a C string, so a
+// NUL in a line is just a byte that matches nothing.
+struct Span {
+    const unsigned char *p;
+    std::size_t n;
+};
+
+static bool is_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+static Span trimmed(Span s)
+{
+    while (s.n > 0 && is_blank(s.p[0])) {
+        ++s.p;
+        --s.n;
+    }
+    while (s.n > 0 && is_blank(s.p[s.n - 1]))
+        --s.n;
+    return s;
+}
+
+static bool same_word(Span s, const char *word)
+{
+    const std::size_t n = std::strlen(word);
+    if (s.n != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = s.p[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c != static_cast<unsigned char>(word[i]))
+            return false;
+    }
+    return true;
+}
+
+// 1 or 0 for a value a person would write for on or off; -1 for anything else.
+static int switch_value(Span v)
+{
+    static const char *const on[] = {"on", "yes", "true", "1"};
+    static const char *const off[] = {"off", "no", "false", "0"};
+    for (const char *w : on)
+        if (same_word(v, w))
+            return 1;
+    for (const char *w : off)
+        if (same_word(v, w))
+            return 0;
+    return -1;
+}
+
+// Applies one line; false when it is not understood.
+static bool apply_line(Span line, Settings *out)
+{
+    line = trimmed(line);
+    if (line.n == 0 || line.p[0] == '#')
+        return true;
+    if (line.n > SETTINGS_LINE_MAX)
+        return false;
+    const void *eq = std::memchr(line.p, '=', line.n);
+    if (!eq)
+        return false;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char *>(eq) - line.p);
+    const Span key = trimmed({line.p, at});
+    const int value = switch_value(trimmed({line.p + at + 1, line.n - at - 1}));
+    if (value < 0)
+        return false;
+    for (int k = SETTING_MUSIC; k <= SETTING_STRETCH; ++k) {
+        if (same_word(key, SettingNames[k])) {
+            *field_of(out, k) = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
+{
+    int bad = 0;
+    std::size_t start = 0;
+    while (start < size) {
+        const void *nl = std::memchr(bytes + start, '\n', size - start);
+        const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const unsigned char *>(nl) - bytes) : size;
+        if (!apply_line({bytes + start, end - start}, out))
+            ++bad;
+        start = end + 1;
+    }
+    return bad;
+}
+
+std::size_t format_settings(const Settings &s, char *out, std::size_t size)
+{
+    const int n = std::snprintf(out, size,
+                                "# crystalcore: the menu's options, each on or off\n"
+                                "music=%s\nfullscreen=%s\nstretch=%s\n",
+                                s.music ? "on" : "off", s.fullscreen ? "on" : "off", s.stretch ? "on" : "off");
+    if (n < 0 || static_cast<std::size_t>(n) >= size)
+        return 0;
+    return static_cast<std::size_t>(n);
+}
+
+int settings_path_from(const char *xdg_config_home, const char *home, char *out, std::size_t size)
+{
+    // Relative paths in either are not places (the XDG rules say to ignore them).
+    const char *base = nullptr;
+    const char *below = nullptr;
+    if (xdg_config_home && xdg_config_home[0] == '/') {
+        base = xdg_config_home;
+        below = "crystalcore/settings";
+    } else if (home && home[0] == '/') {
+        base = home;
+        below = ".config/crystalcore/settings";
+    }
+    int n = -1;
+    if (base) {
+        // Without the base's trailing slashes, so that messages name a plain path.
+        std::size_t len = std::strlen(base);
+        while (len > 0 && base[len - 1] == '/')
+            --len;
+        if (len <= SETTINGS_PATH_SIZE)
+            n = std::snprintf(out, size, "%.*s/%s", static_cast<int>(len), base, below);
+    }
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+int read_settings_file(const char *path, Settings *out)
+{
+    // Non-blocking, so that a fifo in the file's place is refused, not waited on.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
+        std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
+                     path, std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        std::fprintf(stderr, "crystalcore: the settings file %s is not a regular file; the settings keep their defaults\n",
+                     path);
+        return -1;
+    }
+    // One byte more than is read, to tell a file cut at the limit.
+    unsigned char bytes[SETTINGS_FILE_MAX + 1];
+    std::size_t got = 0;
+    int error = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    close(fd);
+    if (error != 0) {
+        std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
+                     path, std::strerror(error));
+        return -1;
+    }
+    if (got > SETTINGS_FILE_MAX) {
+        // Only whole lines from the part that is read.
+        std::size_t whole = SETTINGS_FILE_MAX;
+        while (whole > 0 && bytes[whole - 1] != '\n')
+            --whole;
+        parse_settings(bytes, whole, out);
+        std::fprintf(stderr,
+                     "crystalcore: the settings file %s is longer than %zu bytes; only the lines before that are used\n",
+                     path, SETTINGS_FILE_MAX);
+        return -1;
+    }
+    if (got == 0) {
+        // Nothing in it at all: more likely a file cut short than a choice.
+        std::fprintf(stderr, "crystalcore: the settings file %s is empty; the settings keep their defaults\n", path);
+        return -1;
+    }
+    const int bad = parse_settings(bytes, got, out);
+    if (bad > 0) {
+        std::fprintf(stderr, "crystalcore: the settings file %s has %d line%s that %s not understood; %s\n", path, bad,
+                     bad == 1 ? "" : "s", bad == 1 ? "is" : "are", "what they set keeps its default");
+        return -1;
+    }
+    return 0;
+}
+
+// Makes the folder `dir` and every missing folder above it.
+static int make_folders(char *dir)
+{
+    for (char *p = dir + 1;; ++p) {
+        if (*p != '/' && *p != '\0')
+            continue;
+        const char was = *p;
+        *p = '\0';
+        int why = 0;
+        if (mkdir(dir, 0700) != 0) {
+            why = errno;
+            // Already there (some file systems refuse mkdir before they look).
+            struct stat st;
+            if (stat(dir, &st) == 0)
+                why = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        }
+        *p = was;
+        if (why != 0) {
+            errno = why;
+            return -1;
+        }
+        if (was == '\0')
+            break;
+    }
+    return 0;
+}
+
+static int write_all(int fd, const char *text, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, text + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return -1;
+    }
+    return 0;
+}
+
+int write_settings_file(const char *path, const Settings &s)
+{
+    char text[256];
+    const std::size_t size = format_settings(s, text, sizeof text);
+    char dir[SETTINGS_PATH_SIZE];
+    char temp[SETTINGS_PATH_SIZE];
+    const char *slash = std::strrchr(path, '/');
+    if (path[0] != '/' || slash == path) {
+        errno = EINVAL;  // only a file in a folder of an absolute path
+        return -1;
+    }
+    if (size == 0 || static_cast<std::size_t>(slash - path) >= sizeof dir ||
+        std::snprintf(temp, sizeof temp, "%.*s/.settings-XXXXXX", static_cast<int>(slash - path), path) >=
+            static_cast<int>(sizeof temp)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(dir, path, static_cast<std::size_t>(slash - path));
+    dir[slash - path] = '\0';
+    if (make_folders(dir) != 0)
+        return -1;
+
+    const int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Written and flushed to the disk before it takes the old file's name.
+    int failed = write_all(fd, text, size) != 0 || fsync(fd) != 0;
+    int why = errno;
+    if (close(fd) != 0 && !failed) {
+        failed = 1;
+        why = errno;
+    }
+    if (!failed && rename(temp, path) != 0) {
+        failed = 1;
+        why = errno;
+    }
+    if (failed) {
+        unlink(temp);
+        errno = why;
+        return -1;
+    }
+    // The new name itself on the disk too; a folder that refuses is no failure.
+    const int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        close(dir_fd);
+    }
+    return 0;
+}
+
+void load_remembered_settings()
+{
+    RememberedSettings = DEFAULT_SETTINGS;
+    SavingFailed = false;
+    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath,
+                           sizeof SettingsPath) != 0)
+        return;
+    read_settings_file(SettingsPath, &RememberedSettings);
+}
+
+void remember_setting(SettingKey key, int on)
+{
+    *field_of(&RememberedSettings, key) = on ? 1 : 0;
+    if (SettingsPath[0] == '\0' || SavingFailed)
+        return;
+    if (write_settings_file(SettingsPath, RememberedSettings) != 0) {
+        SavingFailed = true;
+        std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
+                     SettingsPath, std::strerror(errno));
+    }
+}

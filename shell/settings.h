@@ -1,0 +1,74 @@
+// The menu's Music, Fullscreen and Stretch 2x, remembered between runs in a
+// few key=value lines a person can read and edit:
+//
+//     music=on
+//     fullscreen=on
+//     stretch=off
+//
+// in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
+// file never stops the game: what can be used is used, the rest keeps its
+// default, and one line on stderr names the file.
+#pragma once
+
+#include <cstddef>
+
+struct Settings {
+    int music;       // 1: the tune plays
+    int fullscreen;  // 1: full screen, 0: a window
+    int stretch;     // 1: Stretch 2x
+};
+
+// The start-up without a settings file: full screen, no stretch, music on.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0};
+
+// A settings file longer than this is read only this far.
+constexpr std::size_t SETTINGS_FILE_MAX = 4096;
+// A longer line is not understood.
+constexpr std::size_t SETTINGS_LINE_MAX = 200;
+constexpr std::size_t SETTINGS_PATH_SIZE = 1024;
+
+enum SettingKey { SETTING_MUSIC, SETTING_FULLSCREEN, SETTING_STRETCH };
+
+// Reads settings lines from any bytes over `out`: each understood line sets
+// its key, the last one wins; blank lines and lines starting with '#' are
+// skipped. Returns the number of lines not understood (unknown key or value,
+// no '=', too long, or not text).
+int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out);
+
+// The file's text for `s`, with a comment line first. Returns its length, or
+// 0 when `size` is too small.
+std::size_t format_settings(const Settings &s, char *out, std::size_t size);
+
+// The settings file's path from the two variables' values (either may be
+// null): $XDG_CONFIG_HOME/crystalcore/settings when it is an absolute path,
+// else $HOME/.config/crystalcore/settings. Returns 0, or -1 (and an empty
+// `out`) when there is no place for it or the path does not fit.
+int settings_path_from(const char *xdg_config_home, const char *home, char *out, std::size_t size);
+
+// Reads the file at `path` over `out`. A missing file leaves `out` as it
+// was, silently; an unreadable or empty one, one that is not a regular file,
+// or one with lines not understood or cut at SETTINGS_FILE_MAX, keeps what
+// could be used and prints one line naming the file on stderr. Never waits
+// on a pipe. Returns 0 when the file was missing or read whole and
+// understood, -1 after a message.
+int read_settings_file(const char *path, Settings *out);
+
+// Writes `s` to `path` through a temporary file in the same folder, flushed
+// to the disk and then renamed over the old file, so the file is never left
+// half-written; the folders are made when missing. Returns 0, or -1 with
+// errno set (the temporary file removed).
+int write_settings_file(const char *path, const Settings &s);
+
+// The settings of this program: where they are kept (empty: nothing is
+// saved) and what the file holds now. Set up once at start-up.
+extern char SettingsPath[SETTINGS_PATH_SIZE];
+extern Settings RememberedSettings;
+
+// Makes SettingsPath from the environment and reads it into
+// RememberedSettings (the defaults where the file says nothing).
+void load_remembered_settings();
+
+// Remembers one option the player changed in the menu, and saves the file at
+// once. The first save that fails prints one line on stderr; after it this
+// run saves nothing more.
+void remember_setting(SettingKey key, int on);

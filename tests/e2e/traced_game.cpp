@@ -1,0 +1,57 @@
+// A test-only build of the game for the end-to-end suite: the shipped main
+// and game library, linked with --wrap=play_tick so that every tick of the
+// game in play is written to the file CRYSTALCORE_TRACE names:
+//
+//   keys T H             from tick T on, the held keys are H (HeldKey bits)
+//   tick T digest D      after tick T, when T + 1 is a multiple of 60: the
+//                        state digest, as `replay --every 60` prints it
+//
+// Ticks count from the first tick of the first game. A test turns the keys
+// lines into a key script and plays it headless with the replay tool: the
+// digests must match. The rules, the scenes and the drawing are the shipped
+// ones. Never installed.
+#include "actors/actors.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int DIGEST_EVERY = 60;
+
+std::FILE *trace_file()
+{
+    static std::FILE *file = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char *path = std::getenv("CRYSTALCORE_TRACE");
+        if (path && *path)
+            file = std::fopen(path, "w");
+    }
+    return file;
+}
+
+int Tick = 0;
+unsigned LastHeld = ~0u;
+
+}  // namespace
+
+extern "C" int __real__Z9play_tickj(unsigned held);
+
+// Every call of play_tick(held) from the game scene lands here.
+extern "C" int __wrap__Z9play_tickj(unsigned held)
+{
+    std::FILE *f = trace_file();
+    if (f && held != LastHeld)
+        std::fprintf(f, "keys %d %u\n", Tick, held);
+    LastHeld = held;
+    const int result = __real__Z9play_tickj(held);
+    if (f && (Tick + 1) % DIGEST_EVERY == 0)
+        std::fprintf(f, "tick %d digest %016" PRIx64 "\n", Tick, simulation_digest());
+    if (f)
+        std::fflush(f);
+    ++Tick;
+    return result;
+}

@@ -1,0 +1,33 @@
+// The settings reader on any bytes: every setting stays on or off, no more
+// lines are refused than there are, and what it read survives the writer
+// and the reader again unchanged.
+#include "fuzz_support.h"
+#include "shell/settings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Settings s = DEFAULT_SETTINGS;
+    const int bad = parse_settings(data, size, &s);
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < size; ++i)
+        lines += data[i] == '\n';
+    if (bad < 0 || static_cast<std::size_t>(bad) > lines)
+        broken_promise("more lines refused than there are");
+    for (int v : {s.music, s.fullscreen, s.stretch})
+        if (v != 0 && v != 1)
+            broken_promise("a setting neither on nor off");
+
+    char text[256];
+    const std::size_t n = format_settings(s, text, sizeof text);
+    if (n == 0)
+        broken_promise("the writer could not write what was read");
+    Settings again = {7, 7, 7};
+    if (parse_settings(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 ||
+        again.music != s.music || again.fullscreen != s.fullscreen || again.stretch != s.stretch)
+        broken_promise("what was written does not read back the same");
+    return 0;
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real program's command line, with no X display at all: --help and
+# --version answer on standard output with status 0; a bad command line gets
+# its reason and the usage on standard error and status 2; none of them
+# starts anything (no data path line, and no attempt at a display, which
+# would end in status 1 here). A good command line goes on to the start-up,
+# which then fails for want of a display.
+# Usage: shell_command_line_test.sh RUN_DIR SOURCE_DIR
+set -u
+run_dir=$1
+source_dir=$2
+game=$run_dir/crystalcore
+work=$(mktemp -d /tmp/crystalcore-command-line-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+[[ -x $game ]] || fail "no game in $run_dir"
+version=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version) || fail "no version in the changelog"
+
+# The cases, as STATUS|STREAM|TEXT|ARGUMENTS: the exit status, where the
+# answer goes (out, err), a line it must hold, and the arguments.
+cases=(
+    "0|out|Usage: crystalcore [OPTION]...|--help"
+    "0|out|Usage: crystalcore [OPTION]...|-h"
+    "0|out|Usage: crystalcore [OPTION]...|--mute --help --window"
+    "0|out|crystalcore $version|--version"
+    "2|err|crystalcore: unknown option '--bogus'|--bogus"
+    "2|err|crystalcore: unknown option '-x'|-x"
+    "2|err|crystalcore: unexpected argument 'stray'|stray"
+    "2|err|crystalcore: unexpected argument 'stray'|--window stray --mute"
+    "2|err|crystalcore: unexpected argument 'stray'|--help stray"
+    "2|err|crystalcore: option '--mute=yes' takes no value|--mute=yes"
+    "2|err|crystalcore: option '--seed' needs a value|--seed"
+    "2|err|crystalcore: --seed needs a whole number from 0 to 4294967295, not '4294967296'|--seed 4294967296"
+    "2|err|crystalcore: --seed needs a whole number from 0 to 4294967295, not '-1'|--seed -1"
+    "2|err|crystalcore: ambiguous option '--s': more than one option starts so|--s"
+)
+n=0
+for c in "${cases[@]}"; do
+    IFS='|' read -r want stream text args <<<"$c"
+    n=$((n + 1))
+    # shellcheck disable=SC2086 # the arguments are words
+    env -u DISPLAY "$game" $args >"$work/$n.out" 2>"$work/$n.err"
+    status=$?
+    [[ $status -eq $want ]] || fail "'$args': status $status, not $want: $(head -2 "$work/$n.err")"
+    grep -qxF -- "$text" "$work/$n.$stream" || fail "'$args': no line '$text' on std$stream: $(head -2 "$work/$n.$stream")"
+    other=$([[ $stream == out ]] && echo err || echo out)
+    [[ ! -s $work/$n.$other ]] || fail "'$args': something on std$other: $(head -2 "$work/$n.$other")"
+    if [[ $want -eq 2 ]]; then
+        grep -qxF "Usage: crystalcore [OPTION]..." "$work/$n.err" || fail "'$args': no usage on stderr"
+        [[ $(grep -c '^crystalcore:' "$work/$n.err") -eq 1 ]] || fail "'$args': not one line of reason"
+    fi
+done
+echo "ok: $n command lines answered without starting anything"
+
+# A good command line starts up, and stops at the missing display.
+env -u DISPLAY XDG_CONFIG_HOME="$work/config" "$game" --window --stretch --mute --seed 7 >"$work/good.out" 2>"$work/good.err"
+status=$?
+[[ $status -eq 1 ]] || fail "a good command line without a display: status $status, not 1"
+grep -q 'no X display' "$work/good.err" || fail "a good command line did not reach the start-up: $(head -2 "$work/good.err")"
+echo "ok: a good command line goes on to the start-up"
+echo "PASS"

@@ -1,0 +1,304 @@
+// The remembered settings: the reader on any bytes, the file's place from
+// the environment, the file read in every bad shape it can take, and the
+// writer that never leaves a half-written file.
+#include "shell/settings.h"
+#include "support/headless.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Found by argument lookup, so beside Settings in the global namespace.
+static bool operator==(const Settings &a, const Settings &b)
+{
+    return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch;
+}
+
+static std::ostream &operator<<(std::ostream &out, const Settings &s)
+{
+    return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch;
+}
+
+namespace {
+
+TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
+{
+    struct Case {
+        std::string bytes;
+        Settings expected;
+        int bad;
+    };
+    const Case cases[] = {
+        {"", {1, 1, 0}, 0},
+        {"music=off\n", {0, 1, 0}, 0},
+        {"music=off\nfullscreen=off\nstretch=on\n", {0, 0, 1}, 0},
+        {"  Music =  OFF \r\nSTRETCH\t=\tYes\r\n", {0, 1, 1}, 0},  // spaces, case, CRLF
+        {"fullscreen=no\nstretch=true\nmusic=0", {0, 0, 1}, 0},     // no line feed at the end
+        {"# a comment=off\n\n   \n#music=off\nstretch=1\n", {1, 1, 1}, 0},
+        {"music=off\nmusic=on\n", {1, 1, 0}, 0},  // the last one wins
+        {"music=loud\n", {1, 1, 0}, 1},           // unknown value
+        {"volume=3\nstretch=on\n", {1, 1, 1}, 1}, // unknown key
+        {"music\n", {1, 1, 0}, 1},
+        {"=on\n", {1, 1, 0}, 1},
+        {"music=\n", {1, 1, 0}, 1},
+        {"music=on=off\n", {1, 1, 0}, 1},
+        {"stretch=on\nbogus\nmusic=off\n", {0, 1, 1}, 1},
+        {std::string("mu\0sic=off\nstretch=on\n", 22), {1, 1, 1}, 1},  // a NUL inside a line
+        {std::string("music=off\0\n", 11), {1, 1, 0}, 1},
+        {"music=" + std::string(SETTINGS_LINE_MAX, ' ') + "off\n", {1, 1, 0}, 1},  // too long
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {1, 1, 0}, 3},
+        {"\xff\xfe\nmusic=off\n", {0, 1, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        Settings s = DEFAULT_SETTINGS;
+        const int bad = parse_settings(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), &s);
+        EXPECT_EQ(s, c.expected) << c.bytes;
+        EXPECT_EQ(bad, c.bad) << c.bytes;
+    }
+}
+
+TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
+{
+    for (int bits = 0; bits < 8; ++bits) {
+        const Settings s = {bits & 1, (bits >> 1) & 1, (bits >> 2) & 1};
+        char text[256];
+        const std::size_t n = format_settings(s, text, sizeof text);
+        ASSERT_GT(n, 0u);
+        Settings back = {7, 7, 7};
+        EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text), n, &back), 0) << text;
+        EXPECT_EQ(back, s) << text;
+    }
+    char small[16];
+    EXPECT_EQ(format_settings(DEFAULT_SETTINGS, small, sizeof small), 0u);
+}
+
+TEST(SettingsPlace, ComesFromTheEnvironment)
+{
+    const std::string long_dir = "/" + std::string(SETTINGS_PATH_SIZE, 'd');
+    struct Case {
+        const char *xdg, *home;
+        const char *expected;  // null: no place
+    };
+    const Case cases[] = {
+        {"/cfg", "/home/me", "/cfg/crystalcore/settings"},
+        {nullptr, "/home/me", "/home/me/.config/crystalcore/settings"},
+        {"", "/home/me", "/home/me/.config/crystalcore/settings"},
+        {"relative/cfg", "/home/me", "/home/me/.config/crystalcore/settings"},
+        {"/cfg", nullptr, "/cfg/crystalcore/settings"},
+        {"/cfg//", nullptr, "/cfg/crystalcore/settings"},
+        {nullptr, "/", "/.config/crystalcore/settings"},
+        {nullptr, nullptr, nullptr},
+        {"", "", nullptr},
+        {nullptr, "relative", nullptr},
+        {long_dir.c_str(), "/home/me", nullptr},
+        {nullptr, long_dir.c_str(), nullptr},
+    };
+    for (const Case &c : cases) {
+        char out[SETTINGS_PATH_SIZE] = "stale";
+        const int r = settings_path_from(c.xdg, c.home, out, sizeof out);
+        if (c.expected) {
+            EXPECT_EQ(r, 0) << (c.xdg ? c.xdg : "(null)");
+            EXPECT_STREQ(out, c.expected);
+        } else {
+            EXPECT_EQ(r, -1) << (c.xdg ? c.xdg : "(null)");
+            EXPECT_STREQ(out, "");
+        }
+    }
+}
+
+std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+int lines_in(const std::string &text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+// The settings file in every shape a disk can hand over: what is usable is
+// used, the rest keeps its default, and one line on stderr names the file;
+// nothing waits, nothing crashes.
+TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
+{
+    struct Case {
+        const char *what;
+        void (*make)(const std::string &path);
+        Settings expected;
+        bool message;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string &) {}, {1, 1, 0}, false},
+        {"good", [](const std::string &p) { write_file(p, "music=off\nstretch=on\n"); }, {0, 1, 1}, false},
+        {"empty", [](const std::string &p) { write_file(p, ""); }, {1, 1, 0}, true},
+        {"partly invalid", [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); }, {1, 0, 0}, true},
+        {"binary",
+         [](const std::string &p) { write_file(p, std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0", 15)); },
+         {1, 1, 0}, true},
+        {"oversized",
+         [](const std::string &p) {
+             write_file(p, "music=off\n" + std::string(SETTINGS_FILE_MAX, '#') + "\nstretch=on\n");
+         },
+         {0, 1, 0}, true},
+        {"cut inside a line at the limit",
+         [](const std::string &p) {
+             write_file(p, std::string(SETTINGS_FILE_MAX - 8, '\n') + "stretch=on\n");
+         },
+         {1, 1, 0}, true},
+        {"a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, {1, 1, 0}, true},
+        {"a pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, {1, 1, 0}, true},
+        {"a symbolic link loop", [](const std::string &p) { symlink(p.c_str(), p.c_str()); }, {1, 1, 0}, true},
+        {"an endless device", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }, {1, 1, 0}, true},
+        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); }, {1, 1, 0},
+         false},
+    };
+    for (const Case &c : cases) {
+        const std::string path = make_scratch_dir("settings") + "settings";
+        c.make(path);
+        Settings s = DEFAULT_SETTINGS;
+        testing::internal::CaptureStderr();
+        const int r = read_settings_file(path.c_str(), &s);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s, c.expected) << c.what;
+        EXPECT_EQ(r, c.message ? -1 : 0) << c.what;
+        if (c.message) {
+            EXPECT_EQ(lines_in(err), 1) << c.what << ": " << err;
+            EXPECT_NE(err.find(path), std::string::npos) << c.what << ": " << err;
+        } else {
+            EXPECT_EQ(err, "") << c.what;
+        }
+    }
+    // A path through a regular file: not a place a file can be.
+    const std::string blocked = make_scratch_dir("settings") + "file";
+    write_file(blocked, "x");
+    Settings s = DEFAULT_SETTINGS;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_settings_file((blocked + "/settings").c_str(), &s), -1);
+    EXPECT_EQ(lines_in(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(s, DEFAULT_SETTINGS);
+}
+
+TEST(SettingsFile, IsWrittenWholeIntoFoldersMadeOnTheWay)
+{
+    const std::string top = make_scratch_dir("settings");
+    const std::string dir = top + "a/b/crystalcore";
+    const std::string path = dir + "/settings";
+    ASSERT_EQ(write_settings_file(path.c_str(), {0, 1, 1}), 0) << std::strerror(errno);
+    Settings back = DEFAULT_SETTINGS;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(back, (Settings{0, 1, 1}));
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"settings"}) << "a temporary file was left";
+
+    // A second write replaces the file by its name: a link to the old file
+    // keeps the old text whole, so the file was never rewritten in place.
+    const std::string old_link = top + "old";
+    ASSERT_EQ(link(path.c_str(), old_link.c_str()), 0);
+    ASSERT_EQ(write_settings_file(path.c_str(), {1, 0, 0}), 0);
+    Settings old = DEFAULT_SETTINGS, now = DEFAULT_SETTINGS;
+    read_settings_file(old_link.c_str(), &old);
+    read_settings_file(path.c_str(), &now);
+    EXPECT_EQ(old, (Settings{0, 1, 1}));
+    EXPECT_EQ(now, (Settings{1, 0, 0}));
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"settings"});
+}
+
+TEST(SettingsFile, APlaceThatCannotBeWrittenFailsCleanly)
+{
+    struct Case {
+        const char *what;
+        std::string path;
+        void (*make)(const std::string &top);
+        std::string left;  // the folder that must hold nothing new
+    };
+    const std::string top = make_scratch_dir("settings");
+    const Case cases[] = {
+        {"a file where a folder must be", top + "file/crystalcore/settings",
+         [](const std::string &t) { write_file(t + "file", "x"); }, top},
+        {"a folder where the file must be", top + "dir/crystalcore/settings",
+         [](const std::string &t) {
+             for (const char *d : {"dir", "dir/crystalcore", "dir/crystalcore/settings"})
+                 mkdir((t + d).c_str(), 0700);
+         },
+         top + "dir/crystalcore"},
+        {"a relative path", "settings", [](const std::string &) {}, top},
+    };
+    for (const Case &c : cases) {
+        c.make(top);
+        const std::vector<std::string> before = files_in(c.left);
+        errno = 0;
+        EXPECT_EQ(write_settings_file(c.path.c_str(), DEFAULT_SETTINGS), -1) << c.what;
+        EXPECT_NE(errno, 0) << c.what;
+        EXPECT_EQ(files_in(c.left), before) << c.what << ": something was left behind";
+    }
+}
+
+// What the program remembers: the path from the environment, and a change in
+// the menu saved at once; a place that cannot be written costs one message
+// and no further tries.
+TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
+{
+    const std::string cfg = make_scratch_dir("settings");
+    ASSERT_EQ(mkdir((cfg + "crystalcore").c_str(), 0700), 0);
+    write_file(cfg + "crystalcore/settings", "music=off\n");
+    setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
+    load_remembered_settings();
+    EXPECT_EQ(std::string(SettingsPath), cfg + "crystalcore/settings");
+    EXPECT_EQ(RememberedSettings, (Settings{0, 1, 0}));
+
+    remember_setting(SETTING_STRETCH, 1);
+    Settings back = DEFAULT_SETTINGS;
+    read_settings_file(SettingsPath, &back);
+    EXPECT_EQ(back, (Settings{0, 1, 1})) << "the other settings must stay as remembered";
+
+    // A blocked place: one line for the first failed save, none after it.
+    const std::string blocked = make_scratch_dir("settings") + "file";
+    write_file(blocked, "x");
+    setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+    testing::internal::CaptureStderr();
+    load_remembered_settings();
+    const std::string at_start = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(at_start), 1) << at_start;
+    testing::internal::CaptureStderr();
+    remember_setting(SETTING_MUSIC, 0);
+    remember_setting(SETTING_MUSIC, 1);
+    remember_setting(SETTING_FULLSCREEN, 0);
+    const std::string saving = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(saving), 1) << saving;
+    EXPECT_NE(saving.find(blocked), std::string::npos) << saving;
+    EXPECT_EQ(RememberedSettings, (Settings{1, 0, 0}));
+
+    // No place at all: nothing is read or saved, silently.
+    unsetenv("XDG_CONFIG_HOME");
+    const char *home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    unsetenv("HOME");
+    testing::internal::CaptureStderr();
+    load_remembered_settings();
+    remember_setting(SETTING_MUSIC, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(SettingsPath, "");
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace
