@@ -32,14 +32,18 @@ static void show_option(MenuList *list, int index, int on)
 
 // DisplaySettings and the two display labels from the mode really in force:
 // after a failed change the shell has fallen back to an earlier mode, and even
-// a mode set that succeeded may have been given a window instead.
+// a mode set that succeeded may have been given a window instead. A window
+// shows what Stretch is; the full screen is filled at either, so there the
+// Stretch label keeps its state for the next window.
 static void adopt_mode_in_force(MenuList *list)
 {
-    DisplaySettings.width = SCREEN_W;
-    DisplaySettings.height = SCREEN_H;
     DisplaySettings.color_depth = bitmap_color_depth(screen);
     DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
-    DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    if (!DisplaySettings.fullscreen) {
+        DisplaySettings.width = SCREEN_W;
+        DisplaySettings.height = SCREEN_H;
+        DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    }
     show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen);
     show_option(list, MENU_STRETCH, DisplaySettings.stretch);
 }
@@ -61,9 +65,11 @@ static int change_display(MenuList *list)
     }
     adopt_mode_in_force(list);
     list->saved_screen = screen;
-    menu_list_relayout(list);
-    menu_list_redraw(list);  // draws the items onto the new real screen, as it stands
+    // Drawn into the surface: on the real screen the items would land at
+    // picture coordinates, outside the scaled picture.
     screen = list->surface;
+    menu_list_relayout(list);
+    menu_list_redraw(list);
     return 0;
 }
 
