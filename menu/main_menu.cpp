@@ -200,14 +200,18 @@ static void menu_update()
 
 // The library's own pointer is never shown (nothing calls show_mouse with a
 // bitmap, and its X11 window hides the system cursor); its current pointer
-// image is drawn into the frame instead, where the dialog engine sees the mouse.
+// image is drawn into the frame instead, where the real pointer is on the
+// display (over the border, cut off at the picture's edge).
 static void menu_draw()
 {
     if (!MainMenu)
         return;
     menu_list_draw(MainMenu);
-    if (mouse_sprite)
-        draw_sprite(BackBuffer, mouse_sprite, mouse_x, mouse_y);
+    if (mouse_sprite) {
+        const MouseReading r = ReadMouse();
+        const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
+        draw_sprite(BackBuffer, mouse_sprite, p.x, p.y);
+    }
 }
 
 const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};
