@@ -52,23 +52,35 @@ PicturePoint display_to_picture(const PictureMapping &m, int display_x, int disp
     return {divide_down(display_x - m.x, scale), divide_down(display_y - m.y, scale)};
 }
 
-// One picture row with every pixel `scale` times, as long as any mapping makes it.
-alignas(16) static unsigned char WideRow[BACKBUFFER_W * MAX_PICTURE_SCALE * 4];
-
 struct Pixel24 {
     unsigned char bytes[3];
 };
 
+// Widens `row` (w pixels) into `out`, every pixel `scale` times.
 template <typename Pixel>
-static void widen_row(const void *row, int w, int scale)
+static void widen_row(const void *row, int w, int scale, void *out_row)
 {
     const Pixel *in = static_cast<const Pixel *>(row);
-    Pixel *out = reinterpret_cast<Pixel *>(WideRow);
+    Pixel *out = static_cast<Pixel *>(out_row);
     for (int x = 0; x < w; ++x) {
         const Pixel p = in[x];
         for (int i = 0; i < scale; ++i)
             *out++ = p;
     }
+}
+
+// One band of the scaled picture: a picture row widened, in `scale` lines.
+// Remade only when the scale or the depth changes, that is after a mode set.
+static BITMAP *Band = nullptr;
+
+static BITMAP *band_for(int w, int scale, int depth)
+{
+    if (Band && Band->w == w * scale && Band->h == scale && bitmap_color_depth(Band) == depth)
+        return Band;
+    if (Band)
+        destroy_bitmap(Band);
+    Band = create_bitmap_ex(depth, w * scale, scale);
+    return Band;
 }
 
 void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m)
@@ -81,34 +93,31 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m)
         return;
     }
     const int depth = bitmap_color_depth(picture);
-    const int bytes = (depth + 7) / 8;
-    if (!is_memory_bitmap(picture) || !is_linear_bitmap(target) || bitmap_color_depth(target) != depth ||
-        k < 1 || k > MAX_PICTURE_SCALE || w > BACKBUFFER_W || m.x < 0 || m.y < 0 ||
-        m.x + w * k > target->w || m.y + h * k > target->h) {
+    BITMAP *band = is_memory_bitmap(picture) && bitmap_color_depth(target) == depth && k >= 1 &&
+                           k <= MAX_PICTURE_SCALE && w <= BACKBUFFER_W
+                       ? band_for(w, k, depth)
+                       : nullptr;
+    if (!band) {
         // Nothing this code knows how to write: the library's general stretch.
         stretch_blit(picture, target, 0, 0, w, h, m.x, m.y, w * k, h * k);
         return;
     }
-    // Row work: each row widened once, then copied into its k lines. Every
-    // line goes through bmp_write_line, so a driver that mirrors its screen
-    // elsewhere (X11's) hands each finished line on.
-    const std::size_t row_bytes = static_cast<std::size_t>(w) * k * bytes;
-    const std::size_t left = static_cast<std::size_t>(m.x) * bytes;
-    acquire_bitmap(target);
+    // Row work: each row widened once into the band's first line and copied
+    // into its others, all in a few kilobytes that stay in the cache; then
+    // one blit per band, which a driver that mirrors its screen elsewhere
+    // (X11's) hands on as one piece rather than line by line.
+    const std::size_t row_bytes = static_cast<std::size_t>(w) * k * ((depth + 7) / 8);
     for (int y = 0; y < h; ++y) {
-        switch (bytes) {
-        case 1: widen_row<std::uint8_t>(picture->line[y], w, k); break;
-        case 2: widen_row<std::uint16_t>(picture->line[y], w, k); break;
-        case 3: widen_row<Pixel24>(picture->line[y], w, k); break;
-        default: widen_row<std::uint32_t>(picture->line[y], w, k); break;
+        switch ((depth + 7) / 8) {
+        case 1: widen_row<std::uint8_t>(picture->line[y], w, k, band->line[0]); break;
+        case 2: widen_row<std::uint16_t>(picture->line[y], w, k, band->line[0]); break;
+        case 3: widen_row<Pixel24>(picture->line[y], w, k, band->line[0]); break;
+        default: widen_row<std::uint32_t>(picture->line[y], w, k, band->line[0]); break;
         }
-        for (int i = 0; i < k; ++i) {
-            unsigned char *line = reinterpret_cast<unsigned char *>(bmp_write_line(target, m.y + y * k + i));
-            std::memcpy(line + left, WideRow, row_bytes);
-        }
+        for (int i = 1; i < k; ++i)
+            std::memcpy(band->line[i], band->line[0], row_bytes);
+        blit(band, target, 0, 0, m.x, m.y + y * k, band->w, k);
     }
-    bmp_unwrite_line(target);
-    release_bitmap(target);
 }
 
 // Whether the BackBuffer differs from the frame last shown; keeps it if so.

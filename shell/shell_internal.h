@@ -65,9 +65,10 @@ using PadReadFn = PadReading (*)();
 extern PadReadFn ReadPad;
 PadReading read_first_controller();
 
-// Shows `picture` on `target` by mapping `m`: a blit at scale 1, else each row
-// widened once and copied into its scale lines (the library's stretch_blit
-// where the bitmaps are not plain memory of one depth). Does not clear the border.
+// Shows `picture` on `target` by mapping `m`, clipped to the target: a blit
+// at scale 1, else row by row, each row widened once into a band of `scale`
+// lines that is blitted as one piece (the library's stretch_blit where the
+// picture is no memory bitmap or the depths differ). Does not clear the border.
 void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 
 // Makes the next present_frame show its frame and a black border, changed or

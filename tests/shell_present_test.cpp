@@ -157,11 +157,10 @@ TEST(PresentScaled, NineTimesOnA4kDisplay)
     destroy_bitmap(picture);
 }
 
-// Mappings the row code cannot write (a picture larger than the target, or
-// lying partly off it) go to the library's own stretch, which clips: nothing
-// is written outside the target (the sanitizer build would see it) and what
-// lands is right.
-TEST(PresentScaled, WhatTheRowCodeCannotWriteIsLeftToTheLibrary)
+// A mapping that puts the picture partly off the target (or larger than it)
+// is clipped: nothing is written outside the target (the sanitizer build
+// would see it) and what lands is right.
+TEST(PresentScaled, APictureLyingPartlyOffTheTargetIsClipped)
 {
     start_headless_allegro();
     BITMAP *picture = patterned_picture(32);
