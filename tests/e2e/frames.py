@@ -15,6 +15,7 @@ it found and exits 0 when the check holds, 1 when it does not.
   frames.py picture CAPTURE OUT SCALE X Y   the picture with every pixel a
                                   SCALE x SCALE block from (X, Y), black all
                                   around it; writes the 320x240 picture
+  frames.py contains SCREEN PICTURE   PICTURE shows pixel for pixel somewhere in SCREEN
 """
 import sys
 
@@ -268,6 +269,24 @@ def check_picture(path, out, scale, x, y):
           else "picture: 1:1")
 
 
+def check_contains(screen_path, picture_path):
+    screen, pic = load(screen_path), load(picture_path)
+    sw, sh = screen.size
+    pw, ph = pic.size
+    rows = [screen.crop((0, y, sw, y + 1)).tobytes() for y in range(sh)]
+    first = pic.crop((0, 0, pw, 1)).tobytes()
+    for y in range(sh - ph + 1):
+        at = rows[y].find(first)
+        while at >= 0:
+            if at % 3 == 0:
+                x = at // 3
+                if screen.crop((x, y, x + pw, y + ph)).tobytes() == pic.tobytes():
+                    print(f"contains: the picture at ({x}, {y})")
+                    return
+            at = rows[y].find(first, at + 1)
+    raise Failed(f"{picture_path} does not show anywhere in {screen_path}")
+
+
 def main(argv):
     if not argv:
         raise Failed(__doc__)
@@ -297,6 +316,8 @@ def main(argv):
             raise Failed(f"the pictures are {'not ' if check == 'same' else ''}the same")
     elif check == "picture":
         check_picture(*args)
+    elif check == "contains":
+        check_contains(*args)
     else:
         raise Failed(f"unknown check {check}")
 

@@ -15,16 +15,41 @@ source "$source_dir/tests/scripts/game_window.sh"
 source "$source_dir/tests/scripts/menu_window.sh"
 trap e2e_cleanup EXIT
 
-# Stops the game, and once it has shut down the display; the scratch
-# directory goes unless a failure kept it.
+# Stops the game, and once it has shut down the window manager and the
+# display; the scratch directory goes unless a failure kept it.
 work_kept=
+wm_pid=
 e2e_cleanup() {
     if [[ -n $game_pid ]]; then
         kill "$game_pid" 2>/dev/null
         within 10 eval '! kill -0 $game_pid 2>/dev/null'
     fi
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    stop_display
     [[ -n $work_kept ]] || rm -rf "$work"
+}
+
+# Stops the window manager and the X server, if running.
+stop_display() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
+    wm_pid=
+    xvfb_pid=
+}
+
+# A desktop's window manager (Debian's openbox) on the display: windows get
+# frames with a close button, which `wmctrl -c` asks it to press.
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    within 30 eval 'wmctrl -m >/dev/null 2>&1'
+}
+
+# The window manager's close button on the game's window (none in full
+# screen, where the game's window lies over the desktop without a frame).
+wm_close() {
+    wmctrl -c crystalcore
+    sleep 0.3
 }
 
 # For a build with sanitizers: reports end the program with a failing

@@ -73,6 +73,7 @@ wait_for() {
 # leaves: a program connecting during a reset (after one of the short-lived
 # xdotool clients) would be turned away.
 start_xvfb() {
+    rm -f "$work/display"  # a display started before must not be taken for this one
     Xvfb -displayfd 3 -noreset -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     wait_for '[[ -s $work/display ]]' 100 || return 1

@@ -55,6 +55,7 @@ key() {
 # focus follows the mouse once the player moves it, and moving it off the
 # items takes the focus away from all of them.
 pointer_aside() {
+    [[ -n ${no_pointer:-} ]] && return 0  # a display without a pointer: nothing to put aside
     point_at 0 0
     sleep 0.3
 }
