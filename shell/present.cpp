@@ -69,8 +69,38 @@ static void widen_row(const void *row, int w, int scale, void *out_row)
     }
 }
 
-// One band of the scaled picture: a picture row widened, in `scale` lines.
-// Remade only when the scale or the depth changes, that is after a mode set.
+// The same for a scale known when compiling, so that the inner loop unrolls,
+// for the scales of common screens: 2 (the doubled window), 3 (1024x768,
+// 1366x768), 4 (1920x1080), 6 (2560x1440), 9 (3840x2160).
+template <typename Pixel, int Scale>
+static void widen_row_by(const void *row, int w, void *out_row)
+{
+    const Pixel *in = static_cast<const Pixel *>(row);
+    Pixel *out = static_cast<Pixel *>(out_row);
+    for (int x = 0; x < w; ++x, out += Scale) {
+        const Pixel p = in[x];
+        for (int i = 0; i < Scale; ++i)
+            out[i] = p;
+    }
+}
+
+template <typename Pixel>
+static void widen(const void *row, int w, int scale, void *out_row)
+{
+    switch (scale) {
+    case 2: widen_row_by<Pixel, 2>(row, w, out_row); break;
+    case 3: widen_row_by<Pixel, 3>(row, w, out_row); break;
+    case 4: widen_row_by<Pixel, 4>(row, w, out_row); break;
+    case 6: widen_row_by<Pixel, 6>(row, w, out_row); break;
+    case 9: widen_row_by<Pixel, 9>(row, w, out_row); break;
+    default: widen_row<Pixel>(row, w, scale, out_row); break;
+    }
+}
+
+// One band of the scaled picture: a picture row widened, `scale` lines high.
+// All its lines point at the first one's pixels, so a blit of the band writes
+// the one widened row `scale` times without it being copied first. Remade
+// only when the scale or the depth changes, that is after a mode set.
 static BITMAP *Band = nullptr;
 
 static BITMAP *band_for(int w, int scale, int depth)
@@ -78,8 +108,11 @@ static BITMAP *band_for(int w, int scale, int depth)
     if (Band && Band->w == w * scale && Band->h == scale && bitmap_color_depth(Band) == depth)
         return Band;
     if (Band)
-        destroy_bitmap(Band);
+        destroy_bitmap(Band);  // frees the pixels, whatever the lines point at
     Band = create_bitmap_ex(depth, w * scale, scale);
+    if (Band)
+        for (int i = 1; i < scale; ++i)
+            Band->line[i] = Band->line[0];
     return Band;
 }
 
@@ -102,20 +135,16 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m)
         stretch_blit(picture, target, 0, 0, w, h, m.x, m.y, w * k, h * k);
         return;
     }
-    // Row work: each row widened once into the band's first line and copied
-    // into its others, all in a few kilobytes that stay in the cache; then
-    // one blit per band, which a driver that mirrors its screen elsewhere
-    // (X11's) hands on as one piece rather than line by line.
-    const std::size_t row_bytes = static_cast<std::size_t>(w) * k * ((depth + 7) / 8);
+    // Row work: each row widened once into the band, then one blit per band,
+    // which a driver that mirrors its screen elsewhere (X11's) hands on as
+    // one piece rather than line by line.
     for (int y = 0; y < h; ++y) {
         switch ((depth + 7) / 8) {
-        case 1: widen_row<std::uint8_t>(picture->line[y], w, k, band->line[0]); break;
-        case 2: widen_row<std::uint16_t>(picture->line[y], w, k, band->line[0]); break;
-        case 3: widen_row<Pixel24>(picture->line[y], w, k, band->line[0]); break;
-        default: widen_row<std::uint32_t>(picture->line[y], w, k, band->line[0]); break;
+        case 1: widen<std::uint8_t>(picture->line[y], w, k, band->line[0]); break;
+        case 2: widen<std::uint16_t>(picture->line[y], w, k, band->line[0]); break;
+        case 3: widen<Pixel24>(picture->line[y], w, k, band->line[0]); break;
+        default: widen<std::uint32_t>(picture->line[y], w, k, band->line[0]); break;
         }
-        for (int i = 1; i < k; ++i)
-            std::memcpy(band->line[i], band->line[0], row_bytes);
         blit(band, target, 0, 0, m.x, m.y + y * k, band->w, k);
     }
 }

@@ -113,7 +113,8 @@ TEST(PresentScaled, EveryPixelBecomesAWholeBlockAtEachDepth)
     struct Case {
         int w, h;  // the target, as large as the display it stands for
     };
-    const Case sizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1920, 1080}};
+    // Scales 1, 2, 2, 3, 4, 5 and 6: each way the rows are widened.
+    const Case sizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1920, 1080}, {1600, 1200}, {2560, 1440}};
     for (int depth : {15, 16, 24, 32}) {
         BITMAP *picture = patterned_picture(depth);
         for (const Case &c : sizes) {
