@@ -90,10 +90,12 @@ desktop_round() {
     ((pic_scale == scale && pic_x == x && pic_y == y)) ||
         fail "$size: the picture is placed ${pic_scale}x at ($pic_x, $pic_y), not ${scale}x at ($x, $y)"
 
-    # --- The full screen's picture against the window's.
-    focus_on 2
+    # --- The full screen's picture against the window's. The pointer is put
+    # aside first: the full screen's own warp to its centre may have come
+    # after start_game put it aside.
     point_at 0 0
     sleep 0.3
+    focus_on 2
     shot full-menu || fail "$size: the capture is not the picture ${scale}x at ($x, $y) with black around it"
     check menu "$work/full-menu.png" "$run_dir" --focus 2
     keep full-menu-shown "desktop-$size"
