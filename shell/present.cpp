@@ -97,22 +97,24 @@ static void widen(const void *row, int w, int scale, void *out_row)
     }
 }
 
-// One band of the scaled picture: a picture row widened, `scale` lines high.
-// All its lines point at the first one's pixels, so a blit of the band writes
-// the one widened row `scale` times without it being copied first. Remade
-// only when the scale or the depth changes, that is after a mode set.
+// A band of the scaled picture: BAND_ROWS picture rows widened, `scale`
+// lines each. The `scale` lines of a row all point at that row's pixels, so a
+// blit of the band writes each widened row `scale` times without it being
+// copied first. Remade only when the scale or the depth changes, that is
+// after a mode set.
+static constexpr int BAND_ROWS = 16;  // 240 is a multiple: every band is full
 static BITMAP *Band = nullptr;
 
 static BITMAP *band_for(int w, int scale, int depth)
 {
-    if (Band && Band->w == w * scale && Band->h == scale && bitmap_color_depth(Band) == depth)
+    if (Band && Band->w == w * scale && Band->h == BAND_ROWS * scale && bitmap_color_depth(Band) == depth)
         return Band;
     if (Band)
         destroy_bitmap(Band);  // frees the pixels, whatever the lines point at
-    Band = create_bitmap_ex(depth, w * scale, scale);
+    Band = create_bitmap_ex(depth, w * scale, BAND_ROWS * scale);
     if (Band)
-        for (int i = 1; i < scale; ++i)
-            Band->line[i] = Band->line[0];
+        for (int i = 0; i < BAND_ROWS * scale; ++i)
+            Band->line[i] = Band->line[i - i % scale];
     return Band;
 }
 
@@ -138,14 +140,18 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m)
     // Row work: each row widened once into the band, then one blit per band,
     // which a driver that mirrors its screen elsewhere (X11's) hands on as
     // one piece rather than line by line.
-    for (int y = 0; y < h; ++y) {
-        switch ((depth + 7) / 8) {
-        case 1: widen<std::uint8_t>(picture->line[y], w, k, band->line[0]); break;
-        case 2: widen<std::uint16_t>(picture->line[y], w, k, band->line[0]); break;
-        case 3: widen<Pixel24>(picture->line[y], w, k, band->line[0]); break;
-        default: widen<std::uint32_t>(picture->line[y], w, k, band->line[0]); break;
+    for (int top = 0; top < h; top += BAND_ROWS) {
+        const int rows = h - top < BAND_ROWS ? h - top : BAND_ROWS;
+        for (int r = 0; r < rows; ++r) {
+            void *out = band->line[r * k];
+            switch ((depth + 7) / 8) {
+            case 1: widen<std::uint8_t>(picture->line[top + r], w, k, out); break;
+            case 2: widen<std::uint16_t>(picture->line[top + r], w, k, out); break;
+            case 3: widen<Pixel24>(picture->line[top + r], w, k, out); break;
+            default: widen<std::uint32_t>(picture->line[top + r], w, k, out); break;
+            }
         }
-        blit(band, target, 0, 0, m.x, m.y + y * k, band->w, k);
+        blit(band, target, 0, 0, m.x, m.y + top * k, band->w, rows * k);
     }
 }
 
