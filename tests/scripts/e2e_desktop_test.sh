@@ -17,7 +17,7 @@ source_dir=$2
 source "$source_dir/tests/scripts/e2e_lib.sh"
 
 command -v openbox >/dev/null && command -v wmctrl >/dev/null || fail "no openbox or wmctrl (scripts/setup installs them)"
-SEED_TIME=1704067200  # a world without robots near the start
+SEED=1704067200  # a world without robots near the start
 make_game_dir
 
 # The pill boxes in the picture: the labels are drawn from y - 3 to y + 31.

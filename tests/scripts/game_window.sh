@@ -100,8 +100,11 @@ place_picture() {
 # the one the picture is drawn in, is taken: the full screen's outer window
 # takes no keys.
 find_window_of_size() {
-    local w found=
+    local w found= root
+    # The root window may be listed too, and is the screen's size.
+    root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        ((w == root)) && continue
         if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" &&
             xwininfo -id "$w" | grep -q "Height: $2\$"; then
             found=$w
