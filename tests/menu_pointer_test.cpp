@@ -13,11 +13,15 @@
 
 namespace {
 
-// The main menu's five items, laid out at y 20, 60, 100, 140, 180.
+// The main menu's five items, laid out at y 20, 60, 100, 140, 180; made once
+// and kept, as a menu list is never freed.
 MenuList *five_items()
 {
+    static MenuList *list = nullptr;
+    if (list)
+        return list;
     start_headless_allegro();
-    MenuList *list = menu_list_create();
+    list = menu_list_create();
     for (const char *label : {"Play", "Music", "Fullscreen", "Stretch", "Quit"})
         menu_list_add(list, label, nullptr);
     menu_list_layout(list->dialog, BACKBUFFER_H);

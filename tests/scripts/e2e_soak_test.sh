@@ -43,6 +43,17 @@ find_picture() {
     find_game_window
 }
 
+# The picture window, the same twice half a second apart: a click may have
+# changed the display, and a click placed by the picture's old place could
+# land anywhere in the new one, Quit included.
+steady_picture() {
+    local before
+    find_picture || return 1
+    before="$window $pic_scale $pic_x $pic_y"
+    sleep 0.5
+    find_picture && [[ "$window $pic_scale $pic_x $pic_y" == "$before" ]]
+}
+
 # One random action. Keys that choose in the menu (Escape chooses Quit there,
 # Enter and Space the focused pill) are left out, and clicks stay above the
 # Quit pill; the close button, which is Escape everywhere but the menu, takes
@@ -56,7 +67,8 @@ random_action() {
     3 | 4 | 5) xdotool keydown "$k" && sleep "0.$((RANDOM % 10))$((RANDOM % 10))" && xdotool keyup "$k" ;;
     6) point_at $x $y ;;
     7) point_at $x $y && sleep 0.05 && xdotool mousedown 1 &&
-        sleep "0.$((RANDOM % 3))" && xdotool mouseup 1 ;;
+        sleep "0.$((RANDOM % 3))" && xdotool mouseup 1
+        within 10 steady_picture ;;
     8) [[ $((RANDOM % 4)) == 0 ]] && "$python" "$source_dir/tests/e2e/close_window.py" "$window" >/dev/null ;;
     9) sleep 0.$((RANDOM % 10)) ;;
     esac
