@@ -6,6 +6,7 @@
 #include "shell/display.h"
 #include "shell/assets.h"
 #include "shell/loop.h"
+#include "shell/shell_internal.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -166,25 +167,54 @@ void BM_TypicalFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TypicalFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-// The copy of a finished frame to the screen, 1:1 (0) or doubled to 640x480
-// (1): the library calls present_frame makes, here into a memory bitmap of
-// the screen's size, since the benchmarks run without a display.
+// The displays a frame is presented on: the 320x240 window, the doubled
+// window, and full screens of 1920x1080 and 3840x2160.
+struct BenchDisplay {
+    int w, h;
+    const char *label;
+};
+constexpr BenchDisplay BENCH_DISPLAYS[] = {
+    {320, 240, "1:1 320x240 window"},
+    {640, 480, "2x 640x480 window"},
+    {1920, 1080, "4x full screen 1920x1080"},
+    {3840, 2160, "9x full screen 3840x2160"},
+};
+
+// The copy of a finished frame to the screen as present_frame makes it (a
+// blit at 1:1, else row work), here into a memory bitmap of the display's
+// size, since the benchmarks run without a display.
 void BM_PresentFrame(benchmark::State &state)
 {
     prepare_render_scene();
-    const bool stretch = state.range(0) != 0;
-    BITMAP *target = create_bitmap(stretch ? 2 * BACKBUFFER_W : BACKBUFFER_W, stretch ? 2 * BACKBUFFER_H : BACKBUFFER_H);
+    const BenchDisplay &d = BENCH_DISPLAYS[state.range(0)];
+    BITMAP *target = create_bitmap(d.w, d.h);
+    const PictureMapping m = picture_mapping(d.w, d.h);
     for (auto _ : state) {
-        if (stretch)
-            stretch_blit(BackBuffer, target, 0, 0, BackBuffer->w, BackBuffer->h, 0, 0, target->w, target->h);
-        else
-            blit(BackBuffer, target, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
+        present_scaled(BackBuffer, target, m);
         benchmark::ClobberMemory();
     }
     destroy_bitmap(target);
     report_frame_share(state);
-    state.SetLabel(stretch ? "stretched 640x480" : "1:1 320x240");
+    state.SetLabel(d.label);
 }
-BENCHMARK(BM_PresentFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The same with the library's general stretch_blit, for comparison.
+void BM_PresentStretchBlit(benchmark::State &state)
+{
+    prepare_render_scene();
+    const BenchDisplay &d = BENCH_DISPLAYS[state.range(0)];
+    BITMAP *target = create_bitmap(d.w, d.h);
+    const PictureMapping m = picture_mapping(d.w, d.h);
+    for (auto _ : state) {
+        stretch_blit(BackBuffer, target, 0, 0, BackBuffer->w, BackBuffer->h, m.x, m.y, BackBuffer->w * m.scale,
+                     BackBuffer->h * m.scale);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(target);
+    report_frame_share(state);
+    state.SetLabel(d.label);
+}
+BENCHMARK(BM_PresentStretchBlit)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -32,14 +32,18 @@ static void show_option(MenuList *list, int index, int on)
 
 // DisplaySettings and the two display labels from the mode really in force:
 // after a failed change the shell has fallen back to an earlier mode, and even
-// a mode set that succeeded may have been given a window instead.
+// a mode set that succeeded may have been given a window instead. A window
+// shows what Stretch is; the full screen is filled at either, so there the
+// Stretch label keeps its state for the next window.
 static void adopt_mode_in_force(MenuList *list)
 {
-    DisplaySettings.width = SCREEN_W;
-    DisplaySettings.height = SCREEN_H;
     DisplaySettings.color_depth = bitmap_color_depth(screen);
     DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
-    DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    if (!DisplaySettings.fullscreen) {
+        DisplaySettings.width = SCREEN_W;
+        DisplaySettings.height = SCREEN_H;
+        DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    }
     show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen);
     show_option(list, MENU_STRETCH, DisplaySettings.stretch);
 }
@@ -61,9 +65,11 @@ static int change_display(MenuList *list)
     }
     adopt_mode_in_force(list);
     list->saved_screen = screen;
-    menu_list_relayout(list);
-    menu_list_redraw(list);  // draws the items onto the new real screen, as it stands
+    // Drawn into the surface: on the real screen the items would land at
+    // picture coordinates, outside the scaled picture.
     screen = list->surface;
+    menu_list_relayout(list);
+    menu_list_redraw(list);
     return 0;
 }
 
@@ -194,14 +200,18 @@ static void menu_update()
 
 // The library's own pointer is never shown (nothing calls show_mouse with a
 // bitmap, and its X11 window hides the system cursor); its current pointer
-// image is drawn into the frame instead, where the dialog engine sees the mouse.
+// image is drawn into the frame instead, where the real pointer is on the
+// display (over the border, cut off at the picture's edge).
 static void menu_draw()
 {
     if (!MainMenu)
         return;
     menu_list_draw(MainMenu);
-    if (mouse_sprite)
-        draw_sprite(BackBuffer, mouse_sprite, mouse_x, mouse_y);
+    if (mouse_sprite) {
+        const MouseReading r = ReadMouse();
+        const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
+        draw_sprite(BackBuffer, mouse_sprite, p.x, p.y);
+    }
 }
 
 const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};

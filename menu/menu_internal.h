@@ -1,5 +1,6 @@
-// The main menu as its tests see it: the items by index and the list they
-// live in. The rest of the program knows only MenuScene (menu/menu.h).
+// The menu as its tests see it: the main menu's items by index and the list
+// they live in, and where the widget reads the mouse. The rest of the program
+// knows only MenuScene (menu/menu.h).
 #pragma once
 
 #include "menu/menu_list.h"
@@ -19,3 +20,16 @@ enum MainMenuItem {
 // 'X' when it is on and '_' when it is off; the Music label is the only record
 // that the music is paused.
 extern MenuList *MainMenu;
+
+// One reading of the real mouse: display pixels and buttons (bit 0 the left one).
+struct MouseReading {
+    int x;
+    int y;
+    int buttons;
+};
+
+// Where the menu widget reads the mouse, once per step of its engine and for
+// the pointer it draws: the library's mouse, unless a test puts its own here.
+using MouseReadFn = MouseReading (*)();
+extern MouseReadFn ReadMouse;
+MouseReading read_library_mouse();

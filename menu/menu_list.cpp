@@ -4,6 +4,7 @@
 // and everything is drawn into the list's surface instead of the screen.
 #include "menu/menu_list.h"
 
+#include "menu/menu_internal.h"
 #include "shell/display.h"
 
 #include <cstdlib>
@@ -29,6 +30,33 @@ static ItemLook item_look(int flags)
     if (flags & D_GOTFOCUS)
         return {makecol(155, 0, 0), makecol(200, 200, 200), alpha};
     return {makecol(155, 55, 55), makecol(150, 150, 150), alpha};
+}
+
+MouseReading read_library_mouse()
+{
+    return {mouse_x, mouse_y, mouse_b};
+}
+
+MouseReadFn ReadMouse = read_library_mouse;
+
+// What the engine's mouse hooks answer: the step's pointer, fixed for the
+// whole step. The library's double-click watch reads the button from its
+// timer thread, so this is a plain record, never a half-made one that matters.
+static PointerView EngineSees = {0, 0, 0};
+
+static int engine_mouse_x()
+{
+    return EngineSees.x;
+}
+
+static int engine_mouse_y()
+{
+    return EngineSees.y;
+}
+
+static int engine_mouse_b()
+{
+    return EngineSees.buttons;
 }
 
 static int count_items(const DIALOG *dialog)
@@ -91,11 +119,70 @@ void menu_list_layout(DIALOG *dialog, int area_h)
     }
 }
 
-// The items live in BackBuffer coordinates, so the mouse is kept there too.
+// The mouse ranges over the whole display; the mapping takes it into the
+// picture, where the items are.
 static void lay_out(MenuList *list)
 {
     menu_list_layout(list->dialog, BACKBUFFER_H);
-    set_mouse_range(0, 0, BACKBUFFER_W - 1, BACKBUFFER_H - 1);
+    if (SCREEN_W > 0 && SCREEN_H > 0)
+        set_mouse_range(0, 0, SCREEN_W - 1, SCREEN_H - 1);
+}
+
+int menu_item_at(const DIALOG *dialog, int x, int y)
+{
+    int found = -1;
+    for (int i = 0; dialog && dialog[i].proc; ++i) {
+        const DIALOG &d = dialog[i];
+        if (x >= d.x && y >= d.y && x < d.x + d.w && y < d.y + d.h && !(d.flags & (D_HIDDEN | D_DISABLED)))
+            found = i;
+    }
+    return found;
+}
+
+void hold_pointer(PointerTrack *track, int display_x, int display_y)
+{
+    track->held = 1;
+    track->settle = POINTER_SETTLE_STEPS;
+    track->display_x = display_x;
+    track->display_y = display_y;
+    track->queued = 0;
+}
+
+PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
+                         int display_y, int buttons)
+{
+    const PointerView last = track->shown;
+    if (track->held) {
+        if (buttons != last.buttons) {
+            track->held = 0;  // the player acts: the pointer is where it is drawn
+        } else if (track->settle > 0) {
+            --track->settle;
+            track->display_x = display_x;
+            track->display_y = display_y;
+        } else if (display_x != track->display_x || display_y != track->display_y) {
+            track->held = 0;
+        }
+        if (track->held)
+            return last;
+    }
+    const PicturePoint p = display_to_picture(m, display_x, display_y);
+    const int wanted = track->queued ? track->queued_buttons : buttons;
+    PointerView next = {p.x, p.y, wanted};
+    track->queued = 0;
+    if (wanted != last.buttons && menu_item_at(dialog, p.x, p.y) != menu_item_at(dialog, last.x, last.y)) {
+        next.buttons = last.buttons;  // the move this step, the buttons the next
+        track->queued = 1;
+        track->queued_buttons = wanted;
+    }
+    track->shown = next;
+    return next;
+}
+
+// Reads the mouse for one step of the engine.
+static void step_engine_pointer(MenuList *list)
+{
+    const MouseReading r = ReadMouse();
+    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r.x, r.y, r.buttons);
 }
 
 static void paint_background(MenuList *list)
@@ -109,17 +196,25 @@ int menu_list_open(MenuList *list)
     // The engine asks the first item for the focus at once: it must exist.
     if (!list || list->player || count_items(list->dialog) == 0 || !screen)
         return -1;
-    // Laid out first: the engine notes which item the mouse is over when it
-    // starts, and a stale position would hand the focus to the item under the
-    // mouse on the first update instead of leaving it on the first item.
+    // Laid out and the pointer read first: the engine notes which item the
+    // mouse is over when it starts, and a stale position would hand the focus
+    // to the item under the mouse on the first update instead of leaving it
+    // on the first item.
     lay_out(list);
+    const MouseReading r = ReadMouse();
+    const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
+    list->pointer = {{p.x, p.y, r.buttons}, 0, 0, r.x, r.y, 0, 0};
+    EngineSees = list->pointer.shown;
+    gui_mouse_x = engine_mouse_x;
+    gui_mouse_y = engine_mouse_y;
+    gui_mouse_b = engine_mouse_b;
     list->player = init_dialog(list->dialog, 0);
     if (!list->player)
         return -1;
     // The engine starts out waiting for a joystick to be let go, 40 ms of sleep
     // in its first step; it is never shown one (below), so there is none to wait for.
     list->player->joy_on = FALSE;
-    list->surface = create_bitmap(SCREEN_W, SCREEN_H);
+    list->surface = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     if (!list->surface)
         return -1;
     paint_background(list);
@@ -170,12 +265,13 @@ int menu_list_update(MenuList *list)
 {
     if (!list || !list->player || !list->surface)
         return 0;
+    step_engine_pointer(list);
     HiddenJoystick hidden;
     hide_joystick(&hidden);
     list->saved_screen = screen;
     screen = list->surface;
     // An action may set a new display mode in here; it leaves the new real
-    // screen in saved_screen and `screen` at the new surface.
+    // screen in saved_screen and `screen` at the surface.
     const int result = update_dialog(list->player);
     screen = list->saved_screen;
     show_joystick(hidden);
@@ -185,22 +281,17 @@ int menu_list_update(MenuList *list)
 void menu_list_draw(MenuList *list)
 {
     if (list && list->surface && BackBuffer)
-        blit(list->surface, BackBuffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        blit(list->surface, BackBuffer, 0, 0, 0, 0, BACKBUFFER_W, BACKBUFFER_H);
 }
 
 int menu_list_relayout(MenuList *list)
 {
-    if (!list)
+    if (!list || !list->player)
         return -1;
-    // Made before the old one goes, so a failure leaves a surface to draw on.
-    BITMAP *fresh = SCREEN_W > 0 && SCREEN_H > 0 ? create_bitmap(SCREEN_W, SCREEN_H) : nullptr;
-    if (fresh) {
-        if (list->surface)
-            destroy_bitmap(list->surface);
-        list->surface = fresh;
-    }
     lay_out(list);
-    return fresh ? 0 : -1;
+    const MouseReading r = ReadMouse();
+    hold_pointer(&list->pointer, r.x, r.y);
+    return 0;
 }
 
 void menu_list_redraw(MenuList *list)
@@ -293,8 +384,13 @@ int menu_item_proc(int msg, DIALOG *d, int c)
     case MSG_DRAW:
         draw_item(d);
         return D_O_K;
+    case MSG_CLICK:
+        // d_button_proc would follow the mouse here until the button goes up,
+        // with the game standing still and the pointer of this step frozen;
+        // the release comes as MSG_LRELEASE in a later step instead.
+        return D_O_K;
     default:
-        // Focus wishes and click tracking; its D_SELECTED toggling is ignored.
+        // Its wish for the focus.
         return d_button_proc(msg, d, c);
     }
 }

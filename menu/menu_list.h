@@ -4,12 +4,43 @@
 // The dialog engine draws to the library's global `screen`; while it runs,
 // menu_list_update points `screen` at the list's own memory bitmap (the
 // surface), and the owner copies that surface into the BackBuffer every frame.
-// Item coordinates are BackBuffer coordinates whatever the screen mode.
+// Item coordinates are BackBuffer coordinates whatever the screen mode, and
+// the engine reads the mouse through the library's GUI hooks, which the
+// widget answers with the real pointer mapped into the picture.
 #pragma once
+
+#include "shell/display.h"
 
 #include <allegro.h>
 
 struct MenuList;
+
+// What the dialog engine is shown of the mouse for one step: the pointer in
+// picture coordinates and the buttons (bit 0 the left one).
+struct PointerView {
+    int x;
+    int y;
+    int buttons;
+};
+
+// The pointer between steps. After a display change the engine goes on
+// seeing the pointer where it was (`held`) until the player moves the mouse
+// or presses a button: the engine hands the focus to whatever lies under
+// the pointer, and a new window or a full screen moves the pointer under it
+// without the player's doing.
+struct PointerTrack {
+    PointerView shown;   // what the engine saw at its last step
+    int held;
+    int settle;          // steps left in which moves are the display change's own
+    int display_x;       // the display position last seen while held
+    int display_y;
+    int queued;          // 1: `queued_buttons` are shown next, whatever the buttons are by then
+    int queued_buttons;
+};
+
+// Steps after a display change in which the pointer's jumps (the window
+// mapped, the full screen's warp to its centre) are not taken for the player's.
+constexpr int POINTER_SETTLE_STEPS = 30;
 
 // What an item does when chosen, called with its list and its index from
 // inside menu_list_update.
@@ -21,8 +52,9 @@ struct MenuList {
     DIALOG *dialog;              // the items in display order, then one all-zero entry
     DIALOG_PLAYER *player;       // the dialog engine's state, from menu_list_open
     BITMAP *background;          // behind the items; set by the caller, not owned
-    BITMAP *surface;             // the items are drawn here; the size of the screen
+    BITMAP *surface;             // the items are drawn here; 320x240
     BITMAP *saved_screen;        // the real screen while `screen` points at surface
+    PointerTrack pointer;        // what the engine sees of the mouse
 };
 
 // Hung on an item's DIALOG entry (its dp2); the entry's dp is the label.
@@ -45,24 +77,25 @@ MenuList *menu_list_create();
 DIALOG *menu_list_add(MenuList *list, const char *label, MenuAction action);
 
 // Lays the items out, starts the dialog engine with the focus on the first
-// item, makes the surface at the screen's size and copies the background into
-// it. Needs `background` set and `screen` being the real screen. Returns
-// 0, or -1 when the engine or the surface could not be made.
+// item (and the mouse hooks on the widget's pointer), makes the 320x240
+// surface and copies the background into it. Needs `background` set and
+// `screen` being the real screen. Returns 0, or -1 when the engine or the
+// surface could not be made.
 int menu_list_open(MenuList *list);
 
-// One step of the dialog engine with `screen` pointing at the surface; an
-// action may replace the real screen and the surface meanwhile (see
-// menu_list_relayout). The engine sees no joystick: a controller reaches the
-// items only as keys the owner feeds in. Returns what update_dialog returned;
-// 0 when not open.
+// One step of the dialog engine with `screen` pointing at the surface and the
+// mouse read once for the whole step; an action may replace the real screen
+// meanwhile (see menu_list_relayout). The engine sees no joystick: a
+// controller reaches the items only as keys the owner feeds in. Returns what
+// update_dialog returned; 0 when not open.
 int menu_list_update(MenuList *list);
 
 // Copies the surface into the BackBuffer.
 void menu_list_draw(MenuList *list);
 
-// After a change of display mode: a surface of the new screen's size and the
-// items laid out again. Returns 0, or -1 when no new surface could be made;
-// the old one is then kept (only its top-left 320x240 is ever used).
+// After a change of display mode: the items laid out again, the mouse range
+// set to the new display, and the pointer held where the engine last saw it
+// (PointerTrack). Returns 0, or -1 when the list is not open.
 int menu_list_relayout(MenuList *list);
 
 // Copies the background into the surface again and asks every item to draw
@@ -70,9 +103,29 @@ int menu_list_relayout(MenuList *list);
 void menu_list_redraw(MenuList *list);
 
 // The DIALOG procedure of every item: draws the pill, runs the action on its
-// shortcut, Enter, Space or a left-button release, and leaves focus and mouse
-// tracking to d_button_proc.
+// shortcut, Enter, Space or a left-button release, takes a press without
+// waiting for its release (the next steps see that), and leaves its wish for
+// the focus to d_button_proc.
 int menu_item_proc(int msg, DIALOG *d, int c);
+
+// The item the engine finds under picture point (x, y), as it finds it: the
+// last one whose rectangle holds it and that is neither hidden nor disabled;
+// -1 for none.
+int menu_item_at(const DIALOG *dialog, int x, int y);
+
+// Starts holding the pointer where the engine last saw it, the real one now
+// at display (display_x, display_y): after a display change.
+void hold_pointer(PointerTrack *track, int display_x, int display_y);
+
+// What the engine is shown for the next step, from the real pointer at display
+// (display_x, display_y) with `buttons`, under mapping `m`. While held, the
+// last position (see PointerTrack). A button change together with a move
+// onto another item is shown in two steps, the move first and the change
+// next, even if the button is back by then: the engine sends the press and
+// the release only to the item it already knows under the pointer, and
+// would lose a click that arrives with the move.
+PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
+                         int display_y, int buttons);
 
 // Centres the items of `dialog` vertically in a picture `area_h` high, one
 // under the other, by their heights.

@@ -4,6 +4,7 @@
 #include "shell/assets.h"
 #include "shell/background.h"
 #include "shell/pad.h"
+#include "shell/shell_internal.h"
 
 #include <unistd.h>
 
@@ -49,33 +50,70 @@ void report_failed_start()
     allegro_message("Initialization failed.\n");
 }
 
-// Keep running (and keep the timer going) when another window takes the focus.
+// Keep running (and keep the timer going) when another window takes the focus;
+// where the screen may be lost meanwhile, it is painted again on return.
 static void choose_switch_mode()
 {
     if (set_display_switch_mode(SWITCH_BACKGROUND) != 0)
         set_display_switch_mode(SWITCH_BACKAMNESIA);
+    remove_display_switch_callback(request_repaint);
+    set_display_switch_callback(SWITCH_IN, request_repaint);
+}
+
+static void note_mode_set(int card, int w, int h)
+{
+    CurrentCard = card;
+    CurrentWidth = w;
+    CurrentHeight = h;
+    request_repaint();
+    choose_switch_mode();
+}
+
+// Full screen at the desktop's own size, never a mode the monitor may lack;
+// the picture is scaled up to fill it. Returns 0 once set.
+static int set_desktop_fullscreen()
+{
+    int w = 0;
+    int h = 0;
+    if (get_desktop_resolution(&w, &h) != 0 || w < BACKBUFFER_W || h < BACKBUFFER_H)
+        return -1;
+    // The full-screen driver only: autodetection might give a window that big.
+    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) < 0)
+        return -1;
+    note_mode_set(GFX_AUTODETECT_FULLSCREEN, w, h);
+    return 0;
+}
+
+static bool desktop_fullscreen_in_force()
+{
+    int w = 0;
+    int h = 0;
+    return screen && CurrentCard == GFX_AUTODETECT_FULLSCREEN && !is_windowed_mode() &&
+           get_desktop_resolution(&w, &h) == 0 && SCREEN_W == w && SCREEN_H == h &&
+           bitmap_color_depth(screen) == DisplaySettings.color_depth;
 }
 
 // Tries `card`, then the same size windowed. Returns 0 once a mode is set.
 static int set_mode_or_windowed(int card, int w, int h)
 {
-    if (set_gfx_mode(card, w, h, 0, 0) >= 0) {
-        CurrentCard = card;
-    } else if (card != GFX_AUTODETECT_WINDOWED &&
-               set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) >= 0) {
-        CurrentCard = GFX_AUTODETECT_WINDOWED;
-    } else {
+    if (set_gfx_mode(card, w, h, 0, 0) >= 0)
+        note_mode_set(card, w, h);
+    else if (card != GFX_AUTODETECT_WINDOWED && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) >= 0)
+        note_mode_set(GFX_AUTODETECT_WINDOWED, w, h);
+    else
         return -1;
-    }
-    CurrentWidth = w;
-    CurrentHeight = h;
-    choose_switch_mode();
     return 0;
 }
 
-static int first_card()
+// The mode DisplaySettings ask for, at the colour depth set: the full screen
+// at the desktop's size, else a full-screen request at the window's size
+// (all a desktop that refuses its own size may give), else the window.
+static int set_wanted_mode()
 {
-    return DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
+    if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
+        return 0;
+    return set_mode_or_windowed(DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED,
+                                DisplaySettings.width, DisplaySettings.height);
 }
 
 // The first display mode. A desktop of unknown or 8-bit depth gets the first
@@ -87,11 +125,11 @@ static int set_first_mode()
     if (desktop != 0 && desktop != 8) {
         DisplaySettings.color_depth = desktop;
         set_color_depth(desktop);
-        return set_mode_or_windowed(first_card(), DisplaySettings.width, DisplaySettings.height);
+        return set_wanted_mode();
     }
     for (int depth : fallback_depths) {
         set_color_depth(depth);
-        if (set_mode_or_windowed(first_card(), DisplaySettings.width, DisplaySettings.height) == 0) {
+        if (set_wanted_mode() == 0) {
             DisplaySettings.color_depth = depth;
             return 0;
         }
@@ -186,12 +224,12 @@ int shell_start(void *icon, int fullscreen, int stretch)
                        fullscreen ? 1 : 0, stretch ? 1 : 0};
     int no_mode = set_first_mode();
     if (no_mode != 0 && stretch) {
-        // No doubled mode: the plain size rather than no game.
+        // No doubled window: the plain size rather than no game.
         DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, fullscreen ? 1 : 0, 0};
         no_mode = set_first_mode();
     }
     if (no_mode != 0) {
-        std::fprintf(stderr, "crystalcore: no 320x240 display mode could be set\n");
+        std::fprintf(stderr, "crystalcore: no display mode could be set, neither full screen nor a 320x240 window\n");
         report_failed_start();
         return 1;
     }
@@ -207,7 +245,8 @@ int shell_start(void *icon, int fullscreen, int stretch)
     set_volume_per_voice(1);
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
 
-    // Always 320x240, also when the game starts stretched: present_frame scales it.
+    // Always 320x240, whatever the display and the start-up settings: it is
+    // scaled when presented.
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     if (!BackBuffer) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");
@@ -220,29 +259,24 @@ int shell_start(void *icon, int fullscreen, int stretch)
 
 int reset_display_mode()
 {
-    int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     set_color_depth(DisplaySettings.color_depth);
+    // The full screen is filled at any Stretch: nothing would change.
+    if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
+        return 1;
+    if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
+        return 1;
+    const int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     if (set_gfx_mode(card, DisplaySettings.width, DisplaySettings.height, 0, 0) >= 0) {
-        CurrentCard = card;
-        CurrentWidth = DisplaySettings.width;
-        CurrentHeight = DisplaySettings.height;
-        choose_switch_mode();
+        note_mode_set(card, DisplaySettings.width, DisplaySettings.height);
         return 1;
     }
     // The failed set left no screen; put the previous mode back, or at least a window.
-    if (set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight) != 0)
+    const int restored = CurrentCard == GFX_AUTODETECT_FULLSCREEN
+                             ? set_desktop_fullscreen()
+                             : set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight);
+    if (restored != 0)
         set_mode_or_windowed(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H);
     return 0;
-}
-
-void present_frame()
-{
-    if (!screen)
-        return;
-    if (DisplaySettings.stretch)
-        stretch_blit(BackBuffer, screen, 0, 0, BackBuffer->w, BackBuffer->h, 0, 0, SCREEN_W, SCREEN_H);
-    else
-        blit(BackBuffer, screen, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
 }
 
 void on_close_button()

@@ -8,11 +8,11 @@
 #include <cstddef>
 
 struct DisplaySettingsRecord {
-    int width;        // 320, or 640 with Stretch on
-    int height;       // 240, or 480 with Stretch on
+    int width;        // the window: 320, or 640 with Stretch on
+    int height;       // the window: 240, or 480 with Stretch on
     int color_depth;  // chosen once at start-up, used for every mode set
-    int fullscreen;   // 1: GFX_AUTODETECT, 0: GFX_AUTODETECT_WINDOWED
-    int stretch;      // 1: the BackBuffer is scaled over the whole screen
+    int fullscreen;   // 1: the full screen at the desktop's own size, 0: a window
+    int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
 };
 
 constexpr int BACKBUFFER_W = 320;
@@ -47,11 +47,43 @@ int find_executable_dir(char *out, std::size_t size);
 int override_library_settings();
 
 // Sets the display mode again from DisplaySettings; the caller must have put the
-// real screen back into `screen`. Returns 1 on success, 0 when no mode was set;
-// then the previous mode is restored if possible, so `screen` stays valid.
+// real screen back into `screen`. Full screen is the desktop's own size (else,
+// as a last resort, a full-screen request at the window's size); a window is
+// width x height. A full screen already in force is kept as it is. Returns 1 on
+// success, 0 when no mode was set; then the previous mode is restored if
+// possible, so `screen` stays valid.
 int reset_display_mode();
 
-// Copies the BackBuffer to the screen, 1:1 or scaled over the whole screen.
+// Where the 320x240 picture lies on the display: each picture pixel is shown
+// as a scale x scale block, the picture's top-left corner at display pixel
+// (x, y), black around it. Presenting, the menu's mouse and its pointer all
+// go through this one mapping.
+struct PictureMapping {
+    int scale;
+    int x;
+    int y;
+};
+constexpr int MAX_PICTURE_SCALE = 32;
+
+// The largest whole scale (at most MAX_PICTURE_SCALE) at which the picture
+// fits a display of display_w x display_h, centred; 1 at (0, 0) when even
+// 1:1 does not fit.
+PictureMapping picture_mapping(int display_w, int display_h);
+
+// The mapping of the display in force now (a 640x480 window is scale 2).
+PictureMapping screen_mapping();
+
+// A display pixel in picture coordinates, rounded down: every pixel of a
+// scale x scale block gives the same picture pixel, and a pixel of the
+// border lies outside 0..319 x 0..239.
+struct PicturePoint {
+    int x;
+    int y;
+};
+PicturePoint display_to_picture(const PictureMapping &m, int display_x, int display_y);
+
+// Shows the BackBuffer on the screen by screen_mapping(), only when it changed
+// since it was last shown (or the display was set or switched back to since).
 void present_frame();
 
 // The window's close button: puts an Escape with character code 0 into the key buffer.

@@ -4,6 +4,7 @@
 // the tests include it.
 #pragma once
 
+#include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
 
@@ -63,3 +64,14 @@ void step_pad(PadState *pad, const PadReading &reading);
 using PadReadFn = PadReading (*)();
 extern PadReadFn ReadPad;
 PadReading read_first_controller();
+
+// Shows `picture` on `target` by mapping `m`, clipped to the target: a blit
+// at scale 1, else row by row, each row widened once into a band of `scale`
+// lines that is blitted as one piece (the library's stretch_blit where the
+// picture is no memory bitmap or the depths differ). Does not clear the border.
+void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
+
+// Makes the next present_frame show its frame and a black border, changed or
+// not: after a mode set, or when the program is switched back to (safe to
+// call from the library's thread).
+void request_repaint();

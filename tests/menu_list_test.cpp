@@ -1,6 +1,8 @@
 // The menu widget on the real dialog engine, which needs the library's timer
-// and keyboard: a private Xvfb, a 320x240 window, keys put into the library's
-// keyboard buffer, and the engine's mouse hooks answered by the test.
+// and keyboard: a private Xvfb, a 320x240 window (and a 640x480 one), keys put
+// into the library's keyboard buffer, and the mouse the widget reads answered
+// by the test.
+#include "menu/menu_internal.h"
 #include "menu/menu_list.h"
 #include "shell/display.h"
 #include "support/display.h"
@@ -9,27 +11,22 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// The engine reads the mouse through these hooks. The button is seen down by
-// a given number of reads on the test's own thread; the library's timer
-// thread (its double-click watch) always sees it up.
+// The widget reads the mouse here once per step, in display pixels. The
+// button is down for a given number of reads.
 int MouseX = 5;
 int MouseY = 5;
 int ButtonDownReads = 0;
-std::thread::id TestThread;
 
-int fake_mouse_x() { return MouseX; }
-int fake_mouse_y() { return MouseY; }
-int fake_mouse_b()
+MouseReading fake_mouse()
 {
-    if (std::this_thread::get_id() != TestThread || ButtonDownReads == 0)
-        return 0;
-    --ButtonDownReads;
-    return 1;
+    const int down = ButtonDownReads > 0 ? 1 : 0;
+    if (ButtonDownReads > 0)
+        --ButtonDownReads;
+    return {MouseX, MouseY, down};
 }
 
 bool start_library()
@@ -42,9 +39,7 @@ bool start_library()
     install_keyboard();
     install_mouse();
     install_timer();
-    gui_mouse_x = fake_mouse_x;
-    gui_mouse_y = fake_mouse_y;
-    gui_mouse_b = fake_mouse_b;
+    ReadMouse = fake_mouse;
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     return BackBuffer != nullptr;
 }
@@ -61,11 +56,7 @@ void choose(MenuList *list, int index)
 
 class MenuListEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestThread = std::this_thread::get_id();
-        Started = start_library();
-    }
+    static void SetUpTestSuite() { Started = start_library(); }
 
     void SetUp() override
     {
@@ -101,12 +92,14 @@ protected:
 
     static void key(int scancode, int ascii) { simulate_keypress((scancode << 8) | ascii); }
 
+    // Moves the mouse to display pixel (x, y), lets the engine notice it,
+    // then holds the button down for two steps.
     void click_at(int x, int y)
     {
         MouseX = x;
         MouseY = y;
-        settle();  // the engine notices the mouse over the item first
-        ButtonDownReads = 2;  // the press, then one read of the engine's click loop
+        settle();
+        ButtonDownReads = 2;
         settle();
     }
 
@@ -123,8 +116,8 @@ TEST_F(MenuListEngine, OpensLaidOutWithTheFocusOnTheFirstItem)
 {
     open();
     ASSERT_NE(list_->surface, nullptr);
-    EXPECT_EQ(list_->surface->w, SCREEN_W);
-    EXPECT_EQ(list_->surface->h, SCREEN_H);
+    EXPECT_EQ(list_->surface->w, BACKBUFFER_W);
+    EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(list_->dialog[i].y, 20 + 40 * i);
     settle();
@@ -213,14 +206,14 @@ TEST_F(MenuListEngine, AfterRelayoutInTheStretchedModeTheItemsKeepTheirPlaces)
     settle();
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
     ASSERT_EQ(menu_list_relayout(list_), 0);
-    EXPECT_EQ(list_->surface->w, 640);
-    EXPECT_EQ(list_->surface->h, 480);
+    EXPECT_EQ(list_->surface->w, BACKBUFFER_W) << "the surface is the picture's, in every mode";
+    EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(list_->dialog[i].y, 20 + 40 * i);
         EXPECT_EQ(list_->dialog[i].x, 0);
         EXPECT_EQ(list_->dialog[i].w, MENU_ITEM_W);
     }
-    // Redrawn into the new surface's top-left 320x240, and drawn from there.
+    // Redrawn into the surface, and drawn from there.
     BITMAP *real = screen;
     screen = list_->surface;
     menu_list_redraw(list_);
@@ -234,6 +227,70 @@ TEST_F(MenuListEngine, AfterRelayoutInTheStretchedModeTheItemsKeepTheirPlaces)
     ASSERT_EQ(menu_list_relayout(list_), 0);
     EXPECT_EQ(list_->surface->w, BACKBUFFER_W);
     EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
+}
+
+// A click on the middle of each pill chooses that pill, in the window and in
+// the doubled window, where the mouse is read in window pixels.
+TEST_F(MenuListEngine, AClickOnTheMiddleOfEachPillChoosesIt)
+{
+    for (int size : {1, 2}) {
+        ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W * size, BACKBUFFER_H * size, 0, 0), 0);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("item " + std::to_string(i) + " at scale " + std::to_string(size));
+            SetUp();
+            open();
+            settle();
+            click_at(160 * size, (40 + 40 * i) * size);
+            EXPECT_EQ(Chosen, std::vector<int>{i});
+        }
+    }
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
+}
+
+// The engine takes a press and a release only for the item it already knows
+// under the mouse: a click that comes with the move onto the item, down for
+// just one reading, is still one click on that item.
+TEST_F(MenuListEngine, AClickThatArrivesWithTheMoveIsNotLost)
+{
+    open();
+    settle();
+    MouseX = 160;
+    MouseY = 120;
+    ButtonDownReads = 1;
+    settle();
+    EXPECT_EQ(Chosen, std::vector<int>{2});
+    EXPECT_TRUE(list_->dialog[2].flags & D_GOTFOCUS);
+}
+
+// A display change moves the real pointer (a new window where the pointer
+// rests, the full screen's warp to its centre), but the focus stays where the
+// keys put it until the player moves the mouse.
+TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
+{
+    MouseX = MouseY = 5;
+    open();
+    settle();
+    key(KEY_DOWN, 0);
+    key(KEY_DOWN, 0);
+    key(KEY_DOWN, 0);
+    settle();
+    ASSERT_TRUE(list_->dialog[3].flags & D_GOTFOCUS);
+
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
+    ASSERT_EQ(menu_list_relayout(list_), 0);
+    MouseX = 320;  // the new window's centre: the middle of item 2
+    MouseY = 240;
+    for (int i = 0; i < 2 * POINTER_SETTLE_STEPS; ++i)
+        menu_list_update(list_);
+    EXPECT_TRUE(list_->dialog[3].flags & D_GOTFOCUS) << "the focus followed a pointer the player did not move";
+    key(KEY_ENTER, '\r');
+    settle();
+    EXPECT_EQ(Chosen, std::vector<int>{3}) << "Enter after the change";
+
+    MouseX = 322;  // the player moves the mouse
+    settle();
+    EXPECT_TRUE(list_->dialog[2].flags & D_GOTFOCUS) << "the focus does not follow the mouse any more";
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
 }
 
 TEST_F(MenuListEngine, NoItemsCanBeAddedOnceOpen)

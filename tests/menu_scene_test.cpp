@@ -1,7 +1,8 @@
 // The main menu scene in the real program's setting: the shell's own start-up
-// on a private Xvfb, the generated data, the intro handing over to the menu.
-// The options set real display modes. Every case expects a fresh program, as
-// ctest gives it (one process per case); the first checks the menu as built.
+// on a private 800x600 Xvfb (full screen: the picture doubled at 80,60), the
+// generated data, the intro handing over to the menu. The options set real
+// display modes. Every case expects a fresh program, as ctest gives it (one
+// process per case); the first checks the menu as built.
 #include "actors/actors.h"
 #include "intro/intro.h"
 #include "menu/menu_internal.h"
@@ -24,10 +25,14 @@
 
 namespace {
 
-// The engine's mouse stays beside the items, wherever the X pointer lands
-// after a mode change, so only the keys move the focus.
-int mouse_beside_items() { return 5; }
-int mouse_button_up() { return 0; }
+// The mouse the menu reads: at display pixel (5, 5), outside the picture in
+// full screen and above the first item in a window, so only the keys move the
+// focus; a case may put it elsewhere.
+MouseReading MouseAt = {5, 5, 0};
+MouseReading test_mouse() { return MouseAt; }
+
+constexpr int DISPLAY_W = 800;  // the private Xvfb's screen
+constexpr int DISPLAY_H = 600;
 
 std::string MessageLog;
 
@@ -36,9 +41,7 @@ bool start_in_menu()
     MessageLog = capture_library_messages();
     if (!start_program_on_private_display(std::string(RUN_DIR) + "/"))
         return false;
-    gui_mouse_x = mouse_beside_items;
-    gui_mouse_y = mouse_beside_items;
-    gui_mouse_b = mouse_button_up;
+    ReadMouse = test_mouse;
     enter_scene_by_hand(SCENE_INTRO);
     if (IntroScene.init() != 0)
         return false;
@@ -153,14 +156,18 @@ TEST_F(MainMenuScene, IsBuiltFromTheStartUpSettings)
     EXPECT_EQ(focused_item(), MENU_PLAY);
     EXPECT_EQ(midi_volume(), 155);
 
-    // A frame: the title, the five pills, the library's arrow at the mouse.
+    // A frame: the title, the five pills, the library's arrow where the
+    // mouse is on the display, mapped into the picture: (100, 10), above the
+    // first item.
+    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 0};
     draw_and_present();
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         const int y = MainMenu->dialog[i].y + 10;
         EXPECT_NE(getpixel(BackBuffer, 160, y), getpixel(ImageTable[IMAGE_TITLE], 160, y)) << "no pill " << i;
     }
     ASSERT_NE(mouse_sprite, nullptr);
-    EXPECT_EQ(getpixel(BackBuffer, mouse_x + 1, mouse_y + 1), getpixel(mouse_sprite, 1, 1));
+    EXPECT_EQ(getpixel(BackBuffer, 101, 11), getpixel(mouse_sprite, 1, 1));
+    EXPECT_EQ(focused_item(), MENU_PLAY);
 }
 
 TEST_F(MainMenuScene, MusicTwicePausesThenResumesWhereItStopped)
@@ -321,21 +328,22 @@ TEST_F(MainMenuScene, BackFromTheGameWithEverythingAsLeft)
     EXPECT_EQ(Actors[PLAYER_SLOT].y, player.y);
 }
 
-// The option's label, DisplaySettings and the screen after choosing it.
-void expect_mode(int w, int h, int fullscreen, int stretch)
+// The screen, DisplaySettings and the two labels after a display option.
+// DisplaySettings keep the window's size (Stretch) also in full screen.
+void expect_mode(int screen_w, int screen_h, int fullscreen, int stretch)
 {
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(SCREEN_W, w);
-    EXPECT_EQ(SCREEN_H, h);
-    EXPECT_EQ(DisplaySettings.width, w);
-    EXPECT_EQ(DisplaySettings.height, h);
+    EXPECT_EQ(SCREEN_W, screen_w);
+    EXPECT_EQ(SCREEN_H, screen_h);
+    EXPECT_EQ(DisplaySettings.width, stretch ? 640 : 320);
+    EXPECT_EQ(DisplaySettings.height, stretch ? 480 : 240);
     EXPECT_EQ(DisplaySettings.fullscreen, fullscreen);
     EXPECT_EQ(DisplaySettings.stretch, stretch);
     EXPECT_EQ(is_windowed_mode() ? 0 : 1, fullscreen);
     EXPECT_EQ(label(MENU_FULLSCREEN)[0], fullscreen ? 'X' : '_');
     EXPECT_EQ(label(MENU_STRETCH)[0], stretch ? 'X' : '_');
-    EXPECT_EQ(MainMenu->surface->w, w);
-    EXPECT_EQ(MainMenu->surface->h, h);
+    EXPECT_EQ(MainMenu->surface->w, BACKBUFFER_W);
+    EXPECT_EQ(MainMenu->surface->h, BACKBUFFER_H);
     EXPECT_EQ(MainMenu->saved_screen, screen) << "the real screen is back in `screen`";
     for (int i = 0; i < MENU_ITEM_COUNT; ++i)
         EXPECT_EQ(MainMenu->dialog[i].y, 20 + 40 * i);
@@ -343,64 +351,144 @@ void expect_mode(int w, int h, int fullscreen, int stretch)
     EXPECT_EQ(BackBuffer->h, BACKBUFFER_H);
 }
 
-// The frame on the screen is the BackBuffer, each pixel `scale` times.
-::testing::AssertionResult presented_at_scale(int scale)
+// The frame on the screen is the BackBuffer, each pixel a scale x scale
+// block at the mapping's place, and the rest of the screen black.
+::testing::AssertionResult presented_as(PictureMapping m)
 {
+    const int k = m.scale;
     for (int y = 1; y < BACKBUFFER_H; y += 7)
         for (int x = 1; x < BACKBUFFER_W; x += 7)
-            if (getpixel(screen, x * scale + scale - 1, y * scale + scale - 1) != getpixel(BackBuffer, x, y))
+            if (getpixel(screen, m.x + x * k + k - 1, m.y + y * k + k - 1) != getpixel(BackBuffer, x, y))
                 return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+    const int black = makecol(0, 0, 0);
+    for (int y = 0; y < SCREEN_H; y += 5)
+        for (int x = 0; x < SCREEN_W; x += 5)
+            if ((x < m.x || y < m.y || x >= m.x + BACKBUFFER_W * k || y >= m.y + BACKBUFFER_H * k) &&
+                getpixel(screen, x, y) != black)
+                return ::testing::AssertionFailure() << "the border is not black at " << x << "," << y;
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(MainMenuScene, StretchDoublesThePictureAndBack)
+// Enter once more on the option that has the focus, which must still be
+// `item` after the display change.
+#define EXPECT_CHOSEN_AGAIN(item)                                        \
+    do {                                                                 \
+        EXPECT_EQ(focused_item(), (item)) << "the focus was lost";       \
+        press(KEY_ENTER, '\r');                                          \
+    } while (0)
+
+// In full screen the picture fills the screen at either Stretch: the screen
+// stays, the label and the window size for later change.
+TEST_F(MainMenuScene, StretchInFullScreenKeepsTheScreenAndSetsTheNextWindow)
 {
     settle();
-    expect_mode(320, 240, 1, 0);
-    choose(MENU_STRETCH);
-    expect_mode(640, 480, 1, 1);
-    settle();
+    expect_mode(DISPLAY_W, DISPLAY_H, 1, 0);
     draw_and_present();
-    EXPECT_TRUE(presented_at_scale(2));
-    EXPECT_NE(getpixel(BackBuffer, 160, MainMenu->dialog[MENU_STRETCH].y + 10),
-              getpixel(ImageTable[IMAGE_TITLE], 160, MainMenu->dialog[MENU_STRETCH].y + 10))
-        << "the items were not drawn again after the change";
+    EXPECT_TRUE(presented_as({2, 80, 60}));
 
     choose(MENU_STRETCH);
-    expect_mode(320, 240, 1, 0);
+    expect_mode(DISPLAY_W, DISPLAY_H, 1, 1);
     settle();
     draw_and_present();
-    EXPECT_TRUE(presented_at_scale(1));
+    EXPECT_TRUE(presented_as({2, 80, 60}));
+
+    EXPECT_CHOSEN_AGAIN(MENU_STRETCH);
+    expect_mode(DISPLAY_W, DISPLAY_H, 1, 0);
+    EXPECT_EQ(focused_item(), MENU_STRETCH);
 }
 
+// Enter twice on each display option comes back to where it started, the
+// focus on the option all the while.
 TEST_F(MainMenuScene, FullscreenOffGivesAWindowAndOnAgain)
 {
     choose(MENU_FULLSCREEN);
     expect_mode(320, 240, 0, 0);
-    choose(MENU_STRETCH);
-    expect_mode(640, 480, 0, 1);
-    choose(MENU_FULLSCREEN);
-    expect_mode(640, 480, 1, 1);
-}
-
-// The library is told to set 640x480 full-screen with a driver that cannot
-// work here, so Stretch fails: the shell falls back to the mode before, and
-// the menu shows that mode, not the one it asked for, and goes on.
-TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "gfx_card_640x480x%d", DisplaySettings.color_depth);
-    set_config_string("graphics", key, "DGA2");
-    choose(MENU_STRETCH);
-    set_config_string("graphics", key, nullptr);
-
-    expect_mode(320, 240, 1, 0);
-    EXPECT_EQ(QuitRequested, 0);
-    press(KEY_UP, 0);
-    EXPECT_EQ(focused_item(), MENU_FULLSCREEN) << "the menu stopped taking keys";
     settle();
     draw_and_present();
-    EXPECT_TRUE(presented_at_scale(1));
+    EXPECT_TRUE(presented_as({1, 0, 0}));
+
+    choose(MENU_STRETCH);
+    expect_mode(640, 480, 0, 1);
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_as({2, 0, 0}));
+    EXPECT_NE(getpixel(BackBuffer, 160, MainMenu->dialog[MENU_STRETCH].y + 10),
+              getpixel(ImageTable[IMAGE_TITLE], 160, MainMenu->dialog[MENU_STRETCH].y + 10))
+        << "the items were not drawn again after the change";
+
+    EXPECT_CHOSEN_AGAIN(MENU_STRETCH);
+    expect_mode(320, 240, 0, 0);
+    EXPECT_CHOSEN_AGAIN(MENU_STRETCH);
+    expect_mode(640, 480, 0, 1);
+
+    choose(MENU_FULLSCREEN);
+    expect_mode(DISPLAY_W, DISPLAY_H, 1, 1);
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_as({2, 80, 60}));
+    EXPECT_CHOSEN_AGAIN(MENU_FULLSCREEN);
+    expect_mode(640, 480, 0, 1);
+    EXPECT_CHOSEN_AGAIN(MENU_FULLSCREEN);
+    expect_mode(DISPLAY_W, DISPLAY_H, 1, 1);
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
+}
+
+// A mode set may put the pointer anywhere on the new display: the library's
+// full screen warps it to its centre, a new window maps under wherever it
+// rests. Here it lands on the centre every time, the Fullscreen pill in every
+// mapping, while the menu runs at its real pace; the focus stays on the
+// option chosen with the keys until the player moves the mouse.
+TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
+{
+    auto run_a_second = [] {
+        for (int i = 0; i < TICKS_PER_SECOND; ++i) {
+            if (i == 3)
+                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 0};
+            current_scene().update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / TICKS_PER_SECOND));
+        }
+    };
+    choose(MENU_STRETCH);
+    run_a_second();
+    EXPECT_EQ(focused_item(), MENU_STRETCH) << "in full screen";
+    choose(MENU_FULLSCREEN);
+    run_a_second();
+    for (int round = 0; round < 2; ++round) {
+        choose(MENU_STRETCH);
+        run_a_second();
+        EXPECT_EQ(focused_item(), MENU_STRETCH) << "round " << round << ": the focus went to the pointer";
+        expect_mode(round == 0 ? 320 : 640, round == 0 ? 240 : 480, 0, round == 0 ? 0 : 1);
+    }
+    MouseAt.x += 2;  // the player moves the mouse
+    settle();
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN) << "the focus no longer follows the mouse";
+}
+
+// The library is told to use a driver that cannot work here for both the
+// desktop-sized full screen and the 320x240 full-screen request, so
+// Fullscreen on fails: the shell falls back to the window before, and the
+// menu shows that mode, not the one it asked for, and goes on.
+TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
+{
+    choose(MENU_FULLSCREEN);
+    expect_mode(320, 240, 0, 0);
+    char full[64];
+    char small[64];
+    std::snprintf(full, sizeof full, "gfx_card_%dx%dx%d", DISPLAY_W, DISPLAY_H, DisplaySettings.color_depth);
+    std::snprintf(small, sizeof small, "gfx_card_320x240x%d", DisplaySettings.color_depth);
+    set_config_string("graphics", full, "DGA2");
+    set_config_string("graphics", small, "DGA2");
+    EXPECT_CHOSEN_AGAIN(MENU_FULLSCREEN);
+    set_config_string("graphics", full, nullptr);
+    set_config_string("graphics", small, nullptr);
+
+    expect_mode(320, 240, 0, 0);
+    EXPECT_EQ(QuitRequested, 0);
+    press(KEY_UP, 0);
+    EXPECT_EQ(focused_item(), MENU_MUSIC) << "the menu stopped taking keys";
+    settle();
+    draw_and_present();
+    EXPECT_TRUE(presented_as({1, 0, 0}));
     EXPECT_EQ(read_text_file(MessageLog), "");
 }
 

@@ -12,11 +12,14 @@ it found and exits 0 when the check holds, 1 when it does not.
   frames.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
   frames.py counter WITH WITHOUT  only the frame counter at the top right differs
   frames.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
-  frames.py halve CAPTURE OUT     every pixel doubled; writes the 320x240 picture
+  frames.py picture CAPTURE OUT SCALE X Y   the picture with every pixel a
+                                  SCALE x SCALE block from (X, Y), black all
+                                  around it; writes the 320x240 picture
+  frames.py contains SCREEN PICTURE   PICTURE shows pixel for pixel somewhere in SCREEN
 """
 import sys
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 W, H = 320, 240
 MASK = (255, 0, 255)  # the library's transparent colour in true-colour bitmaps
@@ -243,17 +246,45 @@ def check_counter(with_path, without_path):
     print(f"counter: {len(grey)} grey text pixels at the top right, ending at x {max(x for x, _ in grey)}")
 
 
-def check_halve(path, out):
+def check_picture(path, out, scale, x, y):
     image = load(path)
-    if image.size != (2 * W, 2 * H):
-        raise Failed(f"{path} is {image.size[0]}x{image.size[1]}, not {2 * W}x{2 * H}")
-    p = image.load()
-    for y in range(0, 2 * H, 2):
-        for x in range(0, 2 * W, 2):
-            if not p[x, y] == p[x + 1, y] == p[x, y + 1] == p[x + 1, y + 1]:
-                raise Failed(f"the 2x2 block at ({x}, {y}) is not one pixel doubled")
-    image.resize((W, H), Image.NEAREST).save(out)
-    print("halve: every pixel doubled")
+    k, x, y = int(scale), int(x), int(y)
+    iw, ih = image.size
+    if k < 1 or x < 0 or y < 0 or x + W * k > iw or y + H * k > ih:
+        raise Failed(f"{path} is {iw}x{ih}: no room for the picture at scale {k} from ({x}, {y})")
+    region = image.crop((x, y, x + W * k, y + H * k))
+    small = region.resize((W, H), Image.NEAREST)
+    wrong = ImageChops.difference(small.resize(region.size, Image.NEAREST), region).getbbox()
+    if wrong:
+        bx, by = x + wrong[0] // k * k, y + wrong[1] // k * k
+        raise Failed(f"the {k}x{k} block at ({bx}, {by}) is not one pixel scaled")
+    border = [(0, 0, iw, y), (0, y + H * k, iw, ih), (0, y, x, y + H * k), (x + W * k, y, iw, y + H * k)]
+    for box in border:
+        if box[2] > box[0] and box[3] > box[1]:
+            lit = image.crop(box).getbbox()
+            if lit:
+                raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
+    small.save(out)
+    print(f"picture: every pixel a {k}x{k} block from ({x}, {y}), black around it" if k > 1 or (iw, ih) != (W, H)
+          else "picture: 1:1")
+
+
+def check_contains(screen_path, picture_path):
+    screen, pic = load(screen_path), load(picture_path)
+    sw, sh = screen.size
+    pw, ph = pic.size
+    rows = [screen.crop((0, y, sw, y + 1)).tobytes() for y in range(sh)]
+    first = pic.crop((0, 0, pw, 1)).tobytes()
+    for y in range(sh - ph + 1):
+        at = rows[y].find(first)
+        while at >= 0:
+            if at % 3 == 0:
+                x = at // 3
+                if screen.crop((x, y, x + pw, y + ph)).tobytes() == pic.tobytes():
+                    print(f"contains: the picture at ({x}, {y})")
+                    return
+            at = rows[y].find(first, at + 1)
+    raise Failed(f"{picture_path} does not show anywhere in {screen_path}")
 
 
 def main(argv):
@@ -283,8 +314,10 @@ def main(argv):
         print(f"{count} pixels differ")
         if (count == 0) != (check == "same"):
             raise Failed(f"the pictures are {'not ' if check == 'same' else ''}the same")
-    elif check == "halve":
-        check_halve(*args)
+    elif check == "picture":
+        check_picture(*args)
+    elif check == "contains":
+        check_contains(*args)
     else:
         raise Failed(f"unknown check {check}")
 

@@ -26,12 +26,15 @@ write_capture_home "$work/home"
 HOME=$work/home "$run_dir/crystalcore" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 
-wait_for find_game_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no picture window"
 
-# The first scene shows the title picture: the window must look like it
-# (scrolling text covers only a little of it).
+# The first scene shows the title picture: the picture, wherever it lies in
+# the window and however large, must look like it (scrolling text covers
+# only a little of it).
 shows_title() {
-    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
+    import -window "$window" "$work/shown.png" 2>/dev/null || return 1
+    convert "$work/shown.png" -crop "$((320 * pic_scale))x$((240 * pic_scale))+$pic_x+$pic_y" +repage \
+        -sample '320x240!' "$work/frame.png" 2>/dev/null || return 1
     local error
     error=$(compare -metric RMSE "$work/frame.png" "$run_dir/title.bmp" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
     awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.15) }'

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# End to end, the display options with the game on them: Stretch 2x gives a
-# 640x480 picture, every pixel of the 320x240 one doubled, in the menu and in
-# the game (the robot upright at the doubled focus point, the bar, the
-# minimap); the close button works there too; Stretch off gives 320x240
-# again. Fullscreen off replaces the screen-sized window with a 320x240
-# window of its own, where the game plays and the close button leads from the
-# game to the menu and does nothing in the menu; Fullscreen on brings the
-# screen-sized window back.
+# End to end, the display options with the game on them, on an 800x600
+# display without a window manager. The game starts in full screen at the
+# display's size: the picture doubled at (80, 60), black around it. Stretch
+# 2x there changes no mode, only the label. Fullscreen off then gives a
+# 640x480 window (Stretch is on), every pixel doubled, in the menu and in the
+# game (the robot upright at the doubled focus point, the bar, the minimap);
+# the close button works there too; Stretch off gives 320x240, where the
+# close button leads from the game to the menu and does nothing in the menu;
+# Fullscreen on brings the screen-sized window back. Each option is chosen
+# twice with Enter and comes back to where it started, the focus staying on it.
 # Usage: e2e_display_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -19,40 +21,56 @@ make_game_dir
 start_game
 to_menu
 has_screen_sized_window || fail "the game does not start in the screen-sized window"
+((pic_scale == 2 && pic_x == 80 && pic_y == 60)) || fail "the picture's place is $pic_scale x at $pic_x,$pic_y"
+shot menu-start || fail "the full-screen picture is not the picture doubled at (80, 60) with black around it"
+note "full screen at 800x600: the picture doubled at (80, 60), black around it"
 
-# --- Stretch 2x: the menu at 640x480, doubled.
-choose 3
-refind_window 2
-within 30 shows_menu_pills 2 || fail "the 640x480 picture is not the menu doubled"
-has_screen_sized_window || fail "no screen-sized window around the 640x480 picture"
-note "Stretch 2x: the menu doubled at 640x480"
+# --- Stretch 2x in full screen: the label changes, the screen does not.
+focus_on 3
+shot menu-full
+key Return
+within 30 focus_is 3 || fail "the focus left Stretch 2x"
+has_screen_sized_window || fail "Stretch 2x left the full screen"
+shot menu-full-stretched
+check differ "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,137,320,181
+check same "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,0,320,137
+check same "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,181,320,240
+note "Stretch 2x in full screen: only its label changes"
+
+# --- Fullscreen off: a 640x480 window of its own, the menu doubled.
+choose 2
+within 30 eval '! has_screen_sized_window' || fail "the screen-sized window stays after Fullscreen off"
+refind_window 640 480
+within 30 shows_menu_pills || fail "the 640x480 picture is not the menu doubled"
+within 30 focus_is 2 || fail "the focus left Fullscreen"
+top=$("$python" "$source_dir/tests/e2e/close_window.py" --top-level "$window")
+xwininfo -id "$top" | grep -q 'Width: 640$' && xwininfo -id "$top" | grep -q 'Height: 480$' ||
+    fail "the picture's top-level window is not 640x480"
+note "Fullscreen off: a 640x480 top-level window, the menu doubled"
 
 # --- The game doubled; the close button back to the menu.
 click_item 0
-within 30 shows_game 2 || fail "Play did not start the game at 640x480"
-within 30 settled game-stretched 2 || fail "the game does not stand still"
+within 30 shows_game || fail "Play did not start the game at 640x480"
+within 30 settled game-stretched || fail "the game does not stand still"
 check game "$work/game-stretched.png" "$run_dir" --energy full --banner none
 press_close_button
-within 30 shows_menu_pills 2 || fail "the close button in the stretched game did not lead to the menu"
+within 30 shows_menu_pills || fail "the close button in the stretched game did not lead to the menu"
 note "the game doubled at 640x480, the close button back to the menu"
 
-# --- Stretch off: 320x240 again.
-choose 3 2
-refind_window 1
+# --- Stretch off and on and off: 320x240, 640x480, 320x240, with Enter only.
+choose 3
+refind_window 320 240
 within 30 shows_menu_pills || fail "no menu at 320x240 after Stretch off"
-note "Stretch off: 320x240"
+for size in "640 480" "320 240"; do
+    within 30 focus_is 3 || fail "the focus left Stretch 2x"
+    key Return
+    # shellcheck disable=SC2086
+    refind_window $size
+    within 30 shows_menu_pills || fail "no menu at ${size/ /x}"
+done
+note "Stretch off, on and off again with Enter: 320x240, 640x480, 320x240"
 
-# --- Fullscreen off: a window of its own.
-choose 2
-within 30 eval '! has_screen_sized_window' || fail "the screen-sized window stays after Fullscreen off"
-refind_window 1
-top=$("$python" "$source_dir/tests/e2e/close_window.py" --top-level "$window")
-xwininfo -id "$top" | grep -q 'Width: 320$' && xwininfo -id "$top" | grep -q 'Height: 240$' ||
-    fail "the picture's top-level window is not 320x240"
-within 30 shows_menu_pills || fail "no menu in the window"
-note "Fullscreen off: a 320x240 top-level window"
-
-# --- The game in the window; the close button: game to menu, nothing in the menu.
+# --- The game in the 320x240 window; the close button: game to menu, nothing in the menu.
 click_item 0
 within 30 shows_game || fail "Play did not start the game in the window"
 within 30 settled game-windowed || fail "the game does not stand still"
@@ -67,12 +85,21 @@ shot menu-windowed-after-close
 check same "$work/menu-windowed.png" "$work/menu-windowed-after-close.png"
 note "in the window the close button leads from the game to the menu and does nothing there"
 
-# --- Fullscreen on: the screen-sized window again.
+# --- Fullscreen on, off and on again with Enter.
 choose 2
 within 30 has_screen_sized_window || fail "Fullscreen on did not bring the screen-sized window back"
-refind_window 1
+refind_window
 within 30 shows_menu_pills || fail "no menu after Fullscreen on"
-note "Fullscreen on: the screen-sized window"
+within 30 focus_is 2 || fail "the focus left Fullscreen"
+key Return
+within 30 eval '! has_screen_sized_window' || fail "the second Enter on Fullscreen did not leave the full screen"
+refind_window 320 240
+within 30 focus_is 2 || fail "the focus left Fullscreen"
+key Return
+within 30 has_screen_sized_window || fail "the third Enter on Fullscreen did not bring the full screen back"
+refind_window
+within 30 shows_menu_pills || fail "no menu after Fullscreen on"
+note "Fullscreen on, off and on again with Enter"
 
 key Escape
 wait_game_end 30

@@ -41,7 +41,7 @@ for entry in "${cases[@]}"; do
     shot "$banner-start"
 
     [[ $keys != - ]] && xdotool keydown "$keys"
-    within "$seconds" shows_game 1 --banner "$banner" --player any || fail "no $banner banner within $seconds s"
+    within "$seconds" shows_game --banner "$banner" --player any || fail "no $banner banner within $seconds s"
     [[ $keys != - ]] && xdotool keyup "$keys"
     sleep 1
     shot "$banner"
@@ -57,7 +57,7 @@ for entry in "${cases[@]}"; do
     key Escape
     within 30 shows_menu_pills || fail "Escape did not lead to the menu"
     key Return
-    within 30 shows_game 1 --banner none --energy "$next_bar" --player "$player" ||
+    within 30 shows_game --banner none --energy "$next_bar" --player "$player" ||
         fail "Play after the $banner did not start a new game"
     shot "$banner-next"
     check game "$work/$banner-next.png" "$run_dir" --banner none --energy "$next_bar" --player "$player"

@@ -15,16 +15,41 @@ source "$source_dir/tests/scripts/game_window.sh"
 source "$source_dir/tests/scripts/menu_window.sh"
 trap e2e_cleanup EXIT
 
-# Stops the game, and once it has shut down the display; the scratch
-# directory goes unless a failure kept it.
+# Stops the game, and once it has shut down the window manager and the
+# display; the scratch directory goes unless a failure kept it.
 work_kept=
+wm_pid=
 e2e_cleanup() {
     if [[ -n $game_pid ]]; then
         kill "$game_pid" 2>/dev/null
         within 10 eval '! kill -0 $game_pid 2>/dev/null'
     fi
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    stop_display
     [[ -n $work_kept ]] || rm -rf "$work"
+}
+
+# Stops the window manager and the X server, if running.
+stop_display() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
+    wm_pid=
+    xvfb_pid=
+}
+
+# A desktop's window manager (Debian's openbox) on the display: windows get
+# frames with a close button, which `wmctrl -c` asks it to press.
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    within 30 eval 'wmctrl -m >/dev/null 2>&1'
+}
+
+# The window manager's close button on the game's window (none in full
+# screen, where the game's window lies over the desktop without a frame).
+wm_close() {
+    wmctrl -c crystalcore
+    sleep 0.3
 }
 
 # For a build with sanitizers: reports end the program with a failing
@@ -106,10 +131,12 @@ test_library() {
 }
 
 # Starts the game from another working directory, with the display, HOME and
-# output files of this test, and waits for its picture window: 320x240, or
-# GAME_SIZE ("640 480"). Its arguments go to the game: with SEED set, --seed
-# SEED first, so that its first world is a known one. GAME_ENV (words for
-# env: NAME=VALUE, -u NAME) changes its environment.
+# output files of this test, and waits for its picture window: the full
+# screen's (or whatever window the game shows when the full screen was
+# refused), or with GAME_SIZE ("640 480") a window of that size. Its
+# arguments go to the game: with SEED set, --seed SEED first, so that its
+# first world is a known one. GAME_ENV (words for env: NAME=VALUE, -u NAME)
+# changes its environment.
 start_game() {
     mkdir -p "$work/elsewhere"
     make_home
@@ -118,8 +145,12 @@ start_game() {
     (cd "$work/elsewhere" && HOME=$work/home exec env ${GAME_ENV[@]+"${GAME_ENV[@]}"} \
         "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
-    local size=(${GAME_SIZE:-320 240})
-    within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
+    if [[ -n ${GAME_SIZE:-} ]]; then
+        local size=($GAME_SIZE)
+        within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
+    else
+        within 60 find_game_window || fail "no picture window"
+    fi
     pointer_aside
 }
 
@@ -150,11 +181,13 @@ wait_game_end() {
     game_pid=
 }
 
-# Finds the picture window again (after a mode change) at scale $1 (1 or 2).
+# Finds the picture window again after a mode change: the window of size
+# $1x$2, or with no size the full screen's. The pointer stays where it is: a
+# display change must not move the focus by itself.
 refind_window() {
-    local s=${1:-1}
-    within 30 find_window_of_size $((320 * s)) $((240 * s)) || fail "no $((320 * s))x$((240 * s)) picture window"
-    pointer_aside
+    local w=${1:-} h=${2:-}
+    [[ -n $w ]] || read -r w h <<<"$(screen_size)"
+    within 30 find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
 }
 
 # The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
@@ -176,27 +209,29 @@ keep() {
     mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
 }
 
-# Captures the picture as $work/$1.png, at 320x240: a doubled picture ($2 = 2)
-# is checked to be every pixel doubled and halved.
+# Captures the picture as $work/$1.png, at 320x240: the window is captured
+# as $work/$1-shown.png and checked to be the picture scaled and placed as
+# the game places it, black around it. A capture made while a frame was
+# being shown may hold parts of two frames, so a few more are tried.
 shot() {
-    local name=$1 s=${2:-1}
-    if ((s == 1)); then
-        capture "$name" || return 1
-    else
-        capture "$name-x2" || return 1
-        "$python" "$frames" halve "$work/$name-x2.png" "$work/$name.png" >/dev/null || return 1
-    fi
+    local name=$1 tries
+    for tries in 1 2 3 4 5; do
+        capture "$name-shown" || return 1
+        holds picture "$work/$name-shown.png" "$work/$name.png" "$pic_scale" "$pic_x" "$pic_y" && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
-# Scene probes on a fresh capture; $1 is the picture's scale.
+# Scene probes on a fresh capture.
 shows_menu_pills() {
-    shot probe "${1:-1}" && holds menu "$work/probe.png" "$run_dir"
+    shot probe && holds menu "$work/probe.png" "$run_dir"
 }
 focus_is() {
-    shot probe "${2:-1}" && holds menu "$work/probe.png" "$run_dir" --focus "$1"
+    shot probe && holds menu "$work/probe.png" "$run_dir" --focus "$1"
 }
 shows_game() {
-    shot probe "${1:-1}" && holds game "$work/probe.png" "$run_dir" "${@:2}"
+    shot probe && holds game "$work/probe.png" "$run_dir" "$@"
 }
 shows_intro() {
     shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
@@ -214,14 +249,12 @@ hold_until_changed() {
     sleep 0.3
 }
 
-# Clicks the middle of menu item $1 (0..4) with the left button. The button
-# stays down for a moment as under a finger: the dialog engine reads the
-# button once per update and misses a press and release that both fall
-# between two updates. The game reads the pointer in picture coordinates,
-# also when the picture is doubled: it limits the pointer to 320x240 and
-# draws its own arrow there, which the doubling shows at twice the position.
+# Clicks the middle of menu item $1 (0..4) with the left button, wherever the
+# picture lies on the display. The button stays down for a moment as under a
+# finger: the menu reads the button once per update and misses a press and
+# release that both fall between two updates.
 click_item() {
-    xdotool mousemove --window "$window" 160 $((40 + 40 * $1)) 2>/dev/null &&
+    point_at 160 $((40 + 40 * $1)) &&
         sleep 0.2 && xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 ||
         fail "xdotool could not click item $1"
     sleep 0.3
@@ -237,7 +270,7 @@ to_menu() {
 # Waits until the picture stands still (two captures half a second apart are
 # the same), then keeps the still picture as $work/$1.png.
 settled() {
-    shot settle-a "${2:-1}" && sleep 0.5 && shot settle-b "${2:-1}" &&
+    shot settle-a && sleep 0.5 && shot settle-b &&
         holds same "$work/settle-a.png" "$work/settle-b.png" &&
         cp "$work/settle-b.png" "$work/$1.png"
 }

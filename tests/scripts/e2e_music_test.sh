@@ -31,7 +31,7 @@ loud "$level" || fail "no music in the menu (RMS $level)"
 note "the menu plays music (RMS $level)"
 
 # --- A click on Music: only its pill changes, and the music stops.
-xdotool mousemove --window "$window" 160 80
+point_at 160 80
 sleep 0.5
 shot music-on
 click_item 1
@@ -51,7 +51,7 @@ note "the game with Music off: silence (RMS $level)"
 # --- Back in the menu, a click on Music: the label as it was, the music back.
 key Escape
 within 30 shows_menu_pills || fail "Escape did not lead to the menu"
-xdotool mousemove --window "$window" 160 80
+point_at 160 80
 sleep 0.5
 shot music-off-again
 click_item 1

@@ -61,14 +61,14 @@ note "no settings file: full screen, music, and nothing written"
 choose 1
 expect_file off on off
 choose 2
-refind_window 1
+refind_window 320 240
 has_screen_sized_window && fail "Fullscreen off left the full screen"
 expect_file off off off
-choose 3 1
-refind_window 2
+choose 3
+refind_window 640 480
 expect_file off off on
-focus_on 0 2
-shot menu-changed 2
+focus_on 0
+shot menu-changed
 note "each option chosen is saved at once"
 quit
 [[ $(lines_naming "$file") -eq 0 ]] || fail "messages about a good settings file: $(grep -F "$file" "$work/game.err")"
@@ -77,14 +77,14 @@ quit
 GAME_SIZE="640 480" start_game
 has_screen_sized_window && fail "the game came back in full screen"
 key space
-within 30 shows_menu_pills 2 || fail "a key in the intro did not lead to the menu"
-within 30 focus_is 0 2 || fail "Play has no focus"
-shot menu-restart 2
+within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
+within 30 focus_is 0 || fail "Play has no focus"
+shot menu-restart
 check same "$work/menu-changed.png" "$work/menu-restart.png" --box $option_marks
 level=$(listen 2)
 silent "$level" || fail "music heard with Music remembered off (RMS $level)"
 note "the next start: a 640x480 window, the labels as left, no music (RMS $level)"
-choose 1 2
+choose 1
 expect_file on off on
 level=$(listen 2)
 loud "$level" || fail "Music chosen did not start the tune (RMS $level)"
@@ -116,8 +116,8 @@ to_menu
 choose 1
 choose 1
 choose 3
-refind_window 2
-within 30 shows_menu_pills 2 || fail "the menu stopped after a failed save"
+refind_window 640 480
+within 30 shows_menu_pills || fail "the menu stopped after a failed save"
 [[ $(lines_naming "$blocked/crystalcore/settings") -eq 2 ]] ||
     fail "not one line for the start and one for the first failed save: $(grep -F "$blocked" "$work/game.err" | tr '\n' ' ')"
 quit

@@ -40,7 +40,18 @@ alive() {
 
 # The picture window, whatever the display options are now.
 find_picture() {
-    find_window_of_size 320 240 || find_window_of_size 640 480
+    find_game_window
+}
+
+# The picture window, the same twice half a second apart: a click may have
+# changed the display, and a click placed by the picture's old place could
+# land anywhere in the new one, Quit included.
+steady_picture() {
+    local before
+    find_picture || return 1
+    before="$window $pic_scale $pic_x $pic_y"
+    sleep 0.5
+    find_picture && [[ "$window $pic_scale $pic_x $pic_y" == "$before" ]]
 }
 
 # One random action. Keys that choose in the menu (Escape chooses Quit there,
@@ -54,9 +65,10 @@ random_action() {
     case $((RANDOM % 10)) in
     0 | 1 | 2) xdotool key "$k" ;;
     3 | 4 | 5) xdotool keydown "$k" && sleep "0.$((RANDOM % 10))$((RANDOM % 10))" && xdotool keyup "$k" ;;
-    6) xdotool mousemove --window "$window" $x $y ;;
-    7) xdotool mousemove --window "$window" $x $y && sleep 0.05 && xdotool mousedown 1 &&
-        sleep "0.$((RANDOM % 3))" && xdotool mouseup 1 ;;
+    6) point_at $x $y ;;
+    7) point_at $x $y && sleep 0.05 && xdotool mousedown 1 &&
+        sleep "0.$((RANDOM % 3))" && xdotool mouseup 1
+        within 10 steady_picture ;;
     8) [[ $((RANDOM % 4)) == 0 ]] && "$python" "$source_dir/tests/e2e/close_window.py" "$window" >/dev/null ;;
     9) sleep 0.$((RANDOM % 10)) ;;
     esac
@@ -72,18 +84,16 @@ checkpoint() {
     within 30 find_picture || fail "no picture window"
     press_close_button
     press_close_button
-    s=1
-    find_window_of_size 640 480 && s=2
-    within 30 shows_menu_pills $s || fail "no menu after the close button"
-    shot before-move $s
-    xdotool mousemove --window "$window" 10 $((170 + RANDOM % 60))
-    within 30 eval 'shot after-move '$s' && ! holds same "$work/before-move.png" "$work/after-move.png"' ||
+    within 30 shows_menu_pills || fail "no menu after the close button"
+    shot before-move
+    point_at 10 $((170 + RANDOM % 60))
+    within 30 eval 'shot after-move && ! holds same "$work/before-move.png" "$work/after-move.png"' ||
         fail "the menu's picture does not follow the pointer"
     click_item 0
-    within 30 shows_game $s --player any || fail "Play shows no game frame"
-    shot before-turn $s
+    within 30 shows_game --player any || fail "Play shows no game frame"
+    shot before-turn
     xdotool keydown Left
-    within 30 eval 'shot after-turn '$s' && ! holds same "$work/before-turn.png" "$work/after-turn.png"' ||
+    within 30 eval 'shot after-turn && ! holds same "$work/before-turn.png" "$work/after-turn.png"' ||
         fail "the game's picture does not turn"
     xdotool keyup Left
     alive
@@ -115,8 +125,8 @@ note "$actions random actions and $((checks + 1)) checks in $((SECONDS - start))
 
 # --- Quit: status 0 and not a word from the sanitizers.
 press_close_button
-find_window_of_size 640 480 && s=2 || s=1
-within 30 shows_menu_pills $s || fail "no menu at the end"
+find_picture
+within 30 shows_menu_pills || fail "no menu at the end"
 key Escape
 wait_game_end 120
 grep -E -q 'AddressSanitizer|LeakSanitizer|runtime error|SUMMARY:' "$work/game.err" && fail "the sanitizers reported"

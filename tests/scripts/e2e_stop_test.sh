@@ -42,7 +42,7 @@ to_menu
 within 30 focus_is 0 || fail "the menu does not start on Play"
 stop_and_continue
 still_plays "menu"
-xdotool mousemove --window "$window" 160 80
+point_at 160 80
 within 30 focus_is 1 || fail "the pointer no longer moves the focus after a stop in the menu"
 note "stopped in the menu: the pointer moves the focus, the music plays"
 

@@ -3,6 +3,13 @@
 xvfb_pid=
 game_pid=
 window=
+# Where the game's 320x240 picture lies in `window`: each picture pixel a
+# pic_scale x pic_scale block from (pic_x, pic_y). The game starts in full
+# screen, at the display's size, with the picture scaled by the largest whole
+# factor that fits and centred; a window is 320x240 (1:1) or 640x480 (2x).
+pic_scale=1
+pic_x=0
+pic_y=0
 
 # The game remembers its menu options in a folder of this test's own: it
 # starts from its defaults and never reads or writes the settings of the
@@ -61,25 +68,58 @@ wait_for() {
     return 1
 }
 
-# Starts Xvfb on a display number the server picks itself and exports DISPLAY.
-# No reset when the last client leaves: a program connecting during a reset
-# (after one of the short-lived xdotool clients) would be turned away.
+# Starts Xvfb on a display number the server picks itself and exports DISPLAY;
+# $1 is the screen's size (default 800x600). No reset when the last client
+# leaves: a program connecting during a reset (after one of the short-lived
+# xdotool clients) would be turned away.
 start_xvfb() {
-    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    rm -f "$work/display"  # a display started before must not be taken for this one
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     wait_for '[[ -s $work/display ]]' 100 || return 1
     export DISPLAY=:$(head -n1 "$work/display")
 }
 
-# Sets `window` to the game's visible 320x240 window.
-find_game_window() {
-    local w
+# The size of the X screen, as "W H".
+screen_size() {
+    xwininfo -root 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+}
+
+# Sets pic_scale, pic_x and pic_y for a picture window of $1 x $2, as the
+# game places its picture: the largest whole scale that fits, centred.
+place_picture() {
+    local a=$(($1 / 320)) b=$(($2 / 240))
+    pic_scale=$((a < b ? a : b))
+    ((pic_scale >= 1)) || pic_scale=1
+    pic_x=$((($1 - 320 * pic_scale) / 2))
+    pic_y=$((($2 - 240 * pic_scale) / 2))
+}
+
+# Sets `window` to the visible window of size $1x$2 and places the picture in
+# it; fails when there is none. Of nested windows of that size the innermost,
+# the one the picture is drawn in, is taken: the full screen's outer window
+# takes no keys.
+find_window_of_size() {
+    local w found= root
+    # The root window may be listed too, and is the screen's size.
+    root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 320' &&
-            xwininfo -id "$w" | grep -q 'Height: 240'; then
-            window=$w
-            return 0
+        ((w == root)) && continue
+        if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" &&
+            xwininfo -id "$w" | grep -q "Height: $2\$"; then
+            found=$w
         fi
     done
-    return 1
+    [[ -n $found ]] || return 1
+    window=$found
+    place_picture "$1" "$2"
+}
+
+# Sets `window` to the game's picture window, whatever the mode: the
+# screen-sized one of the full screen, or a 320x240 or 640x480 window.
+find_game_window() {
+    local size
+    size=$(screen_size)
+    # shellcheck disable=SC2086
+    find_window_of_size $size || find_window_of_size 320 240 || find_window_of_size 640 480
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program under Xvfb through every scene change and display option:
 # the intro, any key to the menu, Play into the game, Escape back to the menu,
-# Stretch 2x (a 640x480 picture, every pixel doubled) and back, Fullscreen off
-# (the screen-sized window goes, a 320x240 window stays) and Escape to quit
-# with status 0. With CAPTURE_DIR set, the frames looked at are kept there.
+# Stretch 2x in full screen (the screen stays), Fullscreen off (the
+# screen-sized window goes, a 640x480 window shows the picture with every
+# pixel doubled), Stretch off (320x240) and Escape to quit with status 0.
+# With CAPTURE_DIR set, the frames looked at are kept there.
 # Usage: menu_flow_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -24,7 +25,7 @@ start_xvfb || fail "Xvfb did not start"
 
 "$run_dir/crystalcore" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
-wait_for find_game_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no picture window"
 pointer_aside
 
 # --- The intro scrolls over the title: two frames a second apart differ.
@@ -48,28 +49,31 @@ capture game
 key Escape
 wait_for shows_menu 50 || fail "Escape in the game did not lead back to the menu"
 
-# --- Stretch 2x: a 640x480 picture, every pixel doubled, then back to 1:1.
+# --- Stretch 2x in full screen: the screen stays as it is.
+has_screen_sized_window || fail "full-screen mode has no screen-sized window"
 choose 3
-wait_for 'find_window_of_size 640 480' 50 || fail "Stretch gave no 640x480 picture"
+sleep 1
+has_screen_sized_window || fail "Stretch 2x left the full screen"
+wait_for shows_menu 50 || fail "no menu after Stretch 2x in full screen"
+
+# --- Fullscreen off: the screen-sized window goes, a 640x480 one shows the
+# menu with every pixel doubled.
+choose 2
+wait_for '! has_screen_sized_window' 50 || fail "still a screen-sized window after Fullscreen off"
+wait_for 'find_window_of_size 640 480' 50 || fail "Fullscreen off with Stretch on gave no 640x480 picture"
 pointer_aside
-wait_for 'shows_menu 2' 50 || fail "the stretched picture shows no menu"
+wait_for shows_menu 50 || fail "the 640x480 window shows no menu"
 capture menu-stretched
 convert "$work/menu-stretched.png" -sample 50% -sample 200% "$work/redoubled.png"
 [[ $(compare -metric AE "$work/menu-stretched.png" "$work/redoubled.png" null: 2>&1) == 0 ]] ||
     fail "the 640x480 picture is not the 320x240 one doubled"
-focus_on 1 2
-choose 3 2
-wait_for find_game_window 50 || fail "Stretch off gave no 320x240 picture"
+
+# --- Stretch off: a 320x240 window.
+focus_on 1
+choose 3
+wait_for 'find_window_of_size 320 240' 50 || fail "Stretch off gave no 320x240 picture"
 pointer_aside
 wait_for shows_menu 50 || fail "no menu after Stretch off"
-
-# --- Fullscreen off: the screen-sized window goes, a 320x240 one shows the menu.
-has_screen_sized_window || fail "full-screen mode has no screen-sized window"
-choose 2
-wait_for '! has_screen_sized_window' 50 || fail "still a screen-sized window after Fullscreen off"
-wait_for find_game_window 50 || fail "no 320x240 window after Fullscreen off"
-pointer_aside
-wait_for shows_menu 50 || fail "the window shows no menu"
 focus_on 4
 
 # --- Escape chooses Quit.

@@ -42,7 +42,7 @@ after_seconds() {
 
 HOME=$work/home "$run_dir/crystalcore" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
-wait_for find_game_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no picture window"
 pointer_aside
 key space
 wait_for shows_menu 50 || fail "no menu after a key in the intro"

@@ -1,25 +1,26 @@
 # Shared by the scripted tests that drive the real program's menu under Xvfb;
 # sourced after game_window.sh, not run. The caller sets `work`, defines
 # `fail` (message, then exit) and may set CAPTURE_DIR to keep the frames it
-# captures.
+# captures. Positions are picture pixels, placed in the window by the
+# picture's place (game_window.sh).
 
-# Sets `window` to the visible window of size $1x$2; fails when there is none.
-find_window_of_size() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" &&
-            xwininfo -id "$w" | grep -q "Height: $2\$"; then
-            window=$w
-            return 0
-        fi
-    done
-    return 1
+# Succeeds while a top-level window covers the whole screen: the library's
+# full-screen mode (the picture window is a child of it).
+has_screen_sized_window() {
+    local size
+    size=$(screen_size)
+    xwininfo -root -children 2>/dev/null | grep -q " ${size/ /x}+0+0"
 }
 
-# Succeeds while a top-level window covers the whole 800x600 screen: the
-# library's full-screen mode under Xvfb (the picture is a child of it).
-has_screen_sized_window() {
-    xwininfo -root -children 2>/dev/null | grep -q ' 800x600+0+0'
+# The display pixel in `window` of picture pixel ($1, $2), as "X Y".
+display_of() {
+    echo "$((pic_x + $1 * pic_scale)) $((pic_y + $2 * pic_scale))"
+}
+
+# Moves the pointer onto picture pixel ($1, $2) of the game's window.
+point_at() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(display_of "$1" "$2") 2>/dev/null
 }
 
 capture() {
@@ -34,13 +35,13 @@ pixel() {
 }
 
 # The menu is up once at least two of the last three pills show opaque grey
-# in the frame (at most one item has the focus and is translucent); $1 is
-# the picture's scale.
+# in the frame (at most one item has the focus and is translucent).
 shows_menu() {
-    local s=${1:-1} k grey=0
+    local k grey=0
     capture menu-probe || return 1
     for k in 2 3 4; do
-        [[ $(pixel menu-probe $((160 * s)) $(((18 + 40 * k) * s))) == "150,150,150" ]] && grey=$((grey + 1))
+        # shellcheck disable=SC2046
+        [[ $(pixel menu-probe $(display_of 160 $((18 + 40 * k)))) == "150,150,150" ]] && grey=$((grey + 1))
     done
     ((grey >= 2))
 }
@@ -51,20 +52,22 @@ key() {
 }
 
 # The pointer to the picture's top-left corner, above the first item. The
-# focus follows the mouse: a new window after a mode change may move it onto
-# an item, and moving it off the items takes the focus away from all of them.
+# focus follows the mouse once the player moves it, and moving it off the
+# items takes the focus away from all of them.
 pointer_aside() {
-    xdotool mousemove --window "$window" 1 1 2>/dev/null
+    [[ -n ${no_pointer:-} ]] && return 0  # a display without a pointer: nothing to put aside
+    point_at 0 0
     sleep 0.3
 }
 
 # Which item has the focus (0..4), or -1: its pill is translucent, the others
-# opaque grey just above their labels. $1 is the picture's scale.
+# opaque grey just above their labels.
 focused_item() {
-    local s=$1 k
+    local k
     capture focus-probe || return 1
     for k in 0 1 2 3 4; do
-        if [[ $(pixel focus-probe $((160 * s)) $(((18 + 40 * k) * s))) != "150,150,150" ]]; then
+        # shellcheck disable=SC2046
+        if [[ $(pixel focus-probe $(display_of 160 $((18 + 40 * k)))) != "150,150,150" ]]; then
             echo "$k"
             return 0
         fi
@@ -73,16 +76,16 @@ focused_item() {
 }
 
 # Moves the focus to item $1 with the arrow keys (the first arrow without a
-# focus gives it to the first item); $2 is the scale.
+# focus gives it to the first item).
 focus_on() {
-    local target=$1 s=${2:-1} f tries
+    local target=$1 f tries
     for ((tries = 0; tries < 10; ++tries)); do
-        f=$(focused_item "$s")
+        f=$(focused_item)
         [[ $f == "$target" ]] && break
         if ((f < target)); then key Down; else key Up; fi
     done
     [[ $f == "$target" ]] || fail "the focus does not reach item $target"
-    capture "menu-focus-$target-x$s"
+    capture "menu-focus-$target-x$pic_scale"
 }
 
 choose() {

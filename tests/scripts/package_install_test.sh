@@ -159,7 +159,7 @@ wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
     fail "data path line: $(head -n1 "$work/game.out")"
 
 # A game that cannot start ends at once: say so rather than wait for its window.
-wait_for 'find_game_window || ! kill -0 $game_pid 2>/dev/null' 100 || fail "no 320x240 window"
+wait_for 'find_game_window || ! kill -0 $game_pid 2>/dev/null' 100 || fail "no picture window"
 if ! kill -0 "$game_pid" 2>/dev/null; then
     wait "$game_pid"
     status=$?

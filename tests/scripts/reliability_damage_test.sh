@@ -174,12 +174,15 @@ for c in "${settings_cases[@]}"; do
     cases+=("$settings $kind settings:$width:$messages")
 done
 
-# Running normally: the game's window ($3 wide, 320 unless given) shows a
-# picture (not one flat colour) and the program is still up.
+# Running normally: the game's window ($3 wide; without it any window at
+# least 320 wide, as the full screen's is the screen's size) shows a picture
+# (not one flat colour) and the program is still up.
 shows_frames() {
-    local pid=$1 out=$2 width=${3:-320} w
+    local pid=$1 out=$2 want=${3:-} w width
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | grep -q "Width: $width\$" || continue
+        width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
+        [[ -n $width ]] || continue
+        if [[ -n $want ]]; then ((width == want)) || continue; else ((width >= 320)) || continue; fi
         import -window "$w" "$out.png" 2>/dev/null || continue
         local colours
         colours=$(convert "$out.png" -format '%k' info: 2>/dev/null)

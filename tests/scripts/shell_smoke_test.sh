@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: it prints its data path, puts a frame in its
-# 320x240 window, goes from the intro to the menu on a key and quits there on
+# window, goes from the intro to the menu on a key and quits there on
 # Escape with status 0, and with a data file missing ends with the failure
 # message and status 1.
 # Usage: shell_smoke_test.sh RUN_DIR SOURCE_DIR
@@ -40,7 +40,7 @@ game_pid=$!
 wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
 [[ $(cat "$work/game.out") == "Data path: $work/game/" ]] || fail "data path line: $(cat "$work/game.out")"
 
-wait_for find_game_window 100 || fail "no 320x240 window"
+wait_for find_game_window 100 || fail "no picture window"
 
 # Some frame has been drawn once the window is no longer one flat colour.
 drawn() {

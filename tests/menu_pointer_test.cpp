@@ -1,0 +1,127 @@
+// What the menu widget shows its dialog engine of the mouse, step by step,
+// without a display: the real pointer mapped into the picture, the border
+// where no item is, a click that arrives with the move split in two, and the
+// pointer held where it was after a display change until the player moves it.
+#include "menu/menu_list.h"
+#include "shell/display.h"
+#include "support/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The main menu's five items, laid out at y 20, 60, 100, 140, 180; made once
+// and kept, as a menu list is never freed.
+MenuList *five_items()
+{
+    static MenuList *list = nullptr;
+    if (list)
+        return list;
+    start_headless_allegro();
+    list = menu_list_create();
+    for (const char *label : {"Play", "Music", "Fullscreen", "Stretch", "Quit"})
+        menu_list_add(list, label, nullptr);
+    menu_list_layout(list->dialog, BACKBUFFER_H);
+    return list;
+}
+
+// The middle of item `i` on a display with mapping `m`.
+int middle_x(const PictureMapping &m) { return m.x + 160 * m.scale; }
+int middle_y(const PictureMapping &m, int i) { return m.y + (40 + 40 * i) * m.scale; }
+
+TEST(MenuPointer, TheMiddleOfEachPillIsThatPillOnEveryDisplay)
+{
+    MenuList *list = five_items();
+    for (const PictureMapping m : {picture_mapping(320, 240), picture_mapping(640, 480), picture_mapping(1920, 1080),
+                                   picture_mapping(3840, 2160)}) {
+        for (int i = 0; i < 5; ++i) {
+            PointerTrack track = {};
+            const PointerView v = step_pointer(&track, list->dialog, m, middle_x(m), middle_y(m, i), 0);
+            EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), i) << "scale " << m.scale;
+        }
+    }
+}
+
+// Over the black border of a full screen no item is under the pointer, also
+// level with an item (the items span the picture's whole width).
+TEST(MenuPointer, NoItemOverTheBorder)
+{
+    MenuList *list = five_items();
+    const PictureMapping m = picture_mapping(1920, 1080);  // 4x at 320, 60
+    struct Case {
+        int x, y;
+    };
+    for (const Case c : {Case{319, middle_y(m, 2)}, Case{0, middle_y(m, 2)}, Case{1600, middle_y(m, 0)},
+                         Case{1919, 1079}, Case{960, 59}, Case{960, 1020}}) {
+        PointerTrack track = {};
+        const PointerView v = step_pointer(&track, list->dialog, m, c.x, c.y, 0);
+        EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), -1) << c.x << "," << c.y;
+    }
+}
+
+// One reading of the real mouse per step, and what the engine must be shown.
+struct Step {
+    int x, y, buttons;   // the real mouse, display pixels
+    int item, shown_b;   // the item under the shown pointer (-1: none), the shown buttons
+};
+
+void play(const char *name, const std::vector<Step> &steps, bool hold_first = false)
+{
+    SCOPED_TRACE(name);
+    MenuList *list = five_items();
+    const PictureMapping m = picture_mapping(640, 480);  // 2x, no border
+    PointerTrack track = {};
+    track.shown = {160, 5, 0};  // above the first item
+    if (hold_first)
+        hold_pointer(&track, 320, 10);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step &s = steps[i];
+        const PointerView v = step_pointer(&track, list->dialog, m, s.x, s.y, s.buttons);
+        EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), s.item) << "step " << i;
+        EXPECT_EQ(v.buttons, s.shown_b) << "step " << i;
+    }
+}
+
+constexpr int ABOVE_Y = 10;    // display y above the first item at 2x
+constexpr int MUSIC_Y = 160;   // display y of the middle of item 1 at 2x
+constexpr int QUIT_Y = 400;    // item 4
+
+TEST(MenuPointer, ButtonsAreShownAfterTheEngineKnowsTheItemUnderThePointer)
+{
+    play("a press and release over the item it rests on: at once",
+         {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}});
+    play("a press that arrives with the move onto an item: the move first",
+         {{320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}});
+    play("a press and release both within the step of the move: still a whole click",
+         {{320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}});
+    play("a release that arrives with the move off the item: the move first, still held",
+         {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, QUIT_Y, 0, 4, 1}, {320, QUIT_Y, 0, 4, 0}});
+    play("moving within one item with the button down: no split",
+         {{300, MUSIC_Y, 0, 1, 0}, {300, MUSIC_Y, 1, 1, 1}, {340, MUSIC_Y + 10, 0, 1, 0}});
+}
+
+// After a display change the engine goes on seeing the pointer where it was:
+// the new display's own jumps in the first steps are not the player's.
+TEST(MenuPointer, AfterADisplayChangeThePointerIsHeldUntilThePlayerActs)
+{
+    std::vector<Step> settle_then_move = {{320, QUIT_Y, 0, -1, 0}};  // the warp: still above the items
+    for (int i = 1; i < POINTER_SETTLE_STEPS; ++i)
+        settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});
+    settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});      // settled, not moved: still held
+    settle_then_move.push_back({322, QUIT_Y, 0, 4, 0});       // the player moves: followed at once
+    play("the pointer jumps onto Quit with the new display, then the player moves it", settle_then_move, true);
+
+    play("a press while held: the pointer is where it is drawn, the move shown first",
+         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
+         true);
+
+    std::vector<Step> never_moved;
+    for (int i = 0; i < 3 * POINTER_SETTLE_STEPS; ++i)
+        never_moved.push_back({320, MUSIC_Y, 0, -1, 0});
+    play("a pointer never moved stays held", never_moved, true);
+}
+
+}  // namespace
