@@ -110,9 +110,36 @@ BackgroundState current_state()
     return state;
 }
 
+// The X connection is touched here only under Lock and while the display's
+// handler is registered: the library unregisters the handler (which waits
+// for Lock) before it closes the display at exit, so the connection is never
+// used after it is gone.
+
+// Events the display handler left in Xlib's queue (it takes at most 50 a
+// run). Call with Lock held.
+int events_left()
+{
+    if (!DisplayFunction || !_xwin.display)
+        return 0;
+    XLOCK();
+    const int queued = XEventsQueued(_xwin.display, QueuedAlready);
+    XUNLOCK();
+    return queued;
+}
+
+// The X connection's descriptor, or -1 without a display.
+int connection_fd()
+{
+    pthread_mutex_lock(&Lock);
+    const int fd = DisplayFunction && _xwin.display ? ConnectionNumber(_xwin.display) : -1;
+    pthread_mutex_unlock(&Lock);
+    return fd;
+}
+
 // Runs the display's handler, the other functions, or both, after waiting
-// while interrupts are disabled.
-void run_functions(bool display, bool others)
+// while interrupts are disabled. Returns the events the display's handler
+// left waiting.
+int run_functions(bool display, bool others)
 {
     pthread_mutex_lock(&Lock);
     while (DisabledCount > 0)
@@ -122,19 +149,9 @@ void run_functions(bool display, bool others)
         if (f && (f == DisplayFunction ? display : others))
             f(1);
     }
+    const int left = display ? events_left() : 0;
     pthread_mutex_unlock(&Lock);
-}
-
-// Events the display handler left in Xlib's queue: it takes at most 50 a run.
-int events_left()
-{
-    Display *display = _xwin.display;
-    if (!display)
-        return 0;
-    XLOCK();
-    const int queued = XEventsQueued(display, QueuedAlready);
-    XUNLOCK();
-    return queued;
+    return left;
 }
 
 void *background_thread(void *)
@@ -171,11 +188,11 @@ void *background_thread(void *)
         pollfd fds[2];
         fds[0] = {WakeFd, POLLIN, 0};
         nfds_t count = 1;
-        Display *display = _xwin.display;
         // While input waits for its turn the connection is not watched: it
         // would only report the same input again.
-        if (display && !input_waiting) {
-            fds[1] = {ConnectionNumber(display), POLLIN, 0};
+        const int connection = input_waiting ? -1 : connection_fd();
+        if (connection >= 0) {
+            fds[1] = {connection, POLLIN, 0};
             count = 2;
         }
         const int ready = poll(fds, count, timeout);
@@ -196,11 +213,11 @@ void *background_thread(void *)
             (input_waiting && woke - last_display >= LIBRARY_PERIOD_MS);
         const bool run_others = plan.others_ms >= 0 && woke - last_others >= plan.others_ms;
         if (run_display || run_others) {
-            run_functions(run_display, run_others);
+            const int left = run_functions(run_display, run_others);
             const long long done = now_ms();
             if (run_display) {
                 last_display = done;
-                input_waiting = events_left() > 0;
+                input_waiting = left > 0;
             }
             if (run_others)
                 last_others = done;
