@@ -121,6 +121,10 @@ void new_world();
 // rearrange their worlds through it. Null in the game.
 using NewWorldHookFn = void (*)();
 extern NewWorldHookFn NewWorldHook;
+// Called at the end of every play_tick with the keys it was given, when set;
+// a test build of the game traces its ticks through it. Null in the game.
+using PlayTickHookFn = void (*)(unsigned held);
+extern PlayTickHookFn PlayTickHook;
 
 // Every table as it is when the program starts: no actor, no shot, an empty
 // AwakeList, grid and map, the Camera at 0 and a new world due.

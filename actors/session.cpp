@@ -10,6 +10,7 @@
 
 GameSessionRecord GameSession = {1, 0, 0};
 NewWorldHookFn NewWorldHook = nullptr;
+PlayTickHookFn PlayTickHook = nullptr;
 
 void step_world(unsigned held)
 {
@@ -19,7 +20,8 @@ void step_world(unsigned held)
     update_shots();
 }
 
-int play_tick(unsigned held)
+// The game in play for one update; play_tick adds the hook.
+static int play_one_tick(unsigned held)
 {
     const Actor &player = Actors[PLAYER_SLOT];
     int just_lost = 0;
@@ -36,6 +38,14 @@ int play_tick(unsigned held)
     // Won (in the same tick as lost, too): the next game gets a new world.
     if (player.won != 0 && GameSession.game_won == 0)
         GameSession.game_won = 1;
+    return just_lost;
+}
+
+int play_tick(unsigned held)
+{
+    const int just_lost = play_one_tick(held);
+    if (PlayTickHook)
+        PlayTickHook(held);
     return just_lost;
 }
 

@@ -1,6 +1,6 @@
 // A test-only build of the game for the end-to-end suite: the shipped main
-// and game library, linked with --wrap=play_tick so that every tick of the
-// game in play is written to the file CRYSTALCORE_TRACE names:
+// and game library, with a hook after every tick of the game in play that
+// writes it to the file CRYSTALCORE_TRACE names:
 //
 //   keys T H             from tick T on, the held keys are H (HeldKey bits)
 //   tick T digest D      after tick T, when T + 1 is a multiple of 60: the
@@ -36,22 +36,24 @@ std::FILE *trace_file()
 int Tick = 0;
 unsigned LastHeld = ~0u;
 
-}  // namespace
-
-extern "C" int __real__Z9play_tickj(unsigned held);
-
-// Every call of play_tick(held) from the game scene lands here.
-extern "C" int __wrap__Z9play_tickj(unsigned held)
+// After every tick of the game in play: its keys when they changed, and
+// every DIGEST_EVERY ticks the digest.
+void trace_tick(unsigned held)
 {
     std::FILE *f = trace_file();
     if (f && held != LastHeld)
         std::fprintf(f, "keys %d %u\n", Tick, held);
     LastHeld = held;
-    const int result = __real__Z9play_tickj(held);
     if (f && (Tick + 1) % DIGEST_EVERY == 0)
         std::fprintf(f, "tick %d digest %016" PRIx64 "\n", Tick, simulation_digest());
     if (f)
         std::fflush(f);
     ++Tick;
-    return result;
 }
+
+// Installed before main runs.
+struct InstallTrace {
+    InstallTrace() { PlayTickHook = trace_tick; }
+} Installed;
+
+}  // namespace
