@@ -7,13 +7,7 @@ run_dir=$1
 source_dir=$2
 build_dir=$(dirname "$run_dir")
 datagen=$build_dir/tools/datagen/datagen
-work=$(mktemp -d /tmp/crystalcore-datagen-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$source_dir/tests/scripts/testlib.sh"
 
 [[ -x $datagen ]] || fail "no generator at $datagen"
 files="mars.mid icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp

@@ -6,13 +6,8 @@
 # Usage: data_sound_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
-work=$(mktemp -d /tmp/crystalcore-sound-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source_dir=$2
+source "$source_dir/tests/scripts/testlib.sh"
 
 # RMS amplitude (0..1) of a sound file, after any sox effects given.
 rms() {

@@ -26,7 +26,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 SEED=1704067200  # a world without robots near the start
 traced=$(dirname "$run_dir")/tests/e2e/crystalcore_traced

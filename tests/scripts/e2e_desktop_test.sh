@@ -14,7 +14,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 command -v openbox >/dev/null && command -v wmctrl >/dev/null || fail "no openbox or wmctrl (scripts/setup installs them)"
 SEED=1704067200  # a world without robots near the start

@@ -13,7 +13,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 SEED=1704067200  # a world without robots near the start
 start_xvfb || fail "Xvfb did not start"
@@ -43,7 +43,7 @@ within 30 eval '! has_screen_sized_window' || fail "the screen-sized window stay
 refind_window 640 480
 within 30 shows_menu_pills || fail "the 640x480 picture is not the menu doubled"
 within 30 focus_is 2 || fail "the focus left Fullscreen"
-top=$("$python" "$source_dir/tests/e2e/close_window.py" --top-level "$window")
+top=$("$python" "$checks" close-window --top-level "$window")
 xwininfo -id "$top" | grep -q 'Width: 640$' && xwininfo -id "$top" | grep -q 'Height: 480$' ||
     fail "the picture's top-level window is not 640x480"
 note "Fullscreen off: a 640x480 top-level window, the menu doubled"

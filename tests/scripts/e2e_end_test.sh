@@ -16,7 +16,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 arranged=$(dirname "$run_dir")/tests/e2e
 
 start_xvfb || fail "Xvfb did not start"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end, the Music option chosen with the mouse and heard: everything
-# the game plays is captured (see make_home in e2e_lib.sh). A click on the
+# the game plays is captured (see make_home in testlib.sh). A click on the
 # Music pill redraws only that pill and the music stops; it stays stopped in
 # the game; a second click brings it back, in the menu and in the game.
 #
@@ -10,7 +10,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 # Only the Music pill (y 57..91) changes between captures $1 and $2.
 only_music_pill_changed() {

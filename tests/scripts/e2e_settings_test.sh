@@ -15,7 +15,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 file=$XDG_CONFIG_HOME/crystalcore/settings
 # The settings file says $1 (music, fullscreen, stretch: on or off).

@@ -9,7 +9,8 @@
 #
 # Skipped (status 77) when the run directory's program is not built with
 # AddressSanitizer, as in the ordinary build tree.
-# SOAK_SECONDS (default 180) sets the length; SOAK_SEED repeats a run's input.
+# SOAK_SECONDS (default 180) sets the length; SOAK_SEED repeats a run: the
+# same input in the same worlds (the timing of a real display aside).
 # Usage: e2e_soak_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -20,15 +21,20 @@ if ! ldd "$run_dir/crystalcore" 2>/dev/null | grep -q libasan; then
     exit 77
 fi
 
-source "$source_dir/tests/scripts/e2e_lib.sh"  # makes source_dir absolute
+source "$source_dir/tests/scripts/testlib.sh"  # makes source_dir absolute
 
 seconds=${SOAK_SECONDS:-180}
+# One seed for the random input and for the game's worlds: printed at the
+# start and with a failure, and given back through SOAK_SEED it plays the
+# same input in the same worlds again.
 seed=${SOAK_SEED:-$(date +%s)}
 RANDOM=$seed
-echo "soak: $seconds s, input seed $seed"
+SEED=$seed
+echo "soak: $seconds s, seed $seed"
+fail_hint="repeat with: SOAK_SEED=$seed SOAK_SECONDS=$seconds ctest -L soak (in the sanitizer build)"
 
 # The sanitizers' options (reports end the program, the libraries' own leaks
-# suppressed) are set by e2e_lib.sh for every end-to-end test.
+# suppressed) are set by testlib.sh for every scripted test.
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 start_game
@@ -69,7 +75,7 @@ random_action() {
     7) point_at $x $y && sleep 0.05 && xdotool mousedown 1 &&
         sleep "0.$((RANDOM % 3))" && xdotool mouseup 1
         within 10 steady_picture ;;
-    8) [[ $((RANDOM % 4)) == 0 ]] && "$python" "$source_dir/tests/e2e/close_window.py" "$window" >/dev/null ;;
+    8) [[ $((RANDOM % 4)) == 0 ]] && "$python" "$checks" close-window "$window" >/dev/null ;;
     9) sleep 0.$((RANDOM % 10)) ;;
     esac
 }

@@ -10,7 +10,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 start_xvfb || fail "Xvfb did not start"
 make_game_dir

@@ -11,7 +11,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 audio_bytes() {
     stat -c %s "$work/capture.raw" 2>/dev/null || echo 0

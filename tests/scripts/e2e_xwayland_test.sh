@@ -18,7 +18,7 @@
 set -u
 run_dir=$1
 source_dir=$2
-source "$source_dir/tests/scripts/e2e_lib.sh"
+source "$source_dir/tests/scripts/testlib.sh"
 
 command -v weston >/dev/null && command -v Xwayland >/dev/null || fail "no weston or Xwayland (scripts/setup installs them)"
 no_pointer=1
@@ -30,7 +30,7 @@ socket=crystalcore-$$
 weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080 --xwayland --debug \
     --socket="$socket" --no-config --idle-time=0 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
-trap 'kill $weston_pid 2>/dev/null; wait $weston_pid 2>/dev/null; e2e_cleanup' EXIT
+trap 'kill $weston_pid 2>/dev/null; wait $weston_pid 2>/dev/null; cleanup' EXIT
 within 30 grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
 export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" | tail -n1 | grep -o ':[0-9]*')
 note "Weston on the socket $socket, Xwayland on $DISPLAY"

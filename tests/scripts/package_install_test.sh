@@ -16,17 +16,8 @@ set -u
 run_dir=$1
 source_dir=$2
 build_dir=$(dirname "$run_dir")
-work=$(mktemp -d /tmp/crystalcore-package-XXXXXX)
-source "$(dirname "$0")/game_window.sh"
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
-        [[ -s $f ]] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | tail -20; }
-    done
-    exit 1
-}
+source "$source_dir/tests/scripts/testlib.sh"
+fail_shows_logs=1
 
 root=$work/root
 game_dir=$root/usr/lib/games/crystalcore
@@ -98,46 +89,8 @@ appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
 # packages, so the installed copyright file is parsed here; its contact must
 # match the package's Maintainer, checked below.
 copyright=$share/doc/crystalcore/copyright
-upstream_contact=$(/usr/bin/python3 - "$copyright" "$source_dir/LICENSE" "${metainfo[0]}" \
-    2>"$work/licence.err" <<'EOF'
-import sys
-import xml.etree.ElementTree as ET
-from debian.copyright import Copyright
-
-copyright_path, licence_path, metainfo_path = sys.argv[1:]
-with open(copyright_path, encoding="utf-8") as f:
-    doc = Copyright(f, strict=True)
-header = doc.header
-if header.format != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
-    sys.exit(f"copyright: Format is {header.format!r}")
-if header.upstream_name != "crystalcore":
-    sys.exit(f"copyright: Upstream-Name is {header.upstream_name!r}")
-
-# Every short name needs its text, in its own paragraph or a standalone one.
-texts = {p.license.synopsis: p.license.text for p in doc.all_license_paragraphs()}
-for p in doc.all_files_paragraphs():
-    if not p.license.text and not texts.get(p.license.synopsis):
-        sys.exit(f"copyright: no text for licence {p.license.synopsis!r}")
-every = [p for p in doc.all_files_paragraphs() if list(p.files) == ["*"]]
-if len(every) != 1 or every[0].license.synopsis != "MIT":
-    sys.exit("copyright: no single 'Files: *' paragraph with 'License: MIT'")
-
-# The same notice and text as LICENSE, whatever the line breaks.
-with open(licence_path, encoding="utf-8") as f:
-    lines = f.read().splitlines()
-notice = next(i for i, line in enumerate(lines) if line.startswith("Copyright"))
-if not lines[notice].endswith(" " + every[0].copyright.strip()):
-    sys.exit(f"copyright: Copyright {every[0].copyright!r} is not LICENSE's {lines[notice]!r}")
-text = every[0].license.text or texts["MIT"]
-if text.split() != " ".join(lines[notice + 1:]).split():
-    sys.exit("copyright: the MIT text differs from LICENSE")
-
-project_licence = ET.parse(metainfo_path).getroot().findtext("project_license")
-if project_licence != "MIT":
-    sys.exit(f"metainfo: project_license is {project_licence!r}")
-print(header.upstream_contact[0])
-EOF
-) || fail "$(tail -n1 "$work/licence.err")"
+upstream_contact=$("$python" "$checks" copyright "$copyright" "$source_dir/LICENSE" "${metainfo[0]}") ||
+    fail "$upstream_contact"
 # The manual page's COPYRIGHT section, joined into one line.
 man_copyright=$(awk '/^[^ ]/ { on = ($0 == "COPYRIGHT"); next } on' "$work/man.txt" | tr -s '[:space:]' ' ')
 grep -qF "$(grep -m1 '^Copyright' "$source_dir/LICENSE")" <<<"$man_copyright" ||
@@ -154,29 +107,23 @@ mkdir -p "$work/elsewhere"
 
 (cd "$work/elsewhere" && HOME=$work/home exec "$link") >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
-wait_for '[[ -s $work/game.out ]]' 100 || fail "no output line"
+within 10 eval '[[ -s $work/game.out ]]' || fail "no output line"
 [[ $(head -n1 "$work/game.out") == "Data path: $game_dir/" ]] ||
     fail "data path line: $(head -n1 "$work/game.out")"
 
 # A game that cannot start ends at once: say so rather than wait for its window.
-wait_for 'find_game_window || ! kill -0 $game_pid 2>/dev/null' 100 || fail "no picture window"
+within 10 eval 'find_game_window || ! kill -0 $game_pid 2>/dev/null' || fail "no picture window"
 if ! kill -0 "$game_pid" 2>/dev/null; then
     wait "$game_pid"
     status=$?
     game_pid=
     fail "the installed game ended at start with status $status"
 fi
-drawn() {
-    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
-    local colours
-    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
-    [[ -n $colours && $colours -gt 1 ]]
-}
-wait_for drawn 100 || fail "the window shows no frame"
+within 10 drawn || fail "the window shows no frame"
 
 # Three seconds of audio: the tune, through the installed default.cfg.
 bytes=$((22050 * 2 * 3))
-wait_for "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" 200 ||
+within 20 eval "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" ||
     fail "no audio was played into the capture device"
 stats=$(sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n stat 2>&1)
 level=$(awk '/^RMS +amplitude/ { print $3 }' <<<"$stats")
@@ -186,7 +133,7 @@ awk -v r="$level" 'BEGIN { exit !(r > 0.005) }' || fail "the installed game play
 xdotool key --window "$window" space 2>/dev/null || xdotool key space
 sleep 0.5
 xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-wait_for '! kill -0 $game_pid 2>/dev/null' 100 || fail "Quit did not end the installed game"
+within 10 eval '! kill -0 $game_pid 2>/dev/null' || fail "Quit did not end the installed game"
 wait "$game_pid"
 status=$?
 game_pid=

@@ -13,16 +13,8 @@
 # Usage: reliability_damage_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
-work=$(mktemp -d /tmp/crystalcore-damage-XXXXXX)
-# A settings folder of the test's own: no run reads the tester's settings.
-export XDG_CONFIG_HOME=$work/config
-worker_pids=()
-trap 'kill "${worker_pids[@]}" 2>/dev/null; wait; rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source_dir=$2
+source "$source_dir/tests/scripts/testlib.sh"
 
 images="icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly.bmp
         grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp"
@@ -30,7 +22,7 @@ files="mars.mid $images step.wav fire.wav intro.txt default.cfg"
 
 # The game and its data, the template every run's directory is linked from,
 # with a settings file a run may use as its settings folder (config/).
-mkdir "$work/template" "$work/bin" "$work/home"
+mkdir "$work/template" "$work/home"
 for f in crystalcore $files; do
     cp "$run_dir/$f" "$work/template/" || fail "no $f in $run_dir"
 done
@@ -38,15 +30,8 @@ settings=config/crystalcore/settings
 mkdir -p "$work/template/$(dirname "$settings")"
 printf 'stretch=on\nmusic=off\nfullscreen=off\n' >"$work/template/$settings"
 
-# The library shows its message with xmessage, which waits for a click: this
-# stand-in records the text for the run that asked and answers at once.
-cat >"$work/bin/xmessage" <<'EOF'
-#!/bin/sh
-for last; do :; done
-printf '%s' "$last" >"$MESSAGE_FILE"
-exit 101
-EOF
-chmod +x "$work/bin/xmessage"
+# The failure message of each run goes to a file of that run's own.
+use_message_stand_in
 
 # A sound device that plays into nothing, so that the music player and the
 # software synth really run on the tune and its patch index.
@@ -200,7 +185,7 @@ run_settings_case() {
     cp -al "$work/template" "$dir"
     damage "$dir" "$settings" "$kind"
     export MESSAGE_FILE=$dir.message
-    XDG_CONFIG_HOME=$dir/config HOME=$work/home PATH="$work/bin:$PATH" "$dir/crystalcore" --window \
+    XDG_CONFIG_HOME=$dir/config HOME=$work/home "$dir/crystalcore" --window \
         >"$dir.out" 2>"$dir.err" &
     local pid=$! tries=300 up=
     while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
@@ -239,7 +224,7 @@ run_case() {
     cp -al "$work/template" "$dir"
     damage "$dir" "$file" "$kind"
     export MESSAGE_FILE=$dir.message
-    HOME=$work/home PATH="$work/bin:$PATH" "$dir/crystalcore" >"$dir.out" 2>"$dir.err" &
+    HOME=$work/home "$dir/crystalcore" >"$dir.out" 2>"$dir.err" &
     local pid=$! status= tries=300 up=
     # Until it ends, or it has shown frames (where running is allowed), or 30 s.
     while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
@@ -276,28 +261,24 @@ run_case() {
 
 # worker W: every second case from the W-th, on an X server of its own.
 worker() {
-    local w=$1 i xvfb
-    Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display$w" 2>/dev/null &
-    xvfb=$!
-    for ((i = 0; i < 100; i++)); do
-        [[ -s $work/display$w ]] && break
-        sleep 0.1
-    done
-    [[ -s $work/display$w ]] || { echo "worker $w: Xvfb did not start"; kill "$xvfb"; return; }
-    export DISPLAY=:$(head -n1 "$work/display$w")
+    local w=$1 i
+    xvfb_on || { echo "worker $w: Xvfb did not start"; return; }
+    export DISPLAY=$last_display
     for ((i = w; i < ${#cases[@]}; i += 2)); do
         run_case "$i" ${cases[$i]}
     done
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    kill "$last_xvfb_pid" 2>/dev/null
+    wait "$last_xvfb_pid" 2>/dev/null
 }
 
+workers=()
 for w in 0 1; do
     worker "$w" >"$work/problems$w" &
-    worker_pids+=($!)
+    workers+=($!)
 done
-wait "${worker_pids[@]}"
-worker_pids=()
+extra_pids=("${workers[@]}")
+wait "${workers[@]}"
+extra_pids=()
 
 problems=$(cat "$work/problems0" "$work/problems1")
 if [[ -n $problems ]]; then

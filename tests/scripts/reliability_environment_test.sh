@@ -8,30 +8,9 @@
 # Usage: reliability_environment_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
-work=$(mktemp -d /tmp/crystalcore-places-XXXXXX)
-source "$(dirname "$0")/game_window.sh"
-servers=()
-trap 'kill "${servers[@]}" 2>/dev/null; cleanup' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    for f in "$work"/*.err; do
-        [[ -s $f ]] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | head -10; }
-    done
-    exit 1
-}
-
-data="mars.mid icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly.bmp
-      grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp step.wav fire.wav intro.txt default.cfg"
-
-# A game directory: the executable and the data it reads.
-make_game_dir() {
-    local dir=$1 f
-    mkdir -p "$dir" || fail "cannot make $dir"
-    for f in crystalcore $data; do
-        cp "$run_dir/$f" "$dir/" || fail "no $f in $run_dir"
-    done
-}
+source_dir=$2
+source "$source_dir/tests/scripts/testlib.sh"
+fail_shows_logs=1
 
 use_message_stand_in
 
@@ -46,20 +25,9 @@ ASOUND
 
 # Starts an X server of the given depth and points DISPLAY at it.
 start_server() {
-    local depth=$1
-    Xvfb -displayfd 3 -noreset -screen 0 "800x600x$depth" -nolisten tcp 3>"$work/display$depth" 2>/dev/null &
-    servers+=($!)
-    wait_for "[[ -s $work/display$depth ]]" 100 || fail "Xvfb of depth $depth did not start"
-    export DISPLAY=:$(head -n1 "$work/display$depth")
-}
-
-# Some frame has been drawn once the window is no longer one flat colour.
-drawn() {
-    find_game_window || return 1
-    import -window "$window" "$work/frame.png" 2>/dev/null || return 1
-    local colours
-    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
-    [[ -n $colours && $colours -gt 1 ]]
+    xvfb_on 800x600 "$1" || fail "Xvfb of depth $1 did not start"
+    extra_pids+=("$last_xvfb_pid")
+    export DISPLAY=$last_display
 }
 
 # play NAME EXE [HOME]: starts EXE, which must print its data path, show
@@ -69,12 +37,12 @@ play() {
     HOME=$home "$exe" >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
     # Generous: the sanitizer build starts slowly on a loaded machine.
-    wait_for '[[ -s $work/$name.out ]]' 600 || fail "$name: no data path line"
-    wait_for drawn 900 || fail "$name: no frame in the window ($(kill -0 $game_pid 2>/dev/null && echo running || echo ended))"
+    within 60 eval '[[ -s $work/$name.out ]]' || fail "$name: no data path line"
+    within 90 drawn || fail "$name: no frame in the window ($(kill -0 $game_pid 2>/dev/null && echo running || echo ended))"
     xdotool key --window "$window" space 2>/dev/null || xdotool key space
     sleep 0.5
     xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-    wait_for '! kill -0 $game_pid 2>/dev/null' 300 || fail "$name: the keys did not end the program"
+    within 30 eval '! kill -0 $game_pid 2>/dev/null' || fail "$name: the keys did not end the program"
     wait "$game_pid"
     local status=$?
     game_pid=
@@ -87,7 +55,7 @@ expect_data_path() {
 }
 
 # --- Desktops of 8, 16 and 24 bits a pixel.
-make_game_dir "$work/game"
+copy_game "$work/game"
 for depth in 8 16 24; do
     start_server "$depth"
     play "depth$depth" "$work/game/crystalcore"
@@ -129,20 +97,20 @@ done
 long="$long/"
 places=0
 for dir in "$spaces" "$latin1" "$long"; do
-    make_game_dir "$dir"
+    copy_game "$dir"
     play "place$((++places))" "${dir}crystalcore"
     expect_data_path "place$places" "$dir"
 done
 
 # The music is found and heard from a folder named in UTF-8: the synth's
 # patch index lies beside the game.
-make_game_dir "$utf8"
+copy_game "$utf8"
 HOME=$work/capture-home "${utf8}crystalcore" >"$work/utf8.out" 2>"$work/utf8.err" &
 game_pid=$!
-wait_for drawn 900 || fail "utf8: no frame in the window"
+within 90 drawn || fail "utf8: no frame in the window"
 expect_data_path utf8 "$utf8"
 bytes=$((22050 * 2 * 3))
-wait_for "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" 300 ||
+within 30 eval "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" ||
     fail "utf8: no audio was played"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null
@@ -158,11 +126,11 @@ too_long="$work"
 while ((${#too_long} < 1100)); do
     too_long="$too_long/$(printf 'long%.0s' {1..40})"
 done
-make_game_dir "$too_long"
+copy_game "$too_long"
 cut=${too_long}/crystalcore
 cut=${cut:0:1023}
 decoy=${cut%/*}
-make_game_dir "$decoy"
+copy_game "$decoy"
 rm -f "$work/message"
 timeout 30 "$too_long/crystalcore" >"$work/toolong.out" 2>"$work/toolong.err"
 status=$?

@@ -4,14 +4,9 @@
 # Usage: render_snapshot_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
+source_dir=$2
 build_dir=$(dirname "$run_dir")
-work=$(mktemp -d /tmp/crystalcore-snapshot-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$source_dir/tests/scripts/testlib.sh"
 
 mkdir -p "$work/data"
 "$build_dir/tests/make_fixture_data" "$work/data/" || fail "no fixture data"

@@ -4,11 +4,10 @@
 # with a reason and status 2.
 # Usage: replay_tool_test.sh RUN_DIR SOURCE_DIR
 set -u
-replay=$(dirname "$1")/tools/replay/replay
-work=$(mktemp -d /tmp/crystalcore-replay-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
+run_dir=$1
+source_dir=$2
+replay=$(dirname "$run_dir")/tools/replay/replay
+source "$source_dir/tests/scripts/testlib.sh"
 
 script="0-900:UP+CTRL,200-260:LEFT,400-700:RIGHT+UP,800-1999:DOWN"
 "$replay" 17 2000 "$script" --every 250 --check >"$work/a" || fail "first run: status $?"

@@ -10,13 +10,7 @@ set -u
 run_dir=$1
 source_dir=$2
 game=$run_dir/crystalcore
-work=$(mktemp -d /tmp/crystalcore-command-line-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$source_dir/tests/scripts/testlib.sh"
 [[ -x $game ]] || fail "no game in $run_dir"
 version=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version) || fail "no version in the changelog"
 

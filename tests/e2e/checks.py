@@ -1,21 +1,37 @@
 #!/usr/bin/python3
-"""Checks on captures of the game's 320x240 picture, made by the end-to-end
-tests. Each check compares regions of a capture with the data files the game
-draws them from (in RUN_DIR), or two captures with each other; it prints what
-it found and exits 0 when the check holds, 1 when it does not.
+"""The Python checks of the scripted tests and of scripts/perf, one module.
+Each check prints what it found and exits 0 when it holds, 1 (with the
+reason) when it does not.
 
-  frames.py title CAPTURE RUN_DIR  the title picture with something over it
-  frames.py intro A B RUN_DIR     text scrolls up over the title picture
-  frames.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
-  frames.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
+Captures of the game's 320x240 picture, compared region by region with the
+data files the game draws them from (in RUN_DIR), or with each other:
+
+  checks.py title CAPTURE RUN_DIR  the title picture with something over it
+  checks.py intro A B RUN_DIR     text scrolls up over the title picture
+  checks.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
+  checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
                                   [--player upright|any]
-  frames.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
-  frames.py counter WITH WITHOUT  only the frame counter at the top right differs
-  frames.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
-  frames.py picture CAPTURE OUT SCALE X Y   the picture with every pixel a
+  checks.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
+  checks.py counter WITH WITHOUT  only the frame counter at the top right differs
+  checks.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
+  checks.py picture CAPTURE OUT SCALE X Y   the picture with every pixel a
                                   SCALE x SCALE block from (X, Y), black all
                                   around it; writes the 320x240 picture
-  frames.py contains SCREEN PICTURE   PICTURE shows pixel for pixel somewhere in SCREEN
+  checks.py contains SCREEN PICTURE   PICTURE shows pixel for pixel somewhere in SCREEN
+
+The running program and what is installed:
+
+  checks.py close-window [--top-level] WINDOW   presses the close button of
+                                  the top-level window holding WINDOW as a window
+                                  manager does (WM_DELETE_WINDOW); prints that
+                                  window's id, and with --top-level only that
+  checks.py copyright COPYRIGHT LICENSE METAINFO   the installed copyright file
+                                  in Debian's machine-readable format puts every
+                                  file under MIT with LICENSE's notice and text,
+                                  and the metadata's project_license is MIT;
+                                  prints the file's Upstream-Contact
+  checks.py ticks PID OFFSET      the game's tick count, read from its memory at
+                                  the symbol offset OFFSET (hexadecimal)
 """
 import sys
 
@@ -287,10 +303,107 @@ def check_contains(screen_path, picture_path):
     raise Failed(f"{picture_path} does not show anywhere in {screen_path}")
 
 
+def close_window(args):
+    """xdotool's windowclose destroys the window instead, which no program
+    can answer; a window manager asks the top-level window to close."""
+    from Xlib import X, display, protocol
+
+    only_find = args[:1] == ["--top-level"]
+    if only_find:
+        args = args[1:]
+    if len(args) != 1:
+        raise Failed("close-window [--top-level] WINDOW")
+    dpy = display.Display()
+    root = dpy.screen().root
+    window = dpy.create_resource_object("window", int(args[0], 0))
+    while True:
+        parent = window.query_tree().parent
+        if parent is None or parent.id == root.id:
+            break
+        window = parent
+    if not only_find:
+        wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
+        wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=wm_protocols, data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        dpy.sync()
+    print(hex(window.id))
+
+
+def check_copyright(copyright_path, licence_path, metainfo_path):
+    """Lintian reads the machine-readable format only in source packages, so
+    the installed file is parsed here."""
+    import xml.etree.ElementTree as ET
+    from debian.copyright import Copyright
+
+    with open(copyright_path, encoding="utf-8") as f:
+        doc = Copyright(f, strict=True)
+    header = doc.header
+    if header.format != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+        raise Failed(f"copyright: Format is {header.format!r}")
+    if header.upstream_name != "crystalcore":
+        raise Failed(f"copyright: Upstream-Name is {header.upstream_name!r}")
+
+    # Every short name needs its text, in its own paragraph or a standalone one.
+    texts = {p.license.synopsis: p.license.text for p in doc.all_license_paragraphs()}
+    for p in doc.all_files_paragraphs():
+        if not p.license.text and not texts.get(p.license.synopsis):
+            raise Failed(f"copyright: no text for licence {p.license.synopsis!r}")
+    every = [p for p in doc.all_files_paragraphs() if list(p.files) == ["*"]]
+    if len(every) != 1 or every[0].license.synopsis != "MIT":
+        raise Failed("copyright: no single 'Files: *' paragraph with 'License: MIT'")
+
+    # The same notice and text as LICENSE, whatever the line breaks.
+    with open(licence_path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    notice = next(i for i, line in enumerate(lines) if line.startswith("Copyright"))
+    if not lines[notice].endswith(" " + every[0].copyright.strip()):
+        raise Failed(f"copyright: Copyright {every[0].copyright!r} is not LICENSE's {lines[notice]!r}")
+    text = every[0].license.text or texts["MIT"]
+    if text.split() != " ".join(lines[notice + 1:]).split():
+        raise Failed("copyright: the MIT text differs from LICENSE")
+
+    project_licence = ET.parse(metainfo_path).getroot().findtext("project_license")
+    if project_licence != "MIT":
+        raise Failed(f"metainfo: project_license is {project_licence!r}")
+    print(header.upstream_contact[0])
+
+
+def read_ticks(pid, offset):
+    """The executable's symbol offset, moved by where the kernel loaded a
+    position-independent executable."""
+    import os
+
+    offset = int(offset, 16)
+    if offset == 0:
+        raise Failed("no TickCount symbol")
+    exe = os.readlink(f"/proc/{pid}/exe")
+    with open(exe, "rb") as f:
+        f.seek(16)
+        position_independent = int.from_bytes(f.read(2), "little") == 3  # ET_DYN
+    base = 0
+    if position_independent:
+        for line in open(f"/proc/{pid}/maps"):
+            fields = line.split()
+            if len(fields) >= 6 and fields[5] == exe and int(fields[2], 16) == 0:
+                base = int(fields[0].split("-")[0], 16)
+                break
+    with open(f"/proc/{pid}/mem", "rb") as m:
+        m.seek(base + offset)
+        print(int.from_bytes(m.read(4), "little", signed=True))
+
+
 def main(argv):
     if not argv:
         raise Failed(__doc__)
     check, args = argv[0], argv[1:]
+    if check == "close-window":
+        return close_window(args)
+    if check == "copyright":
+        return check_copyright(*args)
+    if check == "ticks":
+        return read_ticks(*args)
     options = {}
     while len(args) >= 2 and args[-2].startswith("--"):
         options[args[-2][2:]] = args[-1]
@@ -327,4 +440,7 @@ if __name__ == "__main__":
         main(sys.argv[1:])
     except Failed as failure:
         print(failure)
+        sys.exit(1)
+    except (OSError, TypeError, ValueError) as error:
+        print(f"{sys.argv[1] if len(sys.argv) > 1 else 'checks.py'}: {error}")
         sys.exit(1)

@@ -1,0 +1,529 @@
+# The one library of the scripted tests (tests/scripts/*_test.sh) and of
+# scripts/perf; sourced, not run. A test sets run_dir and source_dir (its two
+# arguments) first. It gets a scratch directory `work`, removed at exit unless
+# a failure keeps it, and:
+#
+#   failing    fail (with the reason, the game's stderr and the captures kept),
+#              note, within (wait for a command), check/holds (checks.py)
+#   displays   start_xvfb (a private Xvfb with -noreset on a free display),
+#              xvfb_on (one more, for a test that needs several),
+#              start_window_manager, stop_display
+#   windows    find_game_window, find_window_of_size, refind_window,
+#              has_screen_sized_window, and where the picture lies in it
+#   captures   capture, shot (checked to be the picture as the game places
+#              it), keep (to CAPTURE_DIR), drawn, settled, shows_*, focus_is
+#   input      key, point_at, click_item, choose, focus_on, pointer_aside,
+#              press_close_button, wm_close, hold_until_changed
+#   the game   make_game_dir, copy_game, make_home (its sound to a file),
+#              use_message_stand_in, start_game, wait_game_end, listen
+#
+# Waits poll with generous deadlines: the machine may be slow or busy, and no
+# check depends on how fast anything happens. With CAPTURE_DIR set, the
+# captures a test keeps (for the README) are also copied there.
+
+[[ -n ${source_dir:-} ]] && source_dir=$(cd "$source_dir" && pwd)
+[[ -n ${run_dir:-} ]] && run_dir=$(cd "$run_dir" && pwd)
+: "${work:=$(mktemp -d "/tmp/crystalcore-$(basename "$0" .sh)-XXXXXX")}"
+
+xvfb_pid=
+wm_pid=
+game_pid=
+window=
+# Where the game's 320x240 picture lies in `window`: each picture pixel a
+# pic_scale x pic_scale block from (pic_x, pic_y). The game starts in full
+# screen, at the display's size, with the picture scaled by the largest whole
+# factor that fits and centred; a window is 320x240 (1:1) or 640x480 (2x).
+pic_scale=1
+pic_x=0
+pic_y=0
+
+# The game remembers its menu options in a folder of this test's own: it
+# starts from its defaults and never reads or writes the settings of the
+# person running the tests.
+export XDG_CONFIG_HOME=$work/config
+
+# For a build with sanitizers: reports end the program with a failing
+# status; leaks at exit are reported except the libraries' own (the one
+# suppressions file every test of the sanitizer build shares, matched through
+# the slow unwinder, which follows libraries built without frame pointers); a
+# test's stand-in may be preloaded ahead of the runtime. Options set from
+# outside come first; these win where they overlap.
+if [[ -n ${source_dir:-} ]]; then
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+fi
+
+# The Debian packages' interpreter, which has python3-xlib and python3-pil.
+python=/usr/bin/python3
+checks=${source_dir:-}/tests/e2e/checks.py
+game_dir=$work/game
+
+# ---------------------------------------------------------------------------
+# Failing, waiting, checking
+# ---------------------------------------------------------------------------
+
+# Stops the game, and once it has shut down the window manager and the
+# displays; the scratch directory goes unless a failure kept it.
+work_kept=
+extra_pids=()
+cleanup() {
+    if [[ -n $game_pid ]]; then
+        kill "$game_pid" 2>/dev/null
+        within 10 eval '! kill -0 $game_pid 2>/dev/null'
+    fi
+    stop_display
+    local p
+    for p in ${extra_pids[@]+"${extra_pids[@]}"}; do kill "$p" 2>/dev/null; done
+    [[ -n $work_kept ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A line the failure message ends with, such as how to repeat the run; and
+# with fail_shows_logs set, a failure also shows the end of every *.out,
+# *.err and *.log file in the scratch directory.
+fail_hint=
+fail_shows_logs=
+
+# Ends the test with the reason; the captures and the game's own standard
+# error stay in the scratch directory for a look.
+fail() {
+    echo "FAIL: $*"
+    [[ -f $work/last-failed-check ]] && echo "(the last check that did not hold: $(cat "$work/last-failed-check"))"
+    echo "(captures kept in $work)"
+    work_kept=1
+    if [[ -n $fail_shows_logs ]]; then
+        local f
+        for f in "$work"/*.out "$work"/*.err "$work"/*.log; do
+            [[ -s $f ]] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | tail -20; }
+        done
+    elif [[ -f $work/game.err ]]; then
+        echo "--- the game's standard error:"
+        grep -v "^ALSA lib" "$work/game.err" | head -40
+    fi
+    [[ -n $fail_hint ]] && echo "$fail_hint"
+    exit 1
+}
+
+note() {
+    echo "ok: $*"
+}
+
+# Runs "$@" until it succeeds or $1 seconds have passed.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# Runs a check of tests/e2e/checks.py; its report goes to the log.
+check() {
+    local out
+    out=$("$python" "$checks" "$@") || fail "$out"
+    echo "   $out"
+}
+
+# Succeeds when the check holds, quietly; a failure names the last check.
+holds() {
+    "$python" "$checks" "$@" >"$work/last-check" 2>&1 && return 0
+    { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
+    return 1
+}
+
+# ---------------------------------------------------------------------------
+# Displays
+# ---------------------------------------------------------------------------
+
+# xvfb_on SIZE DEPTH: starts one more Xvfb on a display number the server
+# picks itself; sets last_display (":N") and last_xvfb_pid. No reset when the
+# last client leaves: a program connecting during a reset (after one of the
+# short-lived xdotool clients) would be turned away.
+xvfb_on() {
+    local file
+    file=$(mktemp "$work/display-XXXXXX")
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-800x600}x${2:-24}" -nolisten tcp 3>"$file" 2>/dev/null &
+    last_xvfb_pid=$!
+    within 10 test -s "$file" || return 1
+    last_display=:$(head -n1 "$file")
+}
+
+# start_xvfb [SIZE [DEPTH]]: the test's display (800x600x24 unless given),
+# exported as DISPLAY.
+start_xvfb() {
+    xvfb_on "$@" || return 1
+    xvfb_pid=$last_xvfb_pid
+    export DISPLAY=$last_display
+}
+
+# Stops the window manager and the X server, if running.
+stop_display() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
+    wm_pid=
+    xvfb_pid=
+}
+
+# A desktop's window manager (Debian's openbox) on the display: windows get
+# frames with a close button, which `wmctrl -c` asks it to press.
+start_window_manager() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    within 30 eval 'wmctrl -m >/dev/null 2>&1'
+}
+
+# ---------------------------------------------------------------------------
+# Windows and where the picture lies
+# ---------------------------------------------------------------------------
+
+# The size of the X screen, as "W H".
+screen_size() {
+    xwininfo -root 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+}
+
+# Sets pic_scale, pic_x and pic_y for a picture window of $1 x $2, as the
+# game places its picture: the largest whole scale that fits, centred.
+place_picture() {
+    local a=$(($1 / 320)) b=$(($2 / 240))
+    pic_scale=$((a < b ? a : b))
+    ((pic_scale >= 1)) || pic_scale=1
+    pic_x=$((($1 - 320 * pic_scale) / 2))
+    pic_y=$((($2 - 240 * pic_scale) / 2))
+}
+
+# Sets `window` to the visible window of size $1x$2 and places the picture in
+# it; fails when there is none. Of nested windows of that size the innermost,
+# the one the picture is drawn in, is taken: the full screen's outer window
+# takes no keys.
+find_window_of_size() {
+    local w found= root
+    # The root window may be listed too, and is the screen's size.
+    root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+        ((w == root)) && continue
+        if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" &&
+            xwininfo -id "$w" | grep -q "Height: $2\$"; then
+            found=$w
+        fi
+    done
+    [[ -n $found ]] || return 1
+    window=$found
+    place_picture "$1" "$2"
+}
+
+# Sets `window` to the game's picture window, whatever the mode: the
+# screen-sized one of the full screen, or a 320x240 or 640x480 window.
+find_game_window() {
+    local size
+    size=$(screen_size)
+    # shellcheck disable=SC2086
+    find_window_of_size $size || find_window_of_size 320 240 || find_window_of_size 640 480
+}
+
+# Finds the picture window again after a mode change: the window of size
+# $1x$2, or with no size the full screen's. The pointer stays where it is: a
+# display change must not move the focus by itself.
+refind_window() {
+    local w=${1:-} h=${2:-}
+    [[ -n $w ]] || read -r w h <<<"$(screen_size)"
+    within 30 find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
+}
+
+# Succeeds while a top-level window covers the whole screen: the library's
+# full-screen mode (the picture window is a child of it).
+has_screen_sized_window() {
+    local size
+    size=$(screen_size)
+    xwininfo -root -children 2>/dev/null | grep -q " ${size/ /x}+0+0"
+}
+
+# The display pixel in `window` of picture pixel ($1, $2), as "X Y".
+display_of() {
+    echo "$((pic_x + $1 * pic_scale)) $((pic_y + $2 * pic_scale))"
+}
+
+# ---------------------------------------------------------------------------
+# Captures
+# ---------------------------------------------------------------------------
+
+# The picture window as $work/$1.png.
+capture() {
+    import -window "$window" "$work/$1.png" 2>/dev/null
+}
+
+# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
+keep() {
+    [[ -n ${CAPTURE_DIR:-} ]] || return 0
+    mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
+}
+
+# Captures the picture as $work/$1.png, at 320x240: the window is captured
+# as $work/$1-shown.png and checked to be the picture scaled and placed as
+# the game places it, black around it. A capture made while a frame was
+# being shown may hold parts of two frames, so a few more are tried.
+shot() {
+    local name=$1 tries
+    for tries in 1 2 3 4 5; do
+        capture "$name-shown" || return 1
+        holds picture "$work/$name-shown.png" "$work/$name.png" "$pic_scale" "$pic_x" "$pic_y" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The colour of pixel $2,$3 of capture $1, as "r,g,b".
+pixel() {
+    convert "$work/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info: 2>/dev/null
+}
+
+# Some frame has been drawn once the game's window is no longer one flat colour.
+drawn() {
+    find_game_window || return 1
+    capture frame || return 1
+    local colours
+    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
+    [[ -n $colours && $colours -gt 1 ]]
+}
+
+# Waits until the picture stands still (two captures half a second apart are
+# the same), then keeps the still picture as $work/$1.png.
+settled() {
+    shot settle-a && sleep 0.5 && shot settle-b &&
+        holds same "$work/settle-a.png" "$work/settle-b.png" &&
+        cp "$work/settle-b.png" "$work/$1.png"
+}
+
+# Scene probes on a fresh capture.
+shows_menu_pills() {
+    shot probe && holds menu "$work/probe.png" "$run_dir"
+}
+focus_is() {
+    shot probe && holds menu "$work/probe.png" "$run_dir" --focus "$1"
+}
+shows_game() {
+    shot probe && holds game "$work/probe.png" "$run_dir" "$@"
+}
+shows_intro() {
+    shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
+}
+
+# Which item has the focus (0..4), or -1: its pill is translucent, the others
+# opaque grey just above their labels.
+focused_item() {
+    local k
+    capture focus-probe || return 1
+    for k in 0 1 2 3 4; do
+        # shellcheck disable=SC2046
+        if [[ $(pixel focus-probe $(display_of 160 $((18 + 40 * k)))) != "150,150,150" ]]; then
+            echo "$k"
+            return 0
+        fi
+    done
+    echo -1
+}
+
+# ---------------------------------------------------------------------------
+# Input
+# ---------------------------------------------------------------------------
+
+key() {
+    xdotool key --window "$window" "$@" 2>/dev/null || xdotool key "$@"
+    sleep 0.3
+}
+
+# Moves the pointer onto picture pixel ($1, $2) of the game's window.
+point_at() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(display_of "$1" "$2") 2>/dev/null
+}
+
+# The pointer to the picture's top-left corner, above the first item. The
+# focus follows the mouse once the player moves it, and moving it off the
+# items takes the focus away from all of them.
+pointer_aside() {
+    [[ -n ${no_pointer:-} ]] && return 0  # a display without a pointer: nothing to put aside
+    point_at 0 0
+    sleep 0.3
+}
+
+# Moves the focus to item $1 with the arrow keys (the first arrow without a
+# focus gives it to the first item).
+focus_on() {
+    local target=$1 f tries
+    for ((tries = 0; tries < 10; ++tries)); do
+        f=$(focused_item)
+        [[ $f == "$target" ]] && break
+        if ((f < target)); then key Down; else key Up; fi
+    done
+    [[ $f == "$target" ]] || fail "the focus does not reach item $target"
+}
+
+choose() {
+    focus_on "$@"
+    key Return
+}
+
+# Clicks the middle of menu item $1 (0..4) with the left button, wherever the
+# picture lies on the display. The button stays down for a moment as under a
+# finger: the menu reads the button once per update and misses a press and
+# release that both fall between two updates.
+click_item() {
+    point_at 160 $((40 + 40 * $1)) &&
+        sleep 0.2 && xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 ||
+        fail "xdotool could not click item $1"
+    sleep 0.3
+}
+
+# The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
+press_close_button() {
+    "$python" "$checks" close-window "$window" >/dev/null ||
+        fail "could not send the close request"
+    sleep 0.3
+}
+
+# The window manager's close button on the game's window (none in full
+# screen, where the game's window lies over the desktop without a frame).
+wm_close() {
+    wmctrl -c crystalcore
+    sleep 0.3
+}
+
+# Holds key $1 for at least $2 seconds, and on until the picture differs from
+# capture $3 within the box $4 (X0,Y0,X1,Y1): a busy machine may leave the
+# game no update while the key is down.
+hold_until_changed() {
+    local before=$3 box=$4
+    xdotool keydown "$1" || fail "xdotool could not press $1"
+    sleep "$2"
+    within 30 eval 'shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box"'
+    xdotool keyup "$1"
+    sleep 0.3
+}
+
+# From the intro to the menu with a key.
+to_menu() {
+    within 30 shows_intro || fail "no intro at start-up"
+    key space
+    within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
+}
+
+# ---------------------------------------------------------------------------
+# The game
+# ---------------------------------------------------------------------------
+
+# copy_game DIR: the game and every data file of the run directory in DIR.
+copy_game() {
+    mkdir -p "$1" || fail "cannot make $1"
+    find "$run_dir" -maxdepth 1 -type f -exec cp {} "$1/" \; || fail "no game in $run_dir"
+    [[ -x $1/crystalcore ]] || fail "no crystalcore in $run_dir"
+}
+
+# The test's game directory, $game_dir, with the executable replaced by $1
+# when given (a test-only build).
+make_game_dir() {
+    copy_game "$game_dir"
+    [[ -n ${1:-} ]] && { cp "$1" "$game_dir/crystalcore" || fail "no $1"; }
+    return 0
+}
+
+# write_capture_home DIR: a HOME whose sound device writes whatever is played
+# to $work/capture.raw (16-bit mono, 22050 Hz) through ALSA's file plugin: the
+# sound code runs as on a desktop, and a machine without a sound card hears
+# nothing.
+write_capture_home() {
+    mkdir -p "$1"
+    cat >"$1/.asoundrc" <<ASOUND
+pcm.!default {
+    type plug
+    slave { pcm "capture_file" format S16_LE channels 1 rate 22050 }
+}
+pcm.capture_file {
+    type file
+    slave.pcm "null"
+    file "$work/capture.raw"
+    format "raw"
+}
+ASOUND
+}
+
+# Whatever the game plays goes to $work/capture.raw, in a HOME of our own.
+make_home() {
+    write_capture_home "$work/home"
+}
+
+# The library shows a failed start's message with xmessage, which waits for a
+# click: a stand-in first on the PATH records the text in $work/message (or
+# in the file MESSAGE_FILE names when the game starts) and answers at once.
+use_message_stand_in() {
+    mkdir -p "$work/bin"
+    cat >"$work/bin/xmessage" <<EOF
+#!/bin/sh
+for last; do :; done
+printf '%s' "\$last" >"\${MESSAGE_FILE:-$work/message}"
+exit 101
+EOF
+    chmod +x "$work/bin/xmessage"
+    export PATH="$work/bin:$PATH"
+}
+
+# A test-only library of the build (tests/e2e/), for GAME_ENV's LD_PRELOAD.
+test_library() {
+    local lib
+    lib="$(dirname "$run_dir")/tests/e2e/lib$1.so"
+    [[ -f $lib ]] || fail "no $lib"
+    echo "$lib"
+}
+
+# Starts the game from another working directory, with the display, HOME and
+# output files of this test, and waits for its picture window: the full
+# screen's (or whatever window the game shows when the full screen was
+# refused), or with GAME_SIZE ("640 480") a window of that size. Its
+# arguments go to the game: with SEED set, --seed SEED first, so that its
+# first world is a known one. GAME_ENV (words for env: NAME=VALUE, -u NAME)
+# changes its environment.
+start_game() {
+    mkdir -p "$work/elsewhere"
+    make_home
+    local args=()
+    [[ -n ${SEED:-} ]] && args=(--seed "$SEED")
+    (cd "$work/elsewhere" && HOME=$work/home exec env ${GAME_ENV[@]+"${GAME_ENV[@]}"} \
+        "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    if [[ -n ${GAME_SIZE:-} ]]; then
+        local size=($GAME_SIZE)
+        within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
+    else
+        within 60 find_game_window || fail "no picture window"
+    fi
+    pointer_aside
+}
+
+# Waits up to $1 seconds (30) for the game to end; sets `status`.
+wait_game_end() {
+    within "${1:-30}" eval '! kill -0 $game_pid 2>/dev/null' || fail "the game did not end"
+    wait "$game_pid"
+    status=$?
+    game_pid=
+}
+
+audio_bytes() {
+    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
+}
+
+# RMS amplitude (0..1) of about $1 seconds of what the game plays from now
+# on, once what was mixed before has been written.
+listen() {
+    sleep 0.5
+    local from to
+    from=$(audio_bytes)
+    sleep "$1"
+    to=$(audio_bytes)
+    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
+    sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
+        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+}
+loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
+silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
