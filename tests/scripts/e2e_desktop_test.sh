@@ -10,6 +10,9 @@
 # refuses a full screen of its own size (and a 320x240 one), the game starts
 # in a 320x240 window the window manager frames, where its close button leads
 # from the intro to the menu.
+# DESKTOP=1920x1080 plays the first screen and the refused full screen,
+# DESKTOP=3840x2160 the second screen (ctest runs them as two tests, side by
+# side); without it, all of them one after the other.
 # Usage: e2e_desktop_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -153,34 +156,39 @@ desktop_round() {
     note "$size: a click on Quit in full screen: status 0"
 }
 
-desktop_round 1920x1080 4 320 60
-
 # --- A desktop that refuses the full screen: the game in a framed window,
 # where the window manager's close button leads from the intro to the menu.
 # The library's settings file in the game's HOME sends both full-screen
 # requests to a driver that cannot work here.
-mkdir -p "$work/home"
-cat >"$work/home/.allegrorc" <<EOF
+refused_full_screen() {
+    mkdir -p "$work/home"
+    cat >"$work/home/.allegrorc" <<EOF
 [graphics]
 gfx_card_1920x1080x24 = DGA2
 gfx_card_1920x1080x32 = DGA2
 gfx_card_320x240x24 = DGA2
 gfx_card_320x240x32 = DGA2
 EOF
-start_game
-within 10 eval 'wmctrl -l | grep -q crystalcore' || fail "refused full screen: no framed window"
-find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
-within 30 shows_intro || fail "refused full screen: no intro"
-wm_close || fail "refused full screen: wmctrl found no window to close"
-within 30 shows_menu_pills || fail "the window manager's close button in the intro did not lead to the menu"
-focus_is 0 || fail "the menu after the intro has not the focus on Play"
-wm_close_in_menu "refused full screen"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
-note "full screen refused: a framed 320x240 window; its close button leads from the intro to the menu, and does nothing there"
-rm "$work/home/.allegrorc"
-stop_display
+    start_game
+    within 10 eval 'wmctrl -l | grep -q crystalcore' || fail "refused full screen: no framed window"
+    find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
+    within 30 shows_intro || fail "refused full screen: no intro"
+    wm_close || fail "refused full screen: wmctrl found no window to close"
+    within 30 shows_menu_pills || fail "the window manager's close button in the intro did not lead to the menu"
+    focus_is 0 || fail "the menu after the intro has not the focus on Play"
+    wm_close_in_menu "refused full screen"
+    key Escape
+    wait_game_end 30
+    [[ $status -eq 0 ]] || fail "status $status after Quit"
+    note "full screen refused: a framed 320x240 window; its close button leads from the intro to the menu, and does nothing there"
+    rm "$work/home/.allegrorc"
+    stop_display
+}
 
-desktop_round 3840x2160 9 480 0
+case ${DESKTOP:-all} in
+1920x1080) desktop_round 1920x1080 4 320 60 && refused_full_screen ;;
+3840x2160) desktop_round 3840x2160 9 480 0 ;;
+all) desktop_round 1920x1080 4 320 60 && refused_full_screen && desktop_round 3840x2160 9 480 0 ;;
+*) fail "DESKTOP=$DESKTOP: not 1920x1080 or 3840x2160" ;;
+esac
 echo "PASS"
