@@ -47,11 +47,11 @@ within 30 settled game-after-fire || fail "the shots did not leave the picture"
 
 # --- Walking and turning: the terrain moves and turns, so does the minimap;
 # the robot stays upright at the focus point.
-hold_until_changed Up 0.6 game-after-fire 0,90,320,170
+hold_until_changed Up 0.6 game-after-fire 0,90,320,170 || fail "Up did not move the view"
 within 30 settled game-walked || fail "the game does not stand still after walking"
 check differ "$work/game-after-fire.png" "$work/game-walked.png" --box 0,90,320,170
 check game "$work/game-walked.png" "$run_dir" --energy full --banner none
-hold_until_changed Left 1.0 game-walked 0,0,64,64
+hold_until_changed Left 1.0 game-walked 0,0,64,64 || fail "Left did not turn the minimap"
 within 30 settled game-turned || fail "the game does not stand still after turning"
 check differ "$work/game-walked.png" "$work/game-turned.png" --box 0,90,320,170
 check differ "$work/game-walked.png" "$work/game-turned.png" --box 0,0,64,64

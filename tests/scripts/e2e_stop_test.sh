@@ -32,7 +32,7 @@ still_plays() {
     within 30 eval '(( $(audio_bytes) > from + 22050 ))' || fail "no sound written after the stop ($1)"
 }
 
-SEED_TIME=1704067200
+SEED=1704067200  # a world without robots near the start
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 start_game

@@ -89,7 +89,7 @@ appstreamcli validate --no-net "${metainfo[@]}" >"$work/appstream.log" 2>&1 ||
 # packages, so the installed copyright file is parsed here; its contact must
 # match the package's Maintainer, checked below.
 copyright=$share/doc/crystalcore/copyright
-upstream_contact=$("$python" "$checks" copyright "$copyright" "$source_dir/LICENSE" "${metainfo[0]}") ||
+upstream_contact=$("$python" "$checks_py" copyright "$copyright" "$source_dir/LICENSE" "${metainfo[0]}") ||
     fail "$upstream_contact"
 # The manual page's COPYRIGHT section, joined into one line.
 man_copyright=$(awk '/^[^ ]/ { on = ($0 == "COPYRIGHT"); next } on' "$work/man.txt" | tr -s '[:space:]' ' ')

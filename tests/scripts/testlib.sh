@@ -56,7 +56,7 @@ fi
 
 # The Debian packages' interpreter, which has python3-xlib and python3-pil.
 python=/usr/bin/python3
-checks=${source_dir:-}/tests/e2e/checks.py
+checks_py=${source_dir:-}/tests/e2e/checks.py
 game_dir=$work/game
 
 # ---------------------------------------------------------------------------
@@ -122,13 +122,13 @@ within() {
 # Runs a check of tests/e2e/checks.py; its report goes to the log.
 check() {
     local out
-    out=$("$python" "$checks" "$@") || fail "$out"
+    out=$("$python" "$checks_py" "$@") || fail "$out"
     echo "   $out"
 }
 
 # Succeeds when the check holds, quietly; a failure names the last check.
 holds() {
-    "$python" "$checks" "$@" >"$work/last-check" 2>&1 && return 0
+    "$python" "$checks_py" "$@" >"$work/last-check" 2>&1 && return 0
     { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
     return 1
 }
@@ -379,7 +379,7 @@ click_item() {
 
 # The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
 press_close_button() {
-    "$python" "$checks" close-window "$window" >/dev/null ||
+    "$python" "$checks_py" close-window "$window" >/dev/null ||
         fail "could not send the close request"
     sleep 0.3
 }
@@ -391,16 +391,21 @@ wm_close() {
     sleep 0.3
 }
 
-# Holds key $1 for at least $2 seconds, and on until the picture differs from
-# capture $3 within the box $4 (X0,Y0,X1,Y1): a busy machine may leave the
-# game no update while the key is down.
+# Holds key $1 for $2 seconds, then again a tenth of a second at a time until
+# the picture differs from capture $3 within the box $4 (X0,Y0,X1,Y1): a busy
+# machine may leave the game no update while the key is down. The key is up
+# while the picture is captured, so a slow capture never holds it longer.
 hold_until_changed() {
-    local before=$3 box=$4
-    xdotool keydown "$1" || fail "xdotool could not press $1"
-    sleep "$2"
-    within 30 eval 'shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box"'
-    xdotool keyup "$1"
-    sleep 0.3
+    local before=$3 box=$4 hold=$2 deadline=$((SECONDS + 30))
+    while :; do
+        xdotool keydown "$1" || fail "xdotool could not press $1"
+        sleep "$hold"
+        xdotool keyup "$1"
+        sleep 0.3
+        shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box" && return 0
+        ((SECONDS < deadline)) || return 1
+        hold=0.1
+    done
 }
 
 # From the intro to the menu with a key.
