@@ -289,27 +289,27 @@ int open_path(const char *path, int flags, mode_t mode, const char *which)
 
 }  // namespace
 
+// open's third argument is there only when the call may create a file.
+static mode_t creation_mode(int flags, va_list ap)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
 extern "C" int open(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = creation_mode(flags, ap);
+    va_end(ap);
     return open_path(path, flags, mode, "open");
 }
 
 extern "C" int open64(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = creation_mode(flags, ap);
+    va_end(ap);
     return open_path(path, flags, mode, "open64");
 }
 

@@ -194,11 +194,7 @@ xdotool keyup Left
     fail "the Left key did not hold Left alone in the game: $(grep '^keys' "$work/trace" | tail -3 | tr '\n' ' ')"
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended when the device went away"
 note "with the device gone the keyboard still turns the robot, and the driver reads once per poll"
-key Escape
-within 30 shows_menu_pills || fail "Escape did not lead to the menu"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
+quit_from_game
 
 # --- A stick off-centre from the start: the shipped game, the stick tilted
 # right before the device opens.
@@ -222,9 +218,5 @@ within 30 eval 'shot tilted-turned && holds differ "$work/tilted-start.png" "$wo
     fail "the stick, once centred, did not turn the robot"
 device "stick 0 0"
 note "once centred, the same stick turns the robot"
-key Escape
-within 30 shows_menu_pills || fail "Escape did not lead to the menu"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
+quit_from_game
 echo "PASS"

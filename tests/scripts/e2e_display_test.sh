@@ -101,7 +101,5 @@ refind_window
 within 30 shows_menu_pills || fail "no menu after Fullscreen on"
 note "Fullscreen on, off and on again with Enter"
 
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
+quit_from_menu
 echo "PASS"

@@ -64,10 +64,6 @@ for entry in "${cases[@]}"; do
     check differ "$work/$banner.png" "$work/$banner-next.png" --box 0,90,320,170
     note "$banner: the banner over a still world, then a new world"
 
-    key Escape
-    within 30 shows_menu_pills || fail "Escape did not lead to the menu"
-    key Escape
-    wait_game_end 30
-    [[ $status -eq 0 ]] || fail "status $status after Quit"
+    quit_from_game
 done
 echo "PASS"

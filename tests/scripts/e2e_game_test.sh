@@ -78,9 +78,5 @@ check same "$work/game-turned.png" "$work/game-after-close.png"
 note "the close button and Play: the same game goes on"
 
 # --- Escape to the menu, Escape there: Quit.
-key Escape
-within 30 shows_menu_pills || fail "Escape in the game did not lead to the menu"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Escape in the menu"
+quit_from_game
 echo "PASS"

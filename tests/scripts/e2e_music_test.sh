@@ -69,9 +69,5 @@ level=$(listen 2)
 loud "$level" || fail "no music in the game (RMS $level)"
 note "the game plays the music (RMS $level)"
 
-key Escape
-within 30 shows_menu_pills || fail "Escape did not lead to the menu"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
+quit_from_game
 echo "PASS"

@@ -27,11 +27,6 @@ file_says() {
 expect_file() {
     within 10 file_says "$@" || fail "the settings file does not say music=$1 fullscreen=$2 stretch=$3: $(tr '\n' ' ' <"$file" 2>/dev/null)"
 }
-quit() {
-    key Escape
-    wait_game_end 30
-    [[ $status -eq 0 ]] || fail "status $status after Quit"
-}
 # Where the options' labels show X or _ (their first characters, x 53..90),
 # clear of the middle, where the pointer drawn into the picture may stand.
 option_marks=40,57,100,172
@@ -70,7 +65,7 @@ expect_file off off on
 focus_on 0
 shot menu-changed
 note "each option chosen is saved at once"
-quit
+quit_from_menu
 [[ $(lines_naming "$file") -eq 0 ]] || fail "messages about a good settings file: $(grep -F "$file" "$work/game.err")"
 
 # --- The next start: as left.
@@ -89,7 +84,7 @@ expect_file on off on
 level=$(listen 2)
 loud "$level" || fail "Music chosen did not start the tune (RMS $level)"
 note "Music chosen starts the tune (RMS $level)"
-quit
+quit_from_menu
 
 # --- The command line wins for its run and is not saved.
 cp "$file" "$work/settings-before"
@@ -102,7 +97,7 @@ check same "$work/menu-defaults.png" "$work/menu-options.png" --box $display_mar
 check differ "$work/menu-defaults.png" "$work/menu-options.png" --box $music_mark
 level=$(listen 2)
 silent "$level" || fail "music heard with --mute (RMS $level)"
-quit
+quit_from_menu
 cmp -s "$file" "$work/settings-before" || fail "the command line's options were saved: $(tr '\n' ' ' <"$file")"
 note "--fullscreen --no-stretch --mute: this run only, nothing saved"
 
@@ -120,7 +115,7 @@ refind_window 640 480
 within 30 shows_menu_pills || fail "the menu stopped after a failed save"
 [[ $(lines_naming "$blocked/crystalcore/settings") -eq 2 ]] ||
     fail "not one line for the start and one for the first failed save: $(grep -F "$blocked" "$work/game.err" | tr '\n' ' ')"
-quit
+quit_from_menu
 note "an unwritable folder: two lines on stderr, and the game plays on"
 
 # --- Neither HOME nor XDG_CONFIG_HOME: nothing read, nothing written.
@@ -129,7 +124,7 @@ GAME_ENV=(-u HOME -u XDG_CONFIG_HOME)
 start_game --window
 to_menu
 choose 1
-quit
+quit_from_menu
 [[ ! -e $work/home/.config && ! -e $work/elsewhere/.config ]] || fail "settings were written without a place for them"
 [[ -z $(grep -i 'settings' "$work/game.err") ]] || fail "a message without a place for settings: $(grep -i settings "$work/game.err")"
 note "no HOME and no XDG_CONFIG_HOME: nothing saved, nothing said"

@@ -63,7 +63,5 @@ note "stopped in the game: F shows and hides the frame counter, the music plays"
 # --- The close button: the menu; Escape there: Quit.
 press_close_button
 within 30 shows_menu_pills || fail "the close button in the game did not lead to the menu after a stop"
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Escape in the menu"
+quit_from_menu
 echo "PASS"

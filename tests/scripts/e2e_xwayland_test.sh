@@ -70,8 +70,6 @@ within 30 has_screen_sized_window || fail "Fullscreen on gave no full screen"
 refind_window
 within 30 shows_menu_pills || fail "no menu in the full screen again"
 screenshot output-full && keep output-full xwayland-full
-key Escape
-wait_game_end 30
-[[ $status -eq 0 ]] || fail "status $status after Quit"
+quit_from_menu
 note "Fullscreen on again, Escape: Quit, status 0"
 echo "PASS"

@@ -15,7 +15,8 @@
 #   input      key, point_at, click_item, choose, focus_on, pointer_aside,
 #              press_close_button, wm_close, hold_until_changed
 #   the game   make_game_dir, copy_game, make_home (its sound to a file),
-#              use_message_stand_in, start_game, wait_game_end, listen
+#              use_message_stand_in, start_game, wait_game_end, quit_from_menu,
+#              quit_from_game, listen
 #
 # Waits poll with generous deadlines: the machine may be slow or busy, and no
 # check depends on how fast anything happens. With CAPTURE_DIR set, the
@@ -512,6 +513,20 @@ wait_game_end() {
     wait "$game_pid"
     status=$?
     game_pid=
+}
+
+# Escape in the menu chooses Quit: the program ends with status 0.
+quit_from_menu() {
+    key Escape
+    wait_game_end 30
+    [[ $status -eq 0 ]] || fail "status $status after Escape in the menu (Quit)"
+}
+
+# Escape in the game leads to the menu; Escape there quits.
+quit_from_game() {
+    key Escape
+    within 30 shows_menu_pills || fail "Escape in the game did not lead to the menu"
+    quit_from_menu
 }
 
 audio_bytes() {
