@@ -58,9 +58,13 @@ within 30 eval '! has_screen_sized_window' || fail "Fullscreen off left the full
 refind_window 320 240
 within 30 shows_menu_pills || fail "no menu in the 320x240 window"
 within 30 focus_is 2 || fail "the focus left Fullscreen"
-shot window-menu
-screenshot output-window || fail "the compositor gave no screenshot"
-check contains "$work/output-window.png" "$work/window-menu.png"
+# The compositor may show a newly mapped window a few frames late.
+output_shows_window() {
+    shot window-menu && screenshot output-window &&
+        holds contains "$work/output-window.png" "$work/window-menu.png"
+}
+within 30 output_shows_window ||
+    fail "the compositor's screenshot does not show the 320x240 window (kept as output-window.png)"
 keep output-window xwayland-window
 note "Fullscreen off: a 320x240 window, shown as it is by the compositor"
 
