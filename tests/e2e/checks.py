@@ -18,9 +18,13 @@ data files the game draws them from (in RUN_DIR), or with each other:
                                   SCALE x SCALE block from (X, Y), black all
                                   around it; writes the 320x240 picture
   checks.py contains SCREEN PICTURE   PICTURE shows pixel for pixel somewhere in SCREEN
+  checks.py pixel CAPTURE X Y     the colour of a pixel, as "r,g,b"
+  checks.py colours CAPTURE       how many colours, 1, 2 or "many"
 
 The running program and what is installed:
 
+  checks.py capture WINDOW OUT    the window's picture on the X display, as
+                                  the PNG file OUT
   checks.py close-window [--top-level] WINDOW   presses the close button of
                                   the top-level window holding WINDOW as a window
                                   manager does (WM_DELETE_WINDOW); prints that
@@ -32,8 +36,21 @@ The running program and what is installed:
                                   prints the file's Upstream-Contact
   checks.py ticks PID OFFSET      the game's tick count, read from its memory at
                                   the symbol offset OFFSET (hexadecimal)
+
+  checks.py serve                 runs checks as they come, for a test that
+                                  makes hundreds: each is one line on standard
+                                  input, the X display and the arguments
+                                  separated by \x1f; its report follows on
+                                  standard output, then \x1e and its status
+                                  on a line of their own. Captures and the
+                                  pictures they are compared with stay loaded.
 """
+import contextlib
+import io
+import os
+import subprocess
 import sys
+from collections import OrderedDict
 
 from PIL import Image, ImageChops
 
@@ -54,8 +71,39 @@ class Failed(Exception):
     pass
 
 
+# Pictures read or written lately, by path, while the file is unchanged:
+# a test compares each capture several times, and always with the same
+# data files.
+_pictures = OrderedDict()
+PICTURES_KEPT = 12
+
+
+def _signature(path):
+    st = os.stat(path)
+    return st.st_mtime_ns, st.st_size, st.st_ino
+
+
+def _remember(path, image):
+    _pictures[path] = (_signature(path), image)
+    _pictures.move_to_end(path)
+    while len(_pictures) > PICTURES_KEPT:
+        _pictures.popitem(last=False)
+
+
 def load(path):
-    return Image.open(path).convert("RGB")
+    kept = _pictures.get(path)
+    if kept and kept[0] == _signature(path):
+        _pictures.move_to_end(path)
+        return kept[1].copy()
+    image = Image.open(path).convert("RGB")
+    _remember(path, image.copy())
+    return image
+
+
+def save(image, path):
+    """Fast to write: a test writes hundreds and keeps few."""
+    image.save(path, compress_level=1)
+    _remember(path, image.copy())
 
 
 def picture(path):
@@ -280,7 +328,7 @@ def check_picture(path, out, scale, x, y):
             lit = image.crop(box).getbbox()
             if lit:
                 raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
-    small.save(out)
+    save(small, out)
     print(f"picture: every pixel a {k}x{k} block from ({x}, {y}), black around it" if k > 1 or (iw, ih) != (W, H)
           else "picture: 1:1")
 
@@ -303,17 +351,64 @@ def check_contains(screen_path, picture_path):
     raise Failed(f"{picture_path} does not show anywhere in {screen_path}")
 
 
+# One connection per X display, kept across the checks of a server.
+_displays = {}
+
+
+def x_display():
+    from Xlib import display
+
+    name = os.environ.get("DISPLAY", "")
+    if name not in _displays:
+        _displays[name] = display.Display(name)
+    return _displays[name]
+
+
+def forget_displays():
+    for dpy in _displays.values():
+        with contextlib.suppress(Exception):
+            dpy.close()
+    _displays.clear()
+
+
+def capture(window, out):
+    """Straight from the X server where the window is true colour; other
+    visuals (and any trouble) go through ImageMagick's import."""
+    from Xlib import X
+
+    try:
+        dpy = x_display()
+        win = dpy.create_resource_object("window", int(window, 0))
+        geometry = win.get_geometry()
+        visual_id = win.get_attributes().visual
+        masks = [(v.red_mask, v.blue_mask) for d in dpy.screen().allowed_depths for v in d.visuals
+                 if v.visual_id == visual_id]
+        formats = {f.depth: f.bits_per_pixel for f in dpy.display.info.pixmap_formats}
+        if (geometry.depth == 24 and formats.get(24) == 32 and dpy.display.info.image_byte_order == X.LSBFirst
+                and masks == [(0xFF0000, 0xFF)]):
+            w, h = geometry.width, geometry.height
+            reply = win.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
+            save(Image.frombytes("RGB", (w, h), reply.data, "raw", "BGRX"), out)
+            return
+    except Exception:  # noqa: BLE001 - a closed display or a gone window: import says what is wrong
+        forget_displays()
+    result = subprocess.run(["import", "-window", window, out], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        raise Failed(f"capture of window {window}: {result.stderr.strip() or 'import failed'}")
+
+
 def close_window(args):
     """xdotool's windowclose destroys the window instead, which no program
     can answer; a window manager asks the top-level window to close."""
-    from Xlib import X, display, protocol
+    from Xlib import X, protocol
 
     only_find = args[:1] == ["--top-level"]
     if only_find:
         args = args[1:]
     if len(args) != 1:
         raise Failed("close-window [--top-level] WINDOW")
-    dpy = display.Display()
+    dpy = x_display()
     root = dpy.screen().root
     window = dpy.create_resource_object("window", int(args[0], 0))
     while True:
@@ -404,6 +499,16 @@ def main(argv):
         return check_copyright(*args)
     if check == "ticks":
         return read_ticks(*args)
+    if check == "capture":
+        return capture(*args)
+    if check == "pixel":
+        path, x, y = args
+        print("%d,%d,%d" % load(path).getpixel((int(x), int(y))))
+        return None
+    if check == "colours":
+        found = load(args[0]).getcolors(2)
+        print(len(found) if found else "many")
+        return None
     options = {}
     while len(args) >= 2 and args[-2].startswith("--"):
         options[args[-2][2:]] = args[-1]
@@ -435,12 +540,43 @@ def main(argv):
         raise Failed(f"unknown check {check}")
 
 
-if __name__ == "__main__":
+def run(argv):
+    """One check: its status, its report printed."""
     try:
-        main(sys.argv[1:])
+        main(argv)
+        return 0
     except Failed as failure:
         print(failure)
-        sys.exit(1)
     except (OSError, TypeError, ValueError) as error:
-        print(f"{sys.argv[1] if len(sys.argv) > 1 else 'checks.py'}: {error}")
-        sys.exit(1)
+        print(f"{argv[0] if argv else 'checks.py'}: {error}")
+    return 1
+
+
+def serve():
+    while True:
+        line = sys.stdin.readline()
+        if not line:
+            return
+        fields = line.rstrip("\n").split("\x1f")
+        if fields[0]:
+            os.environ["DISPLAY"] = fields[0]
+        else:
+            os.environ.pop("DISPLAY", None)
+        report = io.StringIO()
+        with contextlib.redirect_stdout(report):
+            try:
+                status = run(fields[1:])
+            except Exception as error:  # noqa: BLE001 - one check's trouble must not end the others
+                print(f"{fields[1] if len(fields) > 1 else 'checks.py'}: {error!r}")
+                forget_displays()
+                status = 1
+        text = report.getvalue()
+        sys.stdout.write(text + ("" if not text or text.endswith("\n") else "\n") + f"\x1e{status}\n")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["serve"]:
+        serve()
+    else:
+        sys.exit(run(sys.argv[1:]))

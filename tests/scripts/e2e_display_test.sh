@@ -43,7 +43,7 @@ within 30 eval '! has_screen_sized_window' || fail "the screen-sized window stay
 refind_window 640 480
 within 30 shows_menu_pills || fail "the 640x480 picture is not the menu doubled"
 within 30 focus_is 2 || fail "the focus left Fullscreen"
-top=$("$python" "$checks_py" close-window --top-level "$window")
+top=$(checks close-window --top-level "$window")
 xwininfo -id "$top" | grep -q 'Width: 640$' && xwininfo -id "$top" | grep -q 'Height: 480$' ||
     fail "the picture's top-level window is not 640x480"
 note "Fullscreen off: a 640x480 top-level window, the menu doubled"

@@ -75,7 +75,7 @@ random_action() {
     7) point_at $x $y && sleep 0.05 && xdotool mousedown 1 &&
         sleep "0.$((RANDOM % 3))" && xdotool mouseup 1
         within 10 steady_picture ;;
-    8) [[ $((RANDOM % 4)) == 0 ]] && "$python" "$checks_py" close-window "$window" >/dev/null ;;
+    8) [[ $((RANDOM % 4)) == 0 ]] && checks close-window "$window" >/dev/null ;;
     9) sleep 0.$((RANDOM % 10)) ;;
     esac
 }

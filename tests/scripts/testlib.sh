@@ -76,6 +76,11 @@ cleanup() {
     stop_display
     local p
     for p in ${extra_pids[@]+"${extra_pids[@]}"}; do kill "$p" 2>/dev/null; done
+    if [[ -n ${checks_pid:-} ]]; then
+        exec {checks_to}>&- {checks_from}<&-
+        kill "$checks_pid" 2>/dev/null
+        wait "$checks_pid" 2>/dev/null
+    fi
     [[ -n $work_kept ]] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -120,19 +125,47 @@ within() {
     done
 }
 
-# Runs a check of tests/e2e/checks.py; its report goes to the log.
+# The checks of tests/e2e/checks.py run in one Python process for the whole
+# test, started here: a test makes hundreds of captures and checks, and
+# starting ImageMagick and Python for each would cost more than the checks.
+# Its pipes are open in every subshell of the test, for $(checks ...) too.
+start_checks() {
+    [[ -n ${source_dir:-} ]] || return 0
+    mkfifo "$work/checks.in" "$work/checks.out" || return 1
+    "$python" "$checks_py" serve <"$work/checks.in" >"$work/checks.out" 2>"$work/checks.err" &
+    checks_pid=$!
+    exec {checks_to}>"$work/checks.in" {checks_from}<"$work/checks.out"
+}
+
+# checks CHECK ARGS...: runs checks.py CHECK ARGS... in that process, with
+# this shell's DISPLAY; prints its report and returns its status.
+checks() {
+    [[ -n ${checks_pid:-} ]] && kill -0 "$checks_pid" 2>/dev/null || { echo "the checks process has ended: $(cat "$work/checks.err" 2>/dev/null)"; return 1; }
+    local IFS=$'\x1f' line
+    printf '%s\n' "${DISPLAY:-}$IFS$*" >&"$checks_to"
+    while IFS= read -r line <&"$checks_from"; do
+        [[ $line == $'\x1e'* ]] && return "${line#$'\x1e'}"
+        printf '%s\n' "$line"
+    done
+    echo "the checks process ended during '$*'"
+    return 1
+}
+
+# Runs a check; its report goes to the log.
 check() {
     local out
-    out=$("$python" "$checks_py" "$@") || fail "$out"
+    out=$(checks "$@") || fail "$out"
     echo "   $out"
 }
 
 # Succeeds when the check holds, quietly; a failure names the last check.
 holds() {
-    "$python" "$checks_py" "$@" >"$work/last-check" 2>&1 && return 0
+    checks "$@" >"$work/last-check" 2>&1 && return 0
     { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
     return 1
 }
+
+start_checks || fail "could not start tests/e2e/checks.py"
 
 # ---------------------------------------------------------------------------
 # Displays
@@ -252,7 +285,7 @@ display_of() {
 
 # The picture window as $work/$1.png.
 capture() {
-    import -window "$window" "$work/$1.png" 2>/dev/null
+    checks capture "$window" "$work/$1.png" >/dev/null
 }
 
 # Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
@@ -277,7 +310,7 @@ shot() {
 
 # The colour of pixel $2,$3 of capture $1, as "r,g,b".
 pixel() {
-    convert "$work/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info: 2>/dev/null
+    checks pixel "$work/$1.png" "$2" "$3"
 }
 
 # Some frame has been drawn once the game's window is no longer one flat colour.
@@ -285,8 +318,7 @@ drawn() {
     find_game_window || return 1
     capture frame || return 1
     local colours
-    colours=$(convert "$work/frame.png" -format '%k' info: 2>/dev/null)
-    [[ -n $colours && $colours -gt 1 ]]
+    colours=$(checks colours "$work/frame.png") && [[ $colours != 1 ]]
 }
 
 # Waits until the picture stands still (two captures half a second apart are
@@ -380,7 +412,7 @@ click_item() {
 
 # The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
 press_close_button() {
-    "$python" "$checks_py" close-window "$window" >/dev/null ||
+    checks close-window "$window" >/dev/null ||
         fail "could not send the close request"
     sleep 0.3
 }
