@@ -32,7 +32,7 @@ STRETCH_BOX=0,137,320,172
 # nothing else changes (the pointer rests on the pill all the while).
 click_music_twice() {
     point_at 160 80
-    sleep 0.5
+    focus_on 1  # where the pointer rests; a window just remapped may not have seen it move
     shot music-a || fail "$1: no picture"
     click_item 1
     within 10 eval 'shot music-b && ! holds same "$work/music-a.png" "$work/music-b.png" --box $MUSIC_BOX' ||
@@ -60,8 +60,7 @@ click_play_and_back() {
 # The window manager's close button in the menu does nothing.
 wm_close_in_menu() {
     point_at 0 0
-    sleep 0.3
-    shot menu-before-close
+    within 10 settled menu-before-close || fail "$1: the menu does not stand still"
     wm_close || fail "$1: wmctrl found no window to close"
     sleep 1
     kill -0 "$game_pid" 2>/dev/null || fail "$1: the close button in the menu ended the program"

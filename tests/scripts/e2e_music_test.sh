@@ -32,7 +32,7 @@ note "the menu plays music (RMS $level)"
 
 # --- A click on Music: only its pill changes, and the music stops.
 point_at 160 80
-sleep 0.5
+focus_on 1
 shot music-on
 click_item 1
 shot music-off
@@ -52,7 +52,7 @@ note "the game with Music off: silence (RMS $level)"
 key Escape
 within 30 shows_menu_pills || fail "Escape did not lead to the menu"
 point_at 160 80
-sleep 0.5
+focus_on 1
 shot music-off-again
 click_item 1
 shot music-on-again
