@@ -140,7 +140,10 @@ start_checks() {
 # checks CHECK ARGS...: runs checks.py CHECK ARGS... in that process, with
 # this shell's DISPLAY; prints its report and returns its status.
 checks() {
-    [[ -n ${checks_pid:-} ]] && kill -0 "$checks_pid" 2>/dev/null || { echo "the checks process has ended: $(cat "$work/checks.err" 2>/dev/null)"; return 1; }
+    if [[ -z ${checks_pid:-} ]] || ! kill -0 "$checks_pid" 2>/dev/null; then
+        echo "the checks process has ended: $(cat "$work/checks.err" 2>/dev/null)"
+        return 1
+    fi
     local IFS=$'\x1f' line
     printf '%s\n' "${DISPLAY:-}$IFS$*" >&"$checks_to"
     while IFS= read -r line <&"$checks_from"; do
