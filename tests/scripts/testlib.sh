@@ -233,18 +233,20 @@ place_picture() {
 
 # Sets `window` to the visible window of size $1x$2 and places the picture in
 # it; fails when there is none. Of nested windows of that size the innermost,
-# the one the picture is drawn in, is taken: the full screen's outer window
-# takes no keys.
+# the one the picture is drawn in, is taken. The library draws in a window
+# inside one of its own, never in a top-level one: the full screen's outer
+# window, which takes no keys, is mapped empty just before the picture
+# window moves into it, and must not be taken for it then.
 find_window_of_size() {
     local w found= root
     # The root window may be listed too, and is the screen's size.
     root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
         ((w == root)) && continue
-        if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $1\$" &&
-            xwininfo -id "$w" | grep -q "Height: $2\$"; then
-            found=$w
-        fi
+        [[ $(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }') == "$1x$2" ]] ||
+            continue
+        xwininfo -id "$w" -children 2>/dev/null | grep -q 'Parent window id: .*(the root window)' && continue
+        found=$w
     done
     [[ -n $found ]] || return 1
     window=$found
