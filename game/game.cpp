@@ -6,6 +6,7 @@
 #include "actors/actors.h"
 #include "render/render.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
 
@@ -42,6 +43,9 @@ static void obey_command(int scancode)
 static void game_update()
 {
     update_pad();
+    // The window's close button leaves for the menu, as Escape does.
+    if (take_close_request())
+        obey_command(KEY_ESC);
     while (keypressed())
         obey_command(readkey() >> 8);
     // The controller's second and third buttons stand for Escape and F.

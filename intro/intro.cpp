@@ -167,7 +167,8 @@ static void intro_update()
 {
     update_pad();
     const bool button = (Pad.pressed & PAD_BUTTONS) != 0;
-    if (keypressed() || button) {
+    // The window's close button counts as a key here.
+    if (take_close_request() || keypressed() || button) {
         if (keypressed())
             readkey();
         // The menu is built on this first visit; without it there is no program.

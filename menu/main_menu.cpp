@@ -1,5 +1,5 @@
-// The main menu scene: five pill items over the title picture with the mouse
-// pointer on top. Play enters the game, Quit ends the program, and three
+// The main menu scene: five pill items over the title picture. Play enters
+// the game, Quit (or the window's close button) ends the program, and three
 // options switch the music, the full-screen display and the doubled 640x480
 // display; an option's label shows its state in its first character.
 #include "menu/menu.h"
@@ -38,7 +38,7 @@ static void show_option(MenuList *list, int index, int on)
 static void adopt_mode_in_force(MenuList *list)
 {
     DisplaySettings.color_depth = bitmap_color_depth(screen);
-    DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
+    DisplaySettings.fullscreen = fullscreen_in_force();
     if (!DisplaySettings.fullscreen) {
         DisplaySettings.width = SCREEN_W;
         DisplaySettings.height = SCREEN_H;
@@ -146,7 +146,6 @@ static int build_main_menu()
     show_option(list, MENU_MUSIC, MusicAtStart != 0);
     show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen != 0);
     show_option(list, MENU_STRETCH, DisplaySettings.stretch != 0);
-    // The close button's Escape has character code 0, so it is no shortcut.
     list->dialog[MENU_QUIT].key = ESCAPE_CHARACTER;
     list->background = ImageTable[IMAGE_TITLE];
     if (menu_list_open(list) != 0)
@@ -193,25 +192,20 @@ static void feed_pad_to_dialog()
 
 static void menu_update()
 {
+    // The window's close button closes the program here, as Quit does.
+    if (take_close_request())
+        request_quit();
     feed_pad_to_dialog();
     if (MainMenu)
         menu_list_update(MainMenu);
 }
 
-// The library's own pointer is never shown (nothing calls show_mouse with a
-// bitmap, and its X11 window hides the system cursor); its current pointer
-// image is drawn into the frame instead, where the real pointer is on the
-// display (over the border, cut off at the picture's edge).
+// The pointer is the desktop's own, over the window: nothing of it is drawn
+// into the picture.
 static void menu_draw()
 {
-    if (!MainMenu)
-        return;
-    menu_list_draw(MainMenu);
-    if (mouse_sprite) {
-        const MouseReading r = ReadMouse();
-        const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
-        draw_sprite(BackBuffer, mouse_sprite, p.x, p.y);
-    }
+    if (MainMenu)
+        menu_list_draw(MainMenu);
 }
 
 const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};

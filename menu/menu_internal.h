@@ -21,15 +21,17 @@ enum MainMenuItem {
 // that the music is paused.
 extern MenuList *MainMenu;
 
-// One reading of the real mouse: display pixels and buttons (bit 0 the left one).
+// One reading of the real mouse: display pixels, buttons (bit 0 the left
+// one), and how often the left button went down since the last reading.
 struct MouseReading {
     int x;
     int y;
     int buttons;
+    int presses;
 };
 
-// Where the menu widget reads the mouse, once per step of its engine and for
-// the pointer it draws: the library's mouse, unless a test puts its own here.
+// Where the menu widget reads the mouse, once per step of its engine: the
+// library's mouse, unless a test puts its own here.
 using MouseReadFn = MouseReading (*)();
 extern MouseReadFn ReadMouse;
 MouseReading read_library_mouse();

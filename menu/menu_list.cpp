@@ -7,6 +7,7 @@
 #include "menu/menu_internal.h"
 #include "shell/display.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,9 +33,21 @@ static ItemLook item_look(int flags)
     return {makecol(155, 55, 55), makecol(150, 150, 150), alpha};
 }
 
+// Presses of the left button, counted by the library's mouse callback on its
+// own thread as they come: a press and release that both fall between two
+// readings of mouse_b would leave no trace there.
+static std::atomic<int> LeftPresses{0};
+
+static void count_presses(int flags)
+{
+    if (flags & MOUSE_FLAG_LEFT_DOWN)
+        LeftPresses.fetch_add(1);
+}
+END_OF_STATIC_FUNCTION(count_presses)
+
 MouseReading read_library_mouse()
 {
-    return {mouse_x, mouse_y, mouse_b};
+    return {mouse_x, mouse_y, mouse_b, LeftPresses.exchange(0)};
 }
 
 MouseReadFn ReadMouse = read_library_mouse;
@@ -145,16 +158,40 @@ void hold_pointer(PointerTrack *track, int display_x, int display_y)
     track->settle = POINTER_SETTLE_STEPS;
     track->display_x = display_x;
     track->display_y = display_y;
-    track->queued = 0;
+    track->pending = 0;
+}
+
+static void push_buttons(PointerTrack *track, int buttons)
+{
+    if (track->pending == POINTER_QUEUE)
+        --track->pending;  // the newest state replaces the last one queued
+    track->pending_buttons[track->pending++] = buttons;
+}
+
+// Queues what the engine must still see of the buttons, from the state it
+// saw or is yet to see: each press, even one already let go, then the
+// buttons as they are now.
+static void queue_buttons(PointerTrack *track, int buttons, int presses)
+{
+    const int tail = track->pending ? track->pending_buttons[track->pending - 1] : track->shown.buttons;
+    if (presses > 0) {
+        if (tail & 1)
+            push_buttons(track, buttons & ~1);  // it was let go in between
+        push_buttons(track, buttons | 1);
+        if (!(buttons & 1))
+            push_buttons(track, buttons);
+    } else if (track->pending == 0 || tail != buttons) {
+        push_buttons(track, buttons);
+    }
 }
 
 PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
-                         int display_y, int buttons)
+                         int display_y, int buttons, int presses)
 {
     const PointerView last = track->shown;
     if (track->held) {
-        if (buttons != last.buttons) {
-            track->held = 0;  // the player acts: the pointer is where it is drawn
+        if (buttons != last.buttons || presses > 0) {
+            track->held = 0;  // the player acts: the pointer is where it is
         } else if (track->settle > 0) {
             --track->settle;
             track->display_x = display_x;
@@ -165,14 +202,15 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
         if (track->held)
             return last;
     }
+    queue_buttons(track, buttons, presses);
     const PicturePoint p = display_to_picture(m, display_x, display_y);
-    const int wanted = track->queued ? track->queued_buttons : buttons;
-    PointerView next = {p.x, p.y, wanted};
-    track->queued = 0;
-    if (wanted != last.buttons && menu_item_at(dialog, p.x, p.y) != menu_item_at(dialog, last.x, last.y)) {
+    PointerView next = {p.x, p.y, track->pending_buttons[0]};
+    if (next.buttons != last.buttons && menu_item_at(dialog, p.x, p.y) != menu_item_at(dialog, last.x, last.y)) {
         next.buttons = last.buttons;  // the move this step, the buttons the next
-        track->queued = 1;
-        track->queued_buttons = wanted;
+    } else {
+        --track->pending;
+        for (int i = 0; i < track->pending; ++i)
+            track->pending_buttons[i] = track->pending_buttons[i + 1];
     }
     track->shown = next;
     return next;
@@ -182,7 +220,7 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
 static void step_engine_pointer(MenuList *list)
 {
     const MouseReading r = ReadMouse();
-    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r.x, r.y, r.buttons);
+    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r.x, r.y, r.buttons, r.presses);
 }
 
 static void paint_background(MenuList *list)
@@ -203,8 +241,14 @@ int menu_list_open(MenuList *list)
     lay_out(list);
     const MouseReading r = ReadMouse();
     const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
-    list->pointer = {{p.x, p.y, r.buttons}, 0, 0, r.x, r.y, 0, 0};
+    list->pointer = {};
+    list->pointer.shown = {p.x, p.y, r.buttons};
+    list->pointer.display_x = r.x;
+    list->pointer.display_y = r.y;
     EngineSees = list->pointer.shown;
+    LOCK_VARIABLE(LeftPresses);
+    LOCK_FUNCTION(count_presses);
+    mouse_callback = count_presses;
     gui_mouse_x = engine_mouse_x;
     gui_mouse_y = engine_mouse_y;
     gui_mouse_b = engine_mouse_b;

@@ -26,20 +26,21 @@ struct PointerView {
 // The pointer between steps. After a display change the engine goes on
 // seeing the pointer where it was (`held`) until the player moves the mouse
 // or presses a button: the engine hands the focus to whatever lies under
-// the pointer, and a new window or a full screen moves the pointer under it
-// without the player's doing.
+// the pointer, and a new window or a full screen comes to lie under the
+// pointer without the player's doing.
+constexpr int POINTER_QUEUE = 4;
 struct PointerTrack {
     PointerView shown;   // what the engine saw at its last step
     int held;
     int settle;          // steps left in which moves are the display change's own
     int display_x;       // the display position last seen while held
     int display_y;
-    int queued;          // 1: `queued_buttons` are shown next, whatever the buttons are by then
-    int queued_buttons;
+    int pending;         // button states still to show, one a step, oldest first
+    int pending_buttons[POINTER_QUEUE];
 };
 
-// Steps after a display change in which the pointer's jumps (the window
-// mapped, the full screen's warp to its centre) are not taken for the player's.
+// Steps after a display change in which the pointer's jumps (a new window
+// mapped under it, the full screen coming up) are not taken for the player's.
 constexpr int POINTER_SETTLE_STEPS = 30;
 
 // What an item does when chosen, called with its list and its index from
@@ -118,14 +119,16 @@ int menu_item_at(const DIALOG *dialog, int x, int y);
 void hold_pointer(PointerTrack *track, int display_x, int display_y);
 
 // What the engine is shown for the next step, from the real pointer at display
-// (display_x, display_y) with `buttons`, under mapping `m`. While held, the
-// last position (see PointerTrack). A button change together with a move
-// onto another item is shown in two steps, the move first and the change
-// next, even if the button is back by then: the engine sends the press and
-// the release only to the item it already knows under the pointer, and
-// would lose a click that arrives with the move.
+// (display_x, display_y) with `buttons`, and `presses` presses of the left
+// button since the last step, under mapping `m`. While held, the last
+// position (see PointerTrack). Every press is shown, one button state a step:
+// a press and release that both came between two steps are a press in this
+// one and a release in the next. A button change together with a move onto
+// another item is shown in two steps, the move first and the change next:
+// the engine sends the press and the release only to the item it already
+// knows under the pointer, and would lose a click that arrives with the move.
 PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
-                         int display_y, int buttons);
+                         int display_y, int buttons, int presses);
 
 // Centres the items of `dialog` vertically in a picture `area_h` high, one
 // under the other, by their heights.

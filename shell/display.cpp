@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,14 @@ DisplaySettingsRecord DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
 BITMAP *BackBuffer = nullptr;
 char DataPath[PATH_BUFFER_SIZE] = "";
 
-// The mode that is on the screen now, to fall back to when a new one fails.
-static int CurrentCard = GFX_AUTODETECT;
+// How the mode on the screen now was set, to fall back to when a new one fails.
+enum ModeWay {
+    MODE_WINDOW,               // the windowed driver, a window of the settings' size
+    MODE_MANAGED_FULLSCREEN,   // the windowed driver at the desktop's size, full screen by the desktop
+    MODE_LIBRARY_FULLSCREEN,   // the library's own full screen (where the other cannot work)
+};
+static ModeWay CurrentWay = MODE_WINDOW;
+static int CurrentCard = GFX_AUTODETECT_WINDOWED;
 static int CurrentWidth = BACKBUFFER_W;
 static int CurrentHeight = BACKBUFFER_H;
 
@@ -60,27 +67,50 @@ static void choose_switch_mode()
     set_display_switch_callback(SWITCH_IN, request_repaint);
 }
 
-static void note_mode_set(int card, int w, int h)
+static void note_mode_set(ModeWay way, int card, int w, int h)
 {
+    CurrentWay = way;
     CurrentCard = card;
     CurrentWidth = w;
     CurrentHeight = h;
     request_repaint();
     choose_switch_mode();
+    use_desktop_pointer();
+}
+
+// The windowed driver's window at the desktop's size, made full screen by the
+// window manager, or by lying over the whole screen where none runs. Returns
+// 0 once set.
+static int set_managed_fullscreen(int w, int h)
+{
+    const int desktop = desktop_window_manager();
+    if (desktop != DESKTOP_BARE && desktop != DESKTOP_EWMH_FULLSCREEN)
+        return -1;
+    prepare_window(1);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) < 0)
+        return -1;
+    if (settle_window(1, desktop) != 0)
+        return -1;  // the mode set after this one replaces the framed window
+    note_mode_set(MODE_MANAGED_FULLSCREEN, GFX_AUTODETECT_WINDOWED, w, h);
+    return 0;
 }
 
 // Full screen at the desktop's own size, never a mode the monitor may lack;
-// the picture is scaled up to fill it. Returns 0 once set.
+// the picture is scaled up to fill it: a window the desktop makes full
+// screen, else the library's own full-screen driver. Returns 0 once set.
 static int set_desktop_fullscreen()
 {
     int w = 0;
     int h = 0;
     if (get_desktop_resolution(&w, &h) != 0 || w < BACKBUFFER_W || h < BACKBUFFER_H)
         return -1;
+    if (set_managed_fullscreen(w, h) == 0)
+        return 0;
     // The full-screen driver only: autodetection might give a window that big.
+    prepare_window(0);
     if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) < 0)
         return -1;
-    note_mode_set(GFX_AUTODETECT_FULLSCREEN, w, h);
+    note_mode_set(MODE_LIBRARY_FULLSCREEN, GFX_AUTODETECT_FULLSCREEN, w, h);
     return 0;
 }
 
@@ -88,21 +118,39 @@ static bool desktop_fullscreen_in_force()
 {
     int w = 0;
     int h = 0;
-    return screen && CurrentCard == GFX_AUTODETECT_FULLSCREEN && !is_windowed_mode() &&
-           get_desktop_resolution(&w, &h) == 0 && SCREEN_W == w && SCREEN_H == h &&
-           bitmap_color_depth(screen) == DisplaySettings.color_depth;
+    return screen && CurrentWay != MODE_WINDOW && get_desktop_resolution(&w, &h) == 0 && SCREEN_W == w &&
+           SCREEN_H == h && bitmap_color_depth(screen) == DisplaySettings.color_depth;
+}
+
+int fullscreen_in_force()
+{
+    return screen && CurrentWay != MODE_WINDOW ? 1 : 0;
+}
+
+// One mode set of `card` at w x h: the window's state prepared first, and
+// what it gave noted. Returns 0 once set.
+static int set_mode(int card, int w, int h)
+{
+    prepare_window(0);
+    if (set_gfx_mode(card, w, h, 0, 0) < 0)
+        return -1;
+    if (is_windowed_mode()) {
+        settle_window(0, desktop_window_manager());
+        note_mode_set(MODE_WINDOW, card, w, h);
+    } else {
+        note_mode_set(MODE_LIBRARY_FULLSCREEN, card, w, h);
+    }
+    return 0;
 }
 
 // Tries `card`, then the same size windowed. Returns 0 once a mode is set.
 static int set_mode_or_windowed(int card, int w, int h)
 {
-    if (set_gfx_mode(card, w, h, 0, 0) >= 0)
-        note_mode_set(card, w, h);
-    else if (card != GFX_AUTODETECT_WINDOWED && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) >= 0)
-        note_mode_set(GFX_AUTODETECT_WINDOWED, w, h);
-    else
-        return -1;
-    return 0;
+    if (set_mode(card, w, h) == 0)
+        return 0;
+    if (card != GFX_AUTODETECT_WINDOWED && set_mode(GFX_AUTODETECT_WINDOWED, w, h) == 0)
+        return 0;
+    return -1;
 }
 
 // The mode DisplaySettings ask for, at the colour depth set: the full screen
@@ -199,6 +247,7 @@ int shell_start(void *icon, int fullscreen, int stretch)
     if (icon)
         allegro_icon = icon;
     install_background_manager();
+    install_window_hooks();
     if (allegro_init() != 0) {
         // On this system that means no X display to open.
         const char *display = std::getenv("DISPLAY");
@@ -235,11 +284,12 @@ int shell_start(void *icon, int fullscreen, int stretch)
     }
     // The full screen may have been refused and a window given instead; the
     // menu's Fullscreen label starts from what is really on the screen.
-    DisplaySettings.fullscreen = is_windowed_mode() ? 0 : 1;
+    DisplaySettings.fullscreen = fullscreen_in_force();
     set_close_button_callback(on_close_button);
 
     install_keyboard();
     install_mouse();
+    use_desktop_pointer();  // the mouse's install would warp the pointer to the centre
     install_timer();
     install_pad();
     set_volume_per_voice(1);
@@ -266,20 +316,27 @@ int reset_display_mode()
     if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
         return 1;
     const int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
-    if (set_gfx_mode(card, DisplaySettings.width, DisplaySettings.height, 0, 0) >= 0) {
-        note_mode_set(card, DisplaySettings.width, DisplaySettings.height);
+    if (set_mode(card, DisplaySettings.width, DisplaySettings.height) == 0)
         return 1;
-    }
     // The failed set left no screen; put the previous mode back, or at least a window.
-    const int restored = CurrentCard == GFX_AUTODETECT_FULLSCREEN
-                             ? set_desktop_fullscreen()
-                             : set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight);
+    const bool was_desktop_fullscreen =
+        CurrentWay == MODE_MANAGED_FULLSCREEN || CurrentCard == GFX_AUTODETECT_FULLSCREEN;
+    const int restored = was_desktop_fullscreen ? set_desktop_fullscreen()
+                                                : set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight);
     if (restored != 0)
         set_mode_or_windowed(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H);
     return 0;
 }
 
+// Set by the library's thread, taken by the main one.
+static std::atomic<int> CloseRequests{0};
+
 void on_close_button()
 {
-    simulate_keypress(KEY_ESC << 8);
+    CloseRequests.store(1);
+}
+
+int take_close_request()
+{
+    return CloseRequests.exchange(0);
 }

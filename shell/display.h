@@ -46,6 +46,10 @@ int find_executable_dir(char *out, std::size_t size);
 // Returns 0, or -1 when DataPath cannot be written into the settings.
 int override_library_settings();
 
+// 1 while the display is a full screen (the desktop's own size, or a
+// full-screen request a desktop granted), 0 in a window.
+int fullscreen_in_force();
+
 // Sets the display mode again from DisplaySettings; the caller must have put the
 // real screen back into `screen`. Full screen is the desktop's own size (else,
 // as a last resort, a full-screen request at the window's size); a window is
@@ -86,8 +90,12 @@ PicturePoint display_to_picture(const PictureMapping &m, int display_x, int disp
 // since it was last shown (or the display was set or switched back to since).
 void present_frame();
 
-// The window's close button: puts an Escape with character code 0 into the key buffer.
+// The window's close button (called from the library's thread): notes one
+// request, which the scene current at the next update takes with
+// take_close_request.
 void on_close_button();
+// 1 when the close button was pressed since the last call, else 0.
+int take_close_request();
 
 // Shows the one message the user ever sees: "Initialization failed.\n".
 void report_failed_start();

@@ -75,3 +75,31 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 // not: after a mode set, or when the program is switched back to (safe to
 // call from the library's thread).
 void request_repaint();
+
+// The game's window on the X desktop (x11.cpp). What runs on the display:
+enum DesktopKind {
+    DESKTOP_NO_X,             // no X display open
+    DESKTOP_BARE,             // no window manager that speaks EWMH
+    DESKTOP_EWMH_FULLSCREEN,  // one that offers full screen to a window it manages
+    DESKTOP_OTHER_WM          // one that does not
+};
+int desktop_window_manager();
+
+// Hooks the driver's window set-up, so that the window it maps next carries
+// the state prepare_window chose. Call before allegro_init; safe to repeat.
+void install_window_hooks();
+
+// Before a mode set of the windowed driver: whether the window it maps is
+// to be full screen (1) or a plain window (0).
+void prepare_window(int fullscreen);
+
+// After a mode set of the windowed driver on a desktop of `desktop` kind:
+// asks a window manager again for full screen or none; with none running, a
+// full screen is moved to (0, 0), raised and given the focus. Returns 0, or
+// -1 when a window manager framed a full screen it cannot make full screen.
+int settle_window(int fullscreen, int desktop);
+
+// The desktop's own arrow over the game's window, and the library kept from
+// ever warping the real pointer; its idea of where the pointer is starts
+// where the real one is. Call after every mode set and after install_mouse.
+void use_desktop_pointer();

@@ -138,22 +138,38 @@ TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
     EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
 
-// Escape (the close button's too, with character code 0) goes to the menu at
-// once, and the update that saw it still runs its tick.
+// Escape (with any character code) and the window's close button go to the
+// menu at once, and the update that saw it still runs its tick.
 TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
 {
-    Shot &s = Shots[1];
-    s.state = 1;
-    s.owner = 1;
-    s.x = 2000.0f;
-    s.y = 2000.0f;
-    press(KEY_ESC, 0);
-    press(KEY_F, 'f');
-    GameScene.update();
-    EXPECT_EQ(CurrentScene, SCENE_MENU);
-    EXPECT_EQ(s.y, 1995.0f);
-    EXPECT_EQ(GameSession.show_fps, 1);
-    EXPECT_EQ(GameSession.generate_world, 0);
+    struct Case {
+        const char *name;
+        void (*leave)();
+    };
+    const Case cases[] = {
+        {"Escape, character 27", [] { press(KEY_ESC, 27); }},
+        {"Escape, character 0", [] { press(KEY_ESC, 0); }},
+        {"the close button", [] { on_close_button(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        enter_scene_by_hand(SCENE_GAME);
+        GameSession.show_fps = 0;
+        Shot &s = Shots[1];
+        s = {};
+        s.state = 1;
+        s.owner = 1;
+        s.x = 2000.0f;
+        s.y = 2000.0f;
+        c.leave();
+        press(KEY_F, 'f');
+        GameScene.update();
+        EXPECT_EQ(CurrentScene, SCENE_MENU);
+        EXPECT_EQ(s.y, 1995.0f);
+        EXPECT_EQ(GameSession.show_fps, 1) << "the keys after it were not read";
+        EXPECT_EQ(GameSession.generate_world, 0);
+        EXPECT_EQ(take_close_request(), 0);
+    }
 }
 
 // A new world only after a lost or a won game; otherwise Play resumes.

@@ -26,7 +26,7 @@ MouseReading fake_mouse()
     const int down = ButtonDownReads > 0 ? 1 : 0;
     if (ButtonDownReads > 0)
         --ButtonDownReads;
-    return {MouseX, MouseY, down};
+    return {MouseX, MouseY, down, 0};
 }
 
 bool start_library()
@@ -144,7 +144,7 @@ TEST_F(MenuListEngine, EachWayOfChoosingRunsTheActionOnce)
         {"a shortcut character", [] { key(KEY_Q, 'q'); }, {3}},
         {"a shortcut in the other case", [] { key(KEY_Q, 'Q'); }, {3}},
         {"Escape as the shortcut of the last item", [] { key(KEY_ESC, 27); }, {4}},
-        {"the close button's Escape, character 0", [] { key(KEY_ESC, 0); }, {}},
+        {"Escape with character 0 (no shortcut)", [] { key(KEY_ESC, 0); }, {}},
         {"a key that is nobody's shortcut", [] { key(KEY_A, 'a'); }, {}},
         {"a left click over the third item", [this] { click_at(160, 115); }, {2}},
         {"a left click beside the items", [this] { click_at(160, 5); }, {}},

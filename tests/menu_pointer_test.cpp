@@ -1,7 +1,8 @@
 // What the menu widget shows its dialog engine of the mouse, step by step,
 // without a display: the real pointer mapped into the picture, the border
-// where no item is, a click that arrives with the move split in two, and the
-// pointer held where it was after a display change until the player moves it.
+// where no item is, a click that arrives with the move split in two, a click
+// that came and went between two steps, and the pointer held where it was
+// after a display change until the player moves it.
 #include "menu/menu_list.h"
 #include "shell/display.h"
 #include "support/headless.h"
@@ -39,7 +40,7 @@ TEST(MenuPointer, TheMiddleOfEachPillIsThatPillOnEveryDisplay)
                                    picture_mapping(3840, 2160)}) {
         for (int i = 0; i < 5; ++i) {
             PointerTrack track = {};
-            const PointerView v = step_pointer(&track, list->dialog, m, middle_x(m), middle_y(m, i), 0);
+            const PointerView v = step_pointer(&track, list->dialog, m, middle_x(m), middle_y(m, i), 0, 0);
             EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), i) << "scale " << m.scale;
         }
     }
@@ -57,7 +58,7 @@ TEST(MenuPointer, NoItemOverTheBorder)
     for (const Case c : {Case{319, middle_y(m, 2)}, Case{0, middle_y(m, 2)}, Case{1600, middle_y(m, 0)},
                          Case{1919, 1079}, Case{960, 59}, Case{960, 1020}}) {
         PointerTrack track = {};
-        const PointerView v = step_pointer(&track, list->dialog, m, c.x, c.y, 0);
+        const PointerView v = step_pointer(&track, list->dialog, m, c.x, c.y, 0, 0);
         EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), -1) << c.x << "," << c.y;
     }
 }
@@ -66,6 +67,7 @@ TEST(MenuPointer, NoItemOverTheBorder)
 struct Step {
     int x, y, buttons;   // the real mouse, display pixels
     int item, shown_b;   // the item under the shown pointer (-1: none), the shown buttons
+    int presses = -1;    // left presses since the last step; -1: one when the left button went down
 };
 
 void play(const char *name, const std::vector<Step> &steps, bool hold_first = false)
@@ -77,9 +79,12 @@ void play(const char *name, const std::vector<Step> &steps, bool hold_first = fa
     track.shown = {160, 5, 0};  // above the first item
     if (hold_first)
         hold_pointer(&track, 320, 10);
+    int buttons_before = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step &s = steps[i];
-        const PointerView v = step_pointer(&track, list->dialog, m, s.x, s.y, s.buttons);
+        const int presses = s.presses >= 0 ? s.presses : (s.buttons & 1) && !(buttons_before & 1) ? 1 : 0;
+        buttons_before = s.buttons;
+        const PointerView v = step_pointer(&track, list->dialog, m, s.x, s.y, s.buttons, presses);
         EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), s.item) << "step " << i;
         EXPECT_EQ(v.buttons, s.shown_b) << "step " << i;
     }
@@ -101,6 +106,22 @@ TEST(MenuPointer, ButtonsAreShownAfterTheEngineKnowsTheItemUnderThePointer)
          {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, QUIT_Y, 0, 4, 1}, {320, QUIT_Y, 0, 4, 0}});
     play("moving within one item with the button down: no split",
          {{300, MUSIC_Y, 0, 1, 0}, {300, MUSIC_Y, 1, 1, 1}, {340, MUSIC_Y + 10, 0, 1, 0}});
+}
+
+// A tap on a touchpad, or a quick click, goes down and up between two steps:
+// mouse_b never shows it, only the count of presses does.
+TEST(MenuPointer, APressAndReleaseBetweenTwoStepsIsAWholeClick)
+{
+    play("over the item it rests on: the press now, the release next",
+         {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 0, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 0, 1, 0}});
+    play("with the move onto the item: the move, the press, the release",
+         {{320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}});
+    play("held, then let go and clicked again within one step: up, down, up",
+         {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1},
+          {320, MUSIC_Y, 0, 1, 0}});
+    play("a quick click during the hold after a display change ends the hold and counts",
+         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
+         true);
 }
 
 // After a display change the engine goes on seeing the pointer where it was:

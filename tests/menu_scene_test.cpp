@@ -18,17 +18,33 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+
+// While set, every display mode but a window of at most 640x480 fails, as
+// on a desktop that refuses full screens: the game's calls come here, and
+// the rest go on to the library's own.
+static bool RefuseFullScreens = false;
+
+extern "C" int set_gfx_mode(int card, int w, int h, int v_w, int v_h)
+{
+    using SetGfxMode = int (*)(int, int, int, int, int);
+    static const SetGfxMode library = reinterpret_cast<SetGfxMode>(dlsym(RTLD_NEXT, "set_gfx_mode"));
+    if (RefuseFullScreens && card != GFX_TEXT && (card != GFX_AUTODETECT_WINDOWED || w > 640 || h > 480))
+        return -1;
+    return library ? library(card, w, h, v_w, v_h) : -1;
+}
 
 namespace {
 
 // The mouse the menu reads: at display pixel (5, 5), outside the picture in
 // full screen and above the first item in a window, so only the keys move the
 // focus; a case may put it elsewhere.
-MouseReading MouseAt = {5, 5, 0};
+MouseReading MouseAt = {5, 5, 0, 0};
 MouseReading test_mouse() { return MouseAt; }
 
 constexpr int DISPLAY_W = 800;  // the private Xvfb's screen
@@ -156,17 +172,18 @@ TEST_F(MainMenuScene, IsBuiltFromTheStartUpSettings)
     EXPECT_EQ(focused_item(), MENU_PLAY);
     EXPECT_EQ(midi_volume(), 155);
 
-    // A frame: the title, the five pills, the library's arrow where the
-    // mouse is on the display, mapped into the picture: (100, 10), above the
-    // first item.
-    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 0};
+    // A frame: the title and the five pills, and nothing where the mouse is
+    // on the display, at picture (100, 10) above the first pill: the pointer
+    // is the desktop's own, over the window, not in the picture.
+    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 0, 0};
     draw_and_present();
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         const int y = MainMenu->dialog[i].y + 10;
         EXPECT_NE(getpixel(BackBuffer, 160, y), getpixel(ImageTable[IMAGE_TITLE], 160, y)) << "no pill " << i;
     }
-    ASSERT_NE(mouse_sprite, nullptr);
-    EXPECT_EQ(getpixel(BackBuffer, 101, 11), getpixel(mouse_sprite, 1, 1));
+    for (int y = 4; y < 17; ++y)  // the first pill begins at y 17
+        for (int x = 98; x < 110; ++x)
+            ASSERT_EQ(getpixel(BackBuffer, x, y), getpixel(ImageTable[IMAGE_TITLE], x, y)) << x << "," << y;
     EXPECT_EQ(focused_item(), MENU_PLAY);
 }
 
@@ -284,15 +301,31 @@ TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
     EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
 }
 
-TEST_F(MainMenuScene, TheCloseButtonsEscapeDoesNothingHere)
+// Desktops close a program with its window's close button.
+TEST_F(MainMenuScene, TheCloseButtonQuitsHere)
 {
     press(KEY_DOWN, 0);
     on_close_button();
+    EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
+    EXPECT_FALSE(SafetyStop) << "the close button did not quit";
+    EXPECT_STREQ(label(MENU_MUSIC), "X Music") << "it chose the item with the focus";
+    EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
+}
+
+// A tap on a touchpad: the button goes down and up between two updates, so
+// mouse_b never shows it; the press the library counted still chooses.
+TEST_F(MainMenuScene, APressAndReleaseWithinOneUpdateChooses)
+{
+    const PictureMapping m = screen_mapping();
+    const int music_y = MainMenu->dialog[MENU_MUSIC].y + MENU_ITEM_H / 2;
+    MouseAt = {m.x + 160 * m.scale, m.y + music_y * m.scale, 0, 0};
     settle();
-    EXPECT_EQ(QuitRequested, 0);
-    EXPECT_EQ(CurrentScene, SCENE_MENU);
-    EXPECT_EQ(focused_item(), MENU_MUSIC);
-    EXPECT_STREQ(label(MENU_MUSIC), "X Music");
+    ASSERT_EQ(focused_item(), MENU_MUSIC) << "the pointer rests on Music";
+    MouseAt.presses = 1;  // down and up since the last update
+    current_scene().update();
+    MouseAt.presses = 0;
+    settle();
+    EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
 }
 
 // Play and back with Escape: the game is kept, the labels stay as they were
@@ -339,7 +372,7 @@ void expect_mode(int screen_w, int screen_h, int fullscreen, int stretch)
     EXPECT_EQ(DisplaySettings.height, stretch ? 480 : 240);
     EXPECT_EQ(DisplaySettings.fullscreen, fullscreen);
     EXPECT_EQ(DisplaySettings.stretch, stretch);
-    EXPECT_EQ(is_windowed_mode() ? 0 : 1, fullscreen);
+    EXPECT_EQ(fullscreen_in_force(), fullscreen);
     EXPECT_EQ(label(MENU_FULLSCREEN)[0], fullscreen ? 'X' : '_');
     EXPECT_EQ(label(MENU_STRETCH)[0], stretch ? 'X' : '_');
     EXPECT_EQ(MainMenu->surface->w, BACKBUFFER_W);
@@ -443,7 +476,7 @@ TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
     auto run_a_second = [] {
         for (int i = 0; i < TICKS_PER_SECOND; ++i) {
             if (i == 3)
-                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 0};
+                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 0, 0};
             current_scene().update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000 / TICKS_PER_SECOND));
         }
@@ -464,23 +497,16 @@ TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
     EXPECT_EQ(focused_item(), MENU_FULLSCREEN) << "the focus no longer follows the mouse";
 }
 
-// The library is told to use a driver that cannot work here for both the
-// desktop-sized full screen and the 320x240 full-screen request, so
+// A desktop that refuses every full screen (see set_gfx_mode below), so
 // Fullscreen on fails: the shell falls back to the window before, and the
 // menu shows that mode, not the one it asked for, and goes on.
 TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
 {
     choose(MENU_FULLSCREEN);
     expect_mode(320, 240, 0, 0);
-    char full[64];
-    char small[64];
-    std::snprintf(full, sizeof full, "gfx_card_%dx%dx%d", DISPLAY_W, DISPLAY_H, DisplaySettings.color_depth);
-    std::snprintf(small, sizeof small, "gfx_card_320x240x%d", DisplaySettings.color_depth);
-    set_config_string("graphics", full, "DGA2");
-    set_config_string("graphics", small, "DGA2");
+    RefuseFullScreens = true;
     EXPECT_CHOSEN_AGAIN(MENU_FULLSCREEN);
-    set_config_string("graphics", full, nullptr);
-    set_config_string("graphics", small, nullptr);
+    RefuseFullScreens = false;
 
     expect_mode(320, 240, 0, 0);
     EXPECT_EQ(QuitRequested, 0);
