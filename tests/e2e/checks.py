@@ -25,6 +25,11 @@ The running program and what is installed:
 
   checks.py capture WINDOW OUT    the window's picture on the X display, as
                                   the PNG file OUT
+  checks.py cursor                the pointer's image as the X server shows it
+                                  now is a visible arrow (XFixes)
+  checks.py managed-fullscreen WINDOW   the window manager holds the program's
+                                  window that holds WINDOW in full screen
+                                  (_NET_WM_STATE) with the focus (_NET_ACTIVE_WINDOW)
   checks.py close-window [--top-level] WINDOW   presses the close button of
                                   the top-level window holding WINDOW as a window
                                   manager does (WM_DELETE_WINDOW); prints that
@@ -39,10 +44,10 @@ The running program and what is installed:
 
   checks.py serve                 runs checks as they come, for a test that
                                   makes hundreds: each is one line on standard
-                                  input, the X display and the arguments
-                                  separated by \x1f; its report follows on
-                                  standard output, then \x1e and its status
-                                  on a line of their own. Captures and the
+                                  input, the X display, its authority file
+                                  and the arguments separated by \x1f; its
+                                  report follows on standard output, then
+                                  \x1e and its status on a line of their own. Captures and the
                                   pictures they are compared with stay loaded.
 """
 import contextlib
@@ -426,6 +431,45 @@ def close_window(args):
     print(hex(window.id))
 
 
+def check_cursor():
+    """The desktop's arrow, not the library's invisible one: enough opaque
+    pixels, dark and light, to be seen on any background."""
+    dpy = x_display()
+    dpy.xfixes_query_version()
+    image = dpy.xfixes_get_cursor_image(None)
+    argb = image.cursor_image
+    opaque = [p for p in argb if (p >> 24) >= 0x80]
+    dark = sum(1 for p in opaque if ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 3 * 96)
+    light = len(opaque) - dark
+    print(f"the pointer: {image.width}x{image.height}, {len(opaque)} opaque pixels ({dark} dark, {light} light)")
+    if len(opaque) < 20 or dark == 0 or light == 0:
+        raise Failed("the pointer shows no arrow")
+
+
+def check_managed_fullscreen(window):
+    """The window the program asked for (the ancestor with a WM_CLASS), held
+    in full screen and active by the window manager."""
+    from Xlib import Xatom
+
+    dpy = x_display()
+    root = dpy.screen().root
+    client = dpy.create_resource_object("window", int(window, 0))
+    while client.get_wm_class() is None:
+        parent = client.query_tree().parent
+        if parent is None or parent.id == root.id:
+            raise Failed(f"no window with a WM_CLASS holds {window}")
+        client = parent
+    state = client.get_full_property(dpy.intern_atom("_NET_WM_STATE"), Xatom.ATOM)
+    names = [dpy.get_atom_name(a) for a in (state.value if state else [])]
+    active = root.get_full_property(dpy.intern_atom("_NET_ACTIVE_WINDOW"), Xatom.WINDOW)
+    active_id = active.value[0] if active and len(active.value) else 0
+    print(f"window {hex(client.id)}: _NET_WM_STATE {' '.join(names) or 'empty'}; active window {hex(active_id)}")
+    if "_NET_WM_STATE_FULLSCREEN" not in names:
+        raise Failed("the window manager does not hold the window in full screen")
+    if active_id != client.id:
+        raise Failed("the window is not the active one")
+
+
 def check_copyright(copyright_path, licence_path, metainfo_path):
     """Lintian reads the machine-readable format only in source packages, so
     the installed file is parsed here."""
@@ -501,6 +545,10 @@ def main(argv):
         return read_ticks(*args)
     if check == "capture":
         return capture(*args)
+    if check == "cursor":
+        return check_cursor()
+    if check == "managed-fullscreen":
+        return check_managed_fullscreen(*args)
     if check == "pixel":
         path, x, y = args
         print("%d,%d,%d" % load(path).getpixel((int(x), int(y))))
@@ -558,10 +606,12 @@ def serve():
         if not line:
             return
         fields = line.rstrip("\n").split("\x1f")
-        if fields[0]:
-            os.environ["DISPLAY"] = fields[0]
-        else:
-            os.environ.pop("DISPLAY", None)
+        for name, value in (("DISPLAY", fields[0]), ("XAUTHORITY", fields[1] if len(fields) > 1 else "")):
+            if value:
+                os.environ[name] = value
+            else:
+                os.environ.pop(name, None)
+        fields = fields[1:]
         report = io.StringIO()
         with contextlib.redirect_stdout(report):
             try:

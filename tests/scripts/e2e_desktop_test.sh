@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# End to end on today's desktops: a window manager (openbox) on screens of
-# 1920x1080 and 3840x2160. On each: the game starts in full screen, its
-# picture every pixel a 4x4 (9x9) block, centred, black around it, and the
-# same picture as in the 320x240 window the first Enter on Fullscreen gives;
-# then a click on the middle of each pill chooses that pill in the 320x240
-# window, the 640x480 window and the full screen (Quit last); the window
-# manager's close button (wmctrl -c) leads from the game to the menu and does
-# nothing in the menu; the full screen has no frame to close. Where the desktop
-# refuses a full screen of its own size (and a 320x240 one), the game starts
-# in a 320x240 window the window manager frames, where its close button leads
-# from the intro to the menu.
+# End to end on today's desktops: a window manager (openbox, or xfwm4 with
+# WINDOW_MANAGER=xfwm4) on screens of 1920x1080 and 3840x2160. On each: the
+# game starts in full screen, held there by the window manager with the
+# focus, its picture every pixel a 4x4 (9x9) block, centred, black around it,
+# and the same picture as in the 320x240 window the first Enter on
+# Fullscreen gives; then a click on the middle of each pill chooses that
+# pill in the 320x240 window, the 640x480 window and the full screen (Quit
+# last), and so does a tap (press and release back to back); the window
+# manager's close button (wmctrl -c) leads from the game to the menu; the
+# pointer is the desktop's arrow, and no display change moves it. Where the
+# desktop refuses a full screen of its own size (and a 320x240 one), the game
+# starts in a 320x240 window the window manager frames, where its close
+# button leads from the intro to the menu and closes the game in the menu.
 # DESKTOP=1920x1080 plays the first screen and the refused full screen,
-# DESKTOP=3840x2160 the second screen (ctest runs them as two tests, side by
-# side); without it, all of them one after the other.
+# DESKTOP=3840x2160 the second screen (ctest runs them as tests of their own,
+# side by side, and the first again under xfwm4); without it, all of them one
+# after the other.
 # Usage: e2e_desktop_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 source_dir=$2
 source "$source_dir/tests/scripts/testlib.sh"
 
-command -v openbox >/dev/null && command -v wmctrl >/dev/null || fail "no openbox or wmctrl (scripts/setup installs them)"
+command -v "${WINDOW_MANAGER:-openbox}" >/dev/null && command -v wmctrl >/dev/null ||
+    fail "no ${WINDOW_MANAGER:-openbox} or wmctrl (scripts/setup installs them)"
 SEED=1704067200  # a world without robots near the start
 make_game_dir
 
@@ -28,8 +32,9 @@ MUSIC_BOX=0,57,320,92
 FULLSCREEN_BOX=0,97,320,132
 STRETCH_BOX=0,137,320,172
 
-# Music chosen twice with the mouse: its label changes and comes back, and
-# nothing else changes (the pointer rests on the pill all the while).
+# Music chosen twice with the mouse, a held click and a tap: its label
+# changes and comes back, and nothing else changes (the pointer rests on the
+# pill all the while).
 click_music_twice() {
     point_at 160 80
     focus_on 1  # where the pointer rests; a window just remapped may not have seen it move
@@ -38,9 +43,9 @@ click_music_twice() {
     within 10 eval 'shot music-b && ! holds same "$work/music-a.png" "$work/music-b.png" --box $MUSIC_BOX' ||
         fail "$1: a click on Music did not change its label"
     check same "$work/music-a.png" "$work/music-b.png" --box 0,0,320,57
-    click_item 1
+    tap_item 1
     within 10 eval 'shot music-c && holds same "$work/music-a.png" "$work/music-c.png"' ||
-        fail "$1: a second click on Music did not bring its label back"
+        fail "$1: a tap on Music did not bring its label back"
 }
 
 # Play with the mouse; back to the menu with the window manager's close
@@ -57,17 +62,6 @@ click_play_and_back() {
     fi
 }
 
-# The window manager's close button in the menu does nothing.
-wm_close_in_menu() {
-    point_at 0 0
-    within 10 settled menu-before-close || fail "$1: the menu does not stand still"
-    wm_close || fail "$1: wmctrl found no window to close"
-    sleep 1
-    kill -0 "$game_pid" 2>/dev/null || fail "$1: the close button in the menu ended the program"
-    shot menu-after-close
-    check same "$work/menu-before-close.png" "$work/menu-after-close.png"
-}
-
 in_window() {  # W H: waits for the game's window of that size, framed by the window manager
     within 30 eval '! has_screen_sized_window' || fail "still in full screen"
     refind_window "$1" "$2"
@@ -78,6 +72,7 @@ in_window() {  # W H: waits for the game's window of that size, framed by the wi
 in_full_screen() {
     within 30 has_screen_sized_window || fail "no full screen"
     refind_window
+    within 30 holds managed-fullscreen "$window" || fail "the window manager does not hold the full screen"
     within 30 shows_menu_pills || fail "no menu in full screen"
 }
 
@@ -92,19 +87,24 @@ desktop_round() {
     ((pic_scale == scale && pic_x == x && pic_y == y)) ||
         fail "$size: the picture is placed ${pic_scale}x at ($pic_x, $pic_y), not ${scale}x at ($x, $y)"
 
-    # --- The full screen's picture against the window's. The pointer is put
-    # aside first: the full screen's own warp to its centre may have come
-    # after start_game put it aside.
+    within 30 holds managed-fullscreen "$window" ||
+        fail "$size: the window manager does not hold the game in full screen with the focus"
+
+    # --- The full screen's picture against the window's; the pointer, the
+    # desktop's arrow over the picture, stays where it is through the change.
     point_at 0 0
     sleep 0.3
+    check cursor
     focus_on 2
     shot full-menu || fail "$size: the capture is not the picture ${scale}x at ($x, $y) with black around it"
     check menu "$work/full-menu.png" "$run_dir" --focus 2
     keep full-menu-shown "desktop-$size"
-    ! wmctrl -c crystalcore 2>/dev/null || fail "$size: the window manager found a frame around the full screen"
+    local pointer
+    pointer=$(pointer_location)
     key Return
     in_window 320 240
     within 30 focus_is 2 || fail "$size: Fullscreen lost the focus"
+    [[ $(pointer_location) == "$pointer" ]] || fail "$size: the pointer moved from $pointer to $(pointer_location)"
     point_at 0 0
     sleep 0.3
     shot window-menu
@@ -112,15 +112,14 @@ desktop_round() {
     # the pointer took away).
     check same "$work/full-menu.png" "$work/window-menu.png" --box 0,0,320,97
     check same "$work/full-menu.png" "$work/window-menu.png" --box 0,141,320,240
-    note "$size: full screen ${scale}x at ($x, $y), the same picture as the 320x240 window's"
+    note "$size: full screen ${scale}x at ($x, $y), held by the window manager; the same picture as the 320x240 window's; the pointer stayed"
 
     # --- The 320x240 window.
-    wm_close_in_menu "320x240 window"
     click_music_twice "320x240 window"
     click_play_and_back "320x240 window" wm
     click_item 3
     in_window 640 480
-    note "$size: in the 320x240 window Music, Play and Stretch 2x by the mouse; the close button: game to menu, nothing in the menu"
+    note "$size: in the 320x240 window Music, Play and Stretch 2x by the mouse; the close button: game to menu"
 
     # --- The 640x480 window.
     click_music_twice "640x480 window"
@@ -156,31 +155,22 @@ desktop_round() {
 }
 
 # --- A desktop that refuses the full screen: the game in a framed window,
-# where the window manager's close button leads from the intro to the menu.
-# The library's settings file in the game's HOME sends both full-screen
-# requests to a driver that cannot work here.
+# where the window manager's close button leads from the intro to the menu,
+# and closes the game in the menu. A preloaded stand-in makes every display
+# mode but a small window fail.
 refused_full_screen() {
-    mkdir -p "$work/home"
-    cat >"$work/home/.allegrorc" <<EOF
-[graphics]
-gfx_card_1920x1080x24 = DGA2
-gfx_card_1920x1080x32 = DGA2
-gfx_card_320x240x24 = DGA2
-gfx_card_320x240x32 = DGA2
-EOF
+    local GAME_ENV=(LD_PRELOAD="$(test_library refuse_full_screen)")
     start_game
     within 10 eval 'wmctrl -l | grep -q crystalcore' || fail "refused full screen: no framed window"
-    find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
+    within 30 find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
     within 30 shows_intro || fail "refused full screen: no intro"
     wm_close || fail "refused full screen: wmctrl found no window to close"
     within 30 shows_menu_pills || fail "the window manager's close button in the intro did not lead to the menu"
     focus_is 0 || fail "the menu after the intro has not the focus on Play"
-    wm_close_in_menu "refused full screen"
-    key Escape
+    wm_close || fail "refused full screen: wmctrl found no window to close"
     wait_game_end 30
-    [[ $status -eq 0 ]] || fail "status $status after Quit"
-    note "full screen refused: a framed 320x240 window; its close button leads from the intro to the menu, and does nothing there"
-    rm "$work/home/.allegrorc"
+    [[ $status -eq 0 ]] || fail "status $status after the close button in the menu"
+    note "full screen refused: a framed 320x240 window; its close button leads from the intro to the menu, and closes the game there"
     stop_display
 }
 

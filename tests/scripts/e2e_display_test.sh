@@ -6,9 +6,10 @@
 # 640x480 window (Stretch is on), every pixel doubled, in the menu and in the
 # game (the robot upright at the doubled focus point, the bar, the minimap);
 # the close button works there too; Stretch off gives 320x240, where the
-# close button leads from the game to the menu and does nothing in the menu;
-# Fullscreen on brings the screen-sized window back. Each option is chosen
-# twice with Enter and comes back to where it started, the focus staying on it.
+# close button leads from the game to the menu; Fullscreen on brings the
+# screen-sized window back. Each option is chosen twice with Enter and comes
+# back to where it started, the focus staying on it. The close button in the
+# menu ends the program with status 0.
 # Usage: e2e_display_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -70,20 +71,14 @@ for size in "640 480" "320 240"; do
 done
 note "Stretch off, on and off again with Enter: 320x240, 640x480, 320x240"
 
-# --- The game in the 320x240 window; the close button: game to menu, nothing in the menu.
+# --- The game in the 320x240 window; the close button: game to menu.
 click_item 0
 within 30 shows_game || fail "Play did not start the game in the window"
 within 30 settled game-windowed || fail "the game does not stand still"
 check game "$work/game-windowed.png" "$run_dir" --energy full --banner none
 press_close_button
 within 30 shows_menu_pills || fail "the close button in the windowed game did not lead to the menu"
-shot menu-windowed
-press_close_button
-sleep 1
-kill -0 "$game_pid" 2>/dev/null || fail "the close button in the windowed menu ended the program"
-shot menu-windowed-after-close
-check same "$work/menu-windowed.png" "$work/menu-windowed-after-close.png"
-note "in the window the close button leads from the game to the menu and does nothing there"
+note "in the window the close button leads from the game to the menu"
 
 # --- Fullscreen on, off and on again with Enter.
 choose 2
@@ -101,5 +96,9 @@ refind_window
 within 30 shows_menu_pills || fail "no menu after Fullscreen on"
 note "Fullscreen on, off and on again with Enter"
 
-quit_from_menu
+# --- The close button in the menu closes the program, as Quit does.
+press_close_button
+wait_game_end 30
+[[ $status -eq 0 ]] || fail "status $status after the close button in the menu"
+note "the close button in the menu: the program ends with status 0"
 echo "PASS"

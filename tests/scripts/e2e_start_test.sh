@@ -3,9 +3,8 @@
 # another directory prints its data path and nothing else; the intro scrolls
 # its text up over the title picture; the window's close button leads from
 # the intro to the menu; the menu shows its five pills with Play focused, the
-# arrow keys move the focus (the focused pill is the translucent one), the
-# close button does nothing there; Quit ends the program with status 0 and
-# no further output.
+# arrow keys move the focus (the focused pill is the translucent one); Quit
+# ends the program with status 0 and no further output.
 # Usage: e2e_start_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -48,15 +47,6 @@ check menu "$work/menu-quit-focused.png" "$run_dir" --focus 4
 key Up
 within 30 focus_is 3 || fail "Up did not move the focus back to pill 3"
 note "arrow keys move the focus"
-
-# --- The close button in the menu does nothing: same picture, still running.
-shot menu-before-close
-press_close_button
-sleep 1
-kill -0 "$game_pid" 2>/dev/null || fail "the close button in the menu ended the program"
-shot menu-after-close
-check same "$work/menu-before-close.png" "$work/menu-after-close.png"
-note "close button in the menu: nothing happens"
 
 # --- Quit: status 0, nothing more on either output.
 key Down

@@ -12,8 +12,10 @@
 #              has_screen_sized_window, and where the picture lies in it
 #   captures   capture, shot (checked to be the picture as the game places
 #              it), keep (to CAPTURE_DIR), drawn, settled, shows_*, focus_is
-#   input      key, point_at, click_item, choose, focus_on, pointer_aside,
-#              press_close_button, wm_close, hold_until_changed
+#   input      key, point_at, click_item, tap_item, choose, focus_on,
+#              pointer_aside, pointer_location, press_close_button, wm_close,
+#              hold_until_changed; through XTEST, or with
+#              start_compositor_input through a compositor's own input
 #   the game   make_game_dir, copy_game, make_home (its sound to a file),
 #              use_message_stand_in, start_game, wait_game_end, quit_from_menu,
 #              quit_from_game, listen
@@ -76,6 +78,11 @@ cleanup() {
     stop_display
     local p
     for p in ${extra_pids[@]+"${extra_pids[@]}"}; do kill "$p" 2>/dev/null; done
+    if [[ -n ${input_pid:-} ]]; then
+        exec {input_to}>&- {input_from}<&-
+        kill "$input_pid" 2>/dev/null
+        wait "$input_pid" 2>/dev/null
+    fi
     if [[ -n ${checks_pid:-} ]]; then
         exec {checks_to}>&- {checks_from}<&-
         kill "$checks_pid" 2>/dev/null
@@ -138,14 +145,14 @@ start_checks() {
 }
 
 # checks CHECK ARGS...: runs checks.py CHECK ARGS... in that process, with
-# this shell's DISPLAY; prints its report and returns its status.
+# this shell's DISPLAY and XAUTHORITY; prints its report and returns its status.
 checks() {
     if [[ -z ${checks_pid:-} ]] || ! kill -0 "$checks_pid" 2>/dev/null; then
         echo "the checks process has ended: $(cat "$work/checks.err" 2>/dev/null)"
         return 1
     fi
     local IFS=$'\x1f' line
-    printf '%s\n' "${DISPLAY:-}$IFS$*" >&"$checks_to"
+    printf '%s\n' "${DISPLAY:-}$IFS${XAUTHORITY:-}$IFS$*" >&"$checks_to"
     while IFS= read -r line <&"$checks_from"; do
         [[ $line == $'\x1e'* ]] && return "${line#$'\x1e'}"
         printf '%s\n' "$line"
@@ -204,10 +211,15 @@ stop_display() {
     xvfb_pid=
 }
 
-# A desktop's window manager (Debian's openbox) on the display: windows get
-# frames with a close button, which `wmctrl -c` asks it to press.
+# A desktop's window manager on the display, Debian's openbox unless
+# WINDOW_MANAGER names xfwm4 (Xfce's, its compositing off: Xvfb has no GL):
+# windows get frames with a close button, which `wmctrl -c` asks it to press.
 start_window_manager() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    case ${WINDOW_MANAGER:-openbox} in
+    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+    *) fail "WINDOW_MANAGER=$WINDOW_MANAGER: not openbox or xfwm4" ;;
+    esac
     wm_pid=$!
     within 30 eval 'wmctrl -m >/dev/null 2>&1'
 }
@@ -271,12 +283,14 @@ refind_window() {
     within 30 find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
 }
 
-# Succeeds while a top-level window covers the whole screen: the library's
-# full-screen mode (the picture window is a child of it).
+# Succeeds while the game's picture window is the size of the screen: the
+# full screen. (A compositor's own screen-sized windows, such as mutter's
+# guard window, are top-level ones, which find_window_of_size never takes.)
 has_screen_sized_window() {
     local size
     size=$(screen_size)
-    xwininfo -root -children 2>/dev/null | grep -q " ${size/ /x}+0+0"
+    # shellcheck disable=SC2086
+    find_window_of_size $size
 }
 
 # The display pixel in `window` of picture pixel ($1, $2), as "X Y".
@@ -367,15 +381,84 @@ focused_item() {
 # Input
 # ---------------------------------------------------------------------------
 
+# Input goes through XTEST (xdotool) straight into the X server, unless a
+# test starts its compositor's own input helper: then it arrives as a real
+# keyboard's and mouse's does, through the compositor, which decides which
+# window has the focus. The helper (tests/e2e/kwin_input.cpp or
+# mutter_input.py) takes one command a line and answers "ok".
+input_pid=
+start_compositor_input() {
+    mkfifo "$work/input.in" "$work/input.out" || return 1
+    "$@" <"$work/input.in" >"$work/input.out" 2>"$work/input.err" &
+    input_pid=$!
+    exec {input_to}>"$work/input.in" {input_from}<"$work/input.out"
+}
+
+# send_input COMMAND NUMBERS...: one command to the compositor's helper.
+send_input() {
+    local reply=
+    printf '%s\n' "$*" >&"$input_to" && IFS= read -r reply <&"$input_from" ||
+        fail "the compositor's input helper ended: $(cat "$work/input.err")"
+    [[ $reply == ok ]] || fail "the compositor's input helper: $reply (to '$*')"
+}
+
+# The Linux input code of a key named as xdotool names it.
+input_code() {
+    case $1 in
+    space) echo 57 ;;
+    Return) echo 28 ;;
+    Escape) echo 1 ;;
+    Up) echo 103 ;;
+    Down) echo 108 ;;
+    Left) echo 105 ;;
+    Right) echo 106 ;;
+    Control_L) echo 29 ;;
+    f) echo 33 ;;
+    *) fail "no input code for the key $1" ;;
+    esac
+}
+
 key() {
-    xdotool key --window "$window" "$@" 2>/dev/null || xdotool key "$@"
+    if [[ -n $input_pid ]]; then
+        local k
+        for k in "$@"; do send_input key "$(input_code "$k")"; done
+    else
+        xdotool key --window "$window" "$@" 2>/dev/null || xdotool key "$@"
+    fi
     sleep 0.3
+}
+
+# key_down / key_up KEY: holds a key, and lets it go.
+key_down() {
+    if [[ -n $input_pid ]]; then send_input keydown "$(input_code "$1")"; else xdotool keydown "$1"; fi
+}
+key_up() {
+    if [[ -n $input_pid ]]; then send_input keyup "$(input_code "$1")"; else xdotool keyup "$1"; fi
+}
+
+# The top-left corner of `window` on the screen, as "X Y".
+window_origin() {
+    xwininfo -id "$window" 2>/dev/null |
+        awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
 }
 
 # Moves the pointer onto picture pixel ($1, $2) of the game's window.
 point_at() {
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(display_of "$1" "$2") 2>/dev/null
+    if [[ -n $input_pid ]]; then
+        local ox oy px py
+        read -r ox oy <<<"$(window_origin)"
+        read -r px py <<<"$(display_of "$1" "$2")"
+        send_input move $((ox + px)) $((oy + py))
+    else
+        # shellcheck disable=SC2046
+        xdotool mousemove --window "$window" $(display_of "$1" "$2") 2>/dev/null
+    fi
+}
+
+# Where the pointer is on the screen, as "X Y" (read from the X server, which
+# follows the compositor's pointer while it is over an X window).
+pointer_location() {
+    xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p'
 }
 
 # The pointer to the picture's top-left corner, above the first item. The
@@ -405,13 +488,28 @@ choose() {
 }
 
 # Clicks the middle of menu item $1 (0..4) with the left button, wherever the
-# picture lies on the display. The button stays down for a moment as under a
-# finger: the menu reads the button once per update and misses a press and
-# release that both fall between two updates.
+# picture lies on the display, the button held for a moment as under a finger.
 click_item() {
-    point_at 160 $((40 + 40 * $1)) &&
-        sleep 0.2 && xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 ||
-        fail "xdotool could not click item $1"
+    point_at 160 $((40 + 40 * $1)) || fail "could not point at item $1"
+    sleep 0.2
+    if [[ -n $input_pid ]]; then
+        send_input down 272 && sleep 0.4 && send_input up 272
+    else
+        xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 || fail "xdotool could not click item $1"
+    fi
+    sleep 0.3
+}
+
+# The same as a touchpad's tap: the press and the release back to back, so
+# both fall between two of the game's updates.
+tap_item() {
+    point_at 160 $((40 + 40 * $1)) || fail "could not point at item $1"
+    sleep 0.2
+    if [[ -n $input_pid ]]; then
+        send_input click 272
+    else
+        xdotool click 1 || fail "xdotool could not click item $1"
+    fi
     sleep 0.3
 }
 
@@ -436,9 +534,9 @@ wm_close() {
 hold_until_changed() {
     local before=$3 box=$4 hold=$2 deadline=$((SECONDS + 30))
     while :; do
-        xdotool keydown "$1" || fail "xdotool could not press $1"
+        key_down "$1" || fail "could not press $1"
         sleep "$hold"
-        xdotool keyup "$1"
+        key_up "$1"
         sleep 0.3
         shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box" && return 0
         ((SECONDS < deadline)) || return 1
