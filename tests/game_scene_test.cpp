@@ -153,10 +153,10 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        enter_scene_by_hand(SCENE_GAME);
-        GameSession.show_fps = 0;
+        // A fresh fixture, so that the menu's init fails at once again.
+        TearDown();
+        SetUp();
         Shot &s = Shots[1];
-        s = {};
         s.state = 1;
         s.owner = 1;
         s.x = 2000.0f;
