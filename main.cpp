@@ -51,11 +51,12 @@ int main(int argc, char **argv)
     // The command line wins over what was remembered, for this run only.
     load_remembered_settings();
     const Settings &remembered = RememberedSettings;
-    MusicAtStart = options.mute ? 0 : remembered.music;
-    const int fullscreen = options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen;
-    const int stretch = options.stretch >= 0 ? options.stretch : remembered.stretch;
-
-    if (shell_start(crystalcore_icon_xpm, fullscreen, stretch) != 0)
+    set_music_on(!options.mute && remembered.music);
+    const DisplayOptions display = {
+        (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
+        (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,
+    };
+    if (shell_start(crystalcore_icon_xpm, display) != 0)
         return 1;
     // Every world, robot and footstep comes from rand(): a seed names a whole
     // game. Seeded once the library is up, since the sound drivers' start-up
@@ -68,6 +69,6 @@ int main(int argc, char **argv)
         report_failed_start();
         return 1;
     }
-    return run_scene_loop(Scenes, SCENE_INTRO);
+    return run_scene_loop(Scenes, SCENE_INTRO) == 0 ? 0 : 1;
 }
 END_OF_MAIN()

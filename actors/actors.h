@@ -10,6 +10,8 @@
 // Only robots in the AwakeList are simulated and drawn.
 #pragma once
 
+#include "shell/data_layout.h"
+
 #include <allegro.h>
 
 #include <cstdint>
@@ -19,7 +21,6 @@ constexpr int SHOT_SLOTS = 256;
 constexpr int AWAKE_SLOTS = 256;
 constexpr int PLAYER_SLOT = 1;
 constexpr int PLAYER_AWAKE_ENTRY = 1;  // the player is always first in the AwakeList
-constexpr int ROBOT_LEVELS = 7;  // rows of RobotFrames and LaserFrames
 constexpr int PLAYER_MAX_ENERGY = 64;
 
 // Who reads and writes what: a new world spawns and sets level and energy;
@@ -83,11 +84,10 @@ constexpr float VIEW_FOCUS_Y = 200.0f;
 // Moves the Camera's origin so that (fx, fy) shows at (160, 200); the angle stays.
 void place_camera(float fx, float fy);
 
-// Whether a new world is due, and the frame counter; the game scene keeps it.
+// Whether a new world is due; the game scene keeps it.
 struct GameSessionRecord {
     std::int32_t generate_world;  // a new world is due on the next game_init
     std::int32_t game_won;        // the current game has been won
-    std::int32_t show_fps;        // draw the frame counter
 };
 extern GameSessionRecord GameSession;
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-GameSessionRecord GameSession = {1, 0, 0};
+GameSessionRecord GameSession = {1, 0};
 NewWorldHookFn NewWorldHook = nullptr;
 PlayTickHookFn PlayTickHook = nullptr;
 
@@ -77,7 +77,7 @@ void reset_simulation()
         entry = 0;
     awake_countdown = 0;
     Camera = {0.0f, 0.0f, 0.0f};
-    GameSession = {1, 0, 0};
+    GameSession = {1, 0};
 }
 
 void place_player(float x, float y, float heading)
@@ -160,6 +160,5 @@ std::uint64_t simulation_digest()
     f.f32(PushVector.pdy);
     f.i32(GameSession.generate_world);
     f.i32(GameSession.game_won);
-    f.i32(GameSession.show_fps);
     return f.h;
 }

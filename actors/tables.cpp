@@ -144,7 +144,7 @@ void fire_laser(int slot)
     PlayActorSample(FireSample, gun.volume, FIRE_PAN, frequency);
 }
 
-// Squared distance of slot i from the player, from the float differences
+// Squared distance of actor `a` from the player, from the float differences
 // truncated to whole pixels. Unsigned 64 bits hold any two squared int32s.
 static std::uint64_t distance_squared_to_player(const Actor &a)
 {

@@ -1,6 +1,8 @@
 // The benchmarks run with the library headless: memory bitmaps, no display.
 #include "bench/bench.h"
 
+#include "shell/display.h"
+
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -41,8 +43,8 @@ public:
 
 int main(int argc, char **argv)
 {
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(32);
+    if (start_headless(32) != 0)
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -6,7 +6,6 @@
 #include "shell/display.h"
 #include "shell/assets.h"
 #include "shell/loop.h"
-#include "shell/shell_internal.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -47,11 +46,11 @@ void prepare_render_scene()
         ImageTable[IMAGE_CONGRATS] = solid_bitmap(200, 60, 0, 200, 0);
         ImageTable[IMAGE_LIFE] = solid_bitmap(32, 32, 200, 0, 0);
         ImageTable[IMAGE_CRYSTAL] = solid_bitmap(32, 32, 200, 200, 255);
-        for (int i = 0; i < ROBOT_ROWS * ROBOT_FRAMES_PER_ROW; ++i) {
+        for (int i = 0; i < ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW; ++i) {
             RobotFrames[i] = solid_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE, 255, 0, 255);
             circlefill(RobotFrames[i], 24, 24, 18, makecol(30 * (i / 10), 100, 200));
         }
-        for (int i = 0; i < ROBOT_ROWS; ++i) {
+        for (int i = 0; i < ROBOT_LEVELS; ++i) {
             LaserFrames[i] = solid_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE, 255, 0, 255);
             rectfill(LaserFrames[i], 6, 1, 9, 14, makecol(255, 40 * i, 0));
         }
@@ -137,15 +136,13 @@ void BM_WorstCaseFrame(benchmark::State &state)
     const float angle = BENCH_ANGLES[state.range(0)];
     set_scene(angle, AWAKE_SLOTS - 1, SHOT_SLOTS - 1);
     Actors[PLAYER_SLOT].energy = 0;  // the banner too
-    GameSession.show_fps = 1;
     for (auto _ : state) {
         forget_game_frame();
-        draw_game_frame(GameSession.show_fps);
+        draw_game_frame(true);  // the frame counter too
         benchmark::ClobberMemory();
     }
     report_frame_share(state);
     Actors[PLAYER_SLOT].energy = PLAYER_MAX_ENERGY;
-    GameSession.show_fps = 0;
     state.SetLabel("angle " + std::to_string(angle));
 }
 BENCHMARK(BM_WorstCaseFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
@@ -159,7 +156,7 @@ void BM_TypicalFrame(benchmark::State &state)
     set_scene(angle, 16, 16);
     for (auto _ : state) {
         forget_game_frame();
-        draw_game_frame(GameSession.show_fps);
+        draw_game_frame(false);
         benchmark::ClobberMemory();
     }
     report_frame_share(state);

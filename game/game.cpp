@@ -12,17 +12,18 @@
 
 #include <allegro.h>
 
-static constexpr int GAME_MUSIC_VOLUME = 60;
-static constexpr int MENU_MUSIC_VOLUME = 155;
+bool GameShowsFps = false;
 
 static int game_init()
 {
     forget_game_frame();  // other scenes have drawn into the BackBuffer meanwhile
     hold_back_pad_buttons();  // the button that chose Play is no shot
+    // Only a formality here: the game is entered from the menu, after the
+    // intro's init loaded every asset (a failure there ended the program).
     load_assets();
     if (new_world_due())
         new_world();
-    set_volume(-1, GAME_MUSIC_VOLUME);
+    set_music_level(MUSIC_IN_GAME);
     return 0;
 }
 
@@ -34,10 +35,14 @@ static void game_leave()
 // or hides the frame counter.
 static void obey_command(int scancode)
 {
-    if (scancode == KEY_ESC)
-        switch_scene(SCENE_MENU);
-    else if (scancode == KEY_F)
-        GameSession.show_fps = GameSession.show_fps ? 0 : 1;
+    if (scancode == KEY_ESC) {
+        // The menu was built on the way here; its init fails only without a
+        // menu, and then there is no program to go on with.
+        if (switch_scene(SCENE_MENU) != 0)
+            quit_with_failure();
+    } else if (scancode == KEY_F) {
+        GameShowsFps = !GameShowsFps;
+    }
 }
 
 static void game_update()
@@ -56,12 +61,12 @@ static void game_update()
 
     // A lost game brings the music back up, once.
     if (play_tick(read_held_keys()) != 0)
-        set_volume(-1, MENU_MUSIC_VOLUME);
+        set_music_level(MUSIC_FULL);
 }
 
 static void game_draw()
 {
-    draw_game_frame(GameSession.show_fps);
+    draw_game_frame(GameShowsFps);
 }
 
 const Scene GameScene = {game_init, game_leave, game_update, game_draw};

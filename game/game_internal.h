@@ -1,5 +1,9 @@
-// The game scene's input, for game/'s own files and their tests.
+// The game scene's state and input, for game/'s own files and their tests.
 #pragma once
+
+// The frame counter is shown (F, or the controller's third button); the
+// scene's own, kept across games and outside the simulation.
+extern bool GameShowsFps;
 
 // The HeldKey bits the keyboard's Control and arrow keys and the controller
 // (as last polled) hold now.

@@ -19,8 +19,6 @@ int IntroNextRead = 0;
 int IntroScriptPos = 0;
 int IntroSpeed = 1;
 
-static constexpr int INTRO_MUSIC_VOLUME = 155;
-
 struct ScriptCommand {
     char letter;
     long number;
@@ -48,9 +46,9 @@ BITMAP *intro_picture(const char *line)
     const long n = command.number;
     switch (command.letter) {
     case 'r':
-        return n >= 0 && n < ROBOT_ROWS ? RobotFrames[n * ROBOT_FRAMES_PER_ROW] : nullptr;
+        return n >= 0 && n < ROBOT_LEVELS ? RobotFrames[n * ROBOT_FRAMES_PER_ROW] : nullptr;
     case 'l':
-        return n >= 0 && n < ROBOT_ROWS ? LaserFrames[n] : nullptr;
+        return n >= 0 && n < ROBOT_LEVELS ? LaserFrames[n] : nullptr;
     case 'i':
         return n >= 1 && n < IMAGE_COUNT ? ImageTable[n] : nullptr;
     default:
@@ -153,8 +151,8 @@ void intro_step()
 static int intro_init()
 {
     if (load_assets() != 0)
-        return 1;
-    set_volume(-1, INTRO_MUSIC_VOLUME);
+        return -1;
+    set_music_level(MUSIC_FULL);
     intro_reset();
     return 0;
 }

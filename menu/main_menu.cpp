@@ -12,70 +12,62 @@
 
 MenuList *MainMenu = nullptr;
 
-static constexpr int MENU_MUSIC_VOLUME = 155;
 static constexpr int ESCAPE_CHARACTER = 27;
 
-static char *label_of(MenuList *list, int index)
+// The options as the menu shows them: each label's first character is drawn
+// from here, 'X' for on and '_' for off.
+struct MenuOptions {
+    bool music;
+    DisplayOptions display;
+};
+static MenuOptions Options;
+
+static void show_options(MenuList *list)
 {
-    return static_cast<char *>(list->dialog[index].dp);
+    const struct {
+        int item;
+        bool on;
+    } labels[] = {
+        {MENU_MUSIC, Options.music},
+        {MENU_FULLSCREEN, Options.display.fullscreen},
+        {MENU_STRETCH, Options.display.stretch},
+    };
+    for (const auto &l : labels)
+        static_cast<char *>(list->dialog[l.item].dp)[0] = l.on ? 'X' : '_';
 }
 
-static int option_is_on(MenuList *list, int index)
-{
-    return label_of(list, index)[0] == 'X';
-}
-
-static void show_option(MenuList *list, int index, int on)
-{
-    label_of(list, index)[0] = on ? 'X' : '_';
-}
-
-// DisplaySettings and the two display labels from the mode really in force:
-// after a failed change the shell has fallen back to an earlier mode, and even
-// a mode set that succeeded may have been given a window instead. A window
-// shows what Stretch is; the full screen is filled at either, so there the
-// Stretch label keeps its state for the next window.
-static void adopt_mode_in_force(MenuList *list)
-{
-    DisplaySettings.color_depth = bitmap_color_depth(screen);
-    DisplaySettings.fullscreen = fullscreen_in_force();
-    if (!DisplaySettings.fullscreen) {
-        DisplaySettings.width = SCREEN_W;
-        DisplaySettings.height = SCREEN_H;
-        DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
-    }
-    show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen);
-    show_option(list, MENU_STRETCH, DisplaySettings.stretch);
-}
-
-// Sets the mode from DisplaySettings. This runs inside menu_list_update, with
-// `screen` at the menu's surface and the real screen in saved_screen; the mode
-// set replaces the real screen, so the swaps below must stay in this order.
-// Returns 0, or -1 when no mode at all could be set and the program ends.
-static int change_display(MenuList *list)
+// Sets the display to `wanted` and shows the options really in force. This
+// runs inside menu_list_update, with `screen` at the menu's surface and the
+// real screen in saved_screen; the mode set replaces the real screen, so the
+// swaps below must stay in this order. Returns 0, or -1 when no mode at all
+// could be set and the program ends.
+static int change_display(MenuList *list, const DisplayOptions &wanted)
 {
     screen = list->saved_screen;
-    reset_display_mode();
-    if (!screen) {
+    DisplayOptions in_force;
+    if (set_display_options(wanted, &in_force) != 0) {
         // Not even the previous mode came back: there is nothing to show on.
         list->saved_screen = nullptr;
         screen = list->surface;
         quit_with_failure();
         return -1;
     }
-    adopt_mode_in_force(list);
+    Options.display = in_force;
+    show_options(list);
     list->saved_screen = screen;
     // Drawn into the surface: on the real screen the items would land at
     // picture coordinates, outside the scaled picture.
     screen = list->surface;
-    menu_list_relayout(list);
+    menu_list_relayout(list);  // fails only for a list not open, and this one runs
     menu_list_redraw(list);
     return 0;
 }
 
 static void on_play(MenuList *, int)
 {
-    switch_scene(SCENE_GAME);
+    // The game's init cannot fail once the assets are loaded, as they are here.
+    if (switch_scene(SCENE_GAME) != 0)
+        quit_with_failure();
 }
 
 static void on_quit(MenuList *, int)
@@ -83,39 +75,31 @@ static void on_quit(MenuList *, int)
     request_quit();
 }
 
-static void on_music(MenuList *list, int index)
+static void on_music(MenuList *list, int)
 {
-    if (option_is_on(list, index)) {
-        show_option(list, index, 0);
-        midi_pause();
-    } else {
-        show_option(list, index, 1);
-        resume_music();  // goes on from where the tune was paused
-    }
-    remember_setting(SETTING_MUSIC, option_is_on(list, index));
+    set_music_on(!music_on());
+    Options.music = music_on();
+    show_options(list);
+    remember_setting(SETTING_MUSIC, Options.music);
 }
 
 // The display options remember what their label shows once the mode is set:
 // the mode really in force, if the one asked for was refused; a choice that
 // left no mode at all is not remembered.
-static void on_fullscreen(MenuList *list, int index)
+static void on_fullscreen(MenuList *list, int)
 {
-    const int on = !option_is_on(list, index);
-    show_option(list, index, on);
-    DisplaySettings.fullscreen = on;
-    if (change_display(list) == 0)
-        remember_setting(SETTING_FULLSCREEN, option_is_on(list, index));
+    DisplayOptions wanted = Options.display;
+    wanted.fullscreen = !wanted.fullscreen;
+    if (change_display(list, wanted) == 0)
+        remember_setting(SETTING_FULLSCREEN, Options.display.fullscreen);
 }
 
-static void on_stretch(MenuList *list, int index)
+static void on_stretch(MenuList *list, int)
 {
-    const int on = !option_is_on(list, index);
-    show_option(list, index, on);
-    DisplaySettings.stretch = on;
-    DisplaySettings.width = on ? STRETCHED_W : BACKBUFFER_W;
-    DisplaySettings.height = on ? STRETCHED_H : BACKBUFFER_H;
-    if (change_display(list) == 0)
-        remember_setting(SETTING_STRETCH, option_is_on(list, index));
+    DisplayOptions wanted = Options.display;
+    wanted.stretch = !wanted.stretch;
+    if (change_display(list, wanted) == 0)
+        remember_setting(SETTING_STRETCH, Options.display.stretch);
 }
 
 struct MainMenuEntry {
@@ -143,9 +127,8 @@ static int build_main_menu()
     for (const MainMenuEntry &entry : MainMenuEntries)
         if (!menu_list_add(list, entry.label, entry.action))
             return -1;
-    show_option(list, MENU_MUSIC, MusicAtStart != 0);
-    show_option(list, MENU_FULLSCREEN, DisplaySettings.fullscreen != 0);
-    show_option(list, MENU_STRETCH, DisplaySettings.stretch != 0);
+    Options = {music_on(), display_options()};
+    show_options(list);
     list->dialog[MENU_QUIT].key = ESCAPE_CHARACTER;
     list->background = ImageTable[IMAGE_TITLE];
     if (menu_list_open(list) != 0)
@@ -157,11 +140,11 @@ static int build_main_menu()
 static int menu_init()
 {
     if (load_assets() != 0)
-        return 1;
+        return -1;
     if (!MainMenu && build_main_menu() != 0)
-        return 1;
+        return -1;
     // The game plays the music quieter; it comes back up here.
-    set_volume(-1, MENU_MUSIC_VOLUME);
+    set_music_level(MUSIC_FULL);
     return 0;
 }
 

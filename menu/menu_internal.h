@@ -17,8 +17,7 @@ enum MainMenuItem {
 
 // The main menu, built by the first menu_init and kept (labels, focus and
 // layout) until the program ends; null before. An option's label starts with
-// 'X' when it is on and '_' when it is off; the Music label is the only record
-// that the music is paused.
+// 'X' when it is on and '_' when it is off.
 extern MenuList *MainMenu;
 
 // One reading of the real mouse: display pixels, buttons (bit 0 the left

@@ -30,7 +30,7 @@ struct FrameInputs {
 static FrameInputs LastFrame, ThisFrame;
 static bool LastFrameStands = false;
 
-static void gather_frame_inputs(FrameInputs *f, int show_fps)
+static void gather_frame_inputs(FrameInputs *f, bool show_fps)
 {
     const Actor &player = Actors[PLAYER_SLOT];
     f->camera_angle = Camera.angle;
@@ -38,7 +38,7 @@ static void gather_frame_inputs(FrameInputs *f, int show_fps)
     f->camera_y = Camera.origin_y;
     f->energy = player.energy;
     f->won = player.won;
-    f->show_fps = show_fps;
+    f->show_fps = show_fps ? 1 : 0;
     f->frames_per_second = show_fps ? FramesPerSecond : 0;
     f->actors = 0;
     for (int j = 1; j < AWAKE_SLOTS; ++j) {
@@ -77,7 +77,7 @@ void forget_game_frame()
     LastFrameStands = false;
 }
 
-void draw_game_frame(int show_fps)
+void draw_game_frame(bool show_fps)
 {
     gather_frame_inputs(&ThisFrame, show_fps);
     if (LastFrameStands && same_frame_inputs(ThisFrame, LastFrame))

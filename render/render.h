@@ -13,7 +13,7 @@ void world_to_view(float wx, float wy, float *vx, float *vy);
 // sprites, energy bar, minimap, banner, and the frame counter when
 // `show_fps`. Leaves the BackBuffer alone when nothing the frame shows has
 // changed since the last frame it drew.
-void draw_game_frame(int show_fps);
+void draw_game_frame(bool show_fps);
 // Makes the next draw_game_frame draw, changed or not: after something else
 // has drawn into the BackBuffer.
 void forget_game_frame();

@@ -24,6 +24,10 @@
 #include <cmath>
 #include <initializer_list>
 
+// An item byte on the map is the ImageTable index of the picture drawn for it.
+static_assert(ITEM_ENERGY == IMAGE_LIFE, "the energy pick-up is drawn with life.bmp");
+static_assert(ITEM_CRYSTAL == IMAGE_CRYSTAL, "the crystal is drawn with crystal.bmp");
+
 ItemSpriteQueueRecord ItemSpriteQueue;
 DrawCellFn DrawTerrainCell = draw_cell;
 

@@ -4,11 +4,8 @@
 
 #include "shell/display.h"
 #include "shell/file_checks.h"
+#include "shell/files.h"
 #include "shell/shell_internal.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,13 +19,16 @@ const char *const ImageFileNames[IMAGE_COUNT] = {
 };
 
 BITMAP *ImageTable[IMAGE_COUNT];
-BITMAP *RobotFrames[ROBOT_ROWS * ROBOT_FRAMES_PER_ROW];
-BITMAP *LaserFrames[ROBOT_ROWS];
+BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+BITMAP *LaserFrames[ROBOT_LEVELS];
 MIDI *Music;
 SAMPLE *StepSample;
 SAMPLE *FireSample;
 char **TextFiles[TEXT_FILE_SLOTS];
-int MusicAtStart = 1;
+
+static bool MusicOn = true;
+// The library's MIDI volume of each MusicLevel.
+static constexpr int MusicVolumes[] = {155, 60};
 
 static int AssetsPending = 1;
 static bool MusicStarted = false;
@@ -50,10 +50,10 @@ struct ImageSizeRule {
 static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {0, 0, 0, 0},
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // icon.bmp: shown whole if the intro names it
-    {ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_ROWS * ROBOT_FRAME_SIZE, IMAGE_MAX_SIDE,
+    {ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_LEVELS * ROBOT_FRAME_SIZE, IMAGE_MAX_SIDE,
      IMAGE_MAX_SIDE},                    // robo.bmp: 7 rows of 10 frames
     {128, 32, 128, 32},                  // soil.bmp: the terrain mapper wraps u at 128, v at 32
-    {ROBOT_ROWS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE},  // laser.bmp
+    {ROBOT_LEVELS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE},  // laser.bmp
     {128, 32, 128, 32},                  // void.bmp: as soil.bmp
     {BACKBUFFER_W, BACKBUFFER_H, BACKBUFFER_W, BACKBUFFER_H},  // title.bmp: blitted as the background
     {16, 16, 16, 16},                    // splash.bmp: turned about (8, 8) like a laser frame
@@ -65,50 +65,19 @@ static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
 };
 
-// A whole data file in memory.
-struct FileBytes {
-    unsigned char *data;
-    std::size_t size;
-};
-
 // Reads DataPath + `name` whole, if it is a regular file of at most `max`
 // bytes. Returns 0 (the caller frees out->data), or -1.
-static int read_data_file(const char *name, std::size_t max, FileBytes *out)
+static int read_data_file(const char *name, std::size_t max, FileRead *out)
 {
-    out->data = nullptr;
-    out->size = 0;
+    *out = {nullptr, 0, false};
     char path[PATH_BUFFER_SIZE];
-    if (data_file_path(path, sizeof path, name) != 0)
+    if (data_file_path(path, sizeof path, name) != 0 || read_file_bounded(path, max, out) != 0)
         return -1;
-    // Non-blocking, so that a fifo in a file's place is refused, not waited on.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::size_t>(st.st_size) > max) {
-        close(fd);
+    if (out->cut) {
+        std::free(out->data);
+        *out = {nullptr, 0, false};
         return -1;
     }
-    // One byte more than the size says, so that a file grown past `max` since is noticed.
-    const std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
-    unsigned char *data = static_cast<unsigned char *>(std::malloc(room));
-    std::size_t got = 0;
-    ssize_t n = 1;
-    while (data && got < room && n > 0) {
-        n = read(fd, data + got, room - got);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            n = 1;
-    }
-    close(fd);
-    if (!data || n < 0 || got > max) {
-        std::free(data);
-        return -1;
-    }
-    out->data = data;
-    out->size = got;
     return 0;
 }
 
@@ -118,7 +87,7 @@ static int read_data_file(const char *name, std::size_t max, FileBytes *out)
 template <typename Check, typename Load>
 static auto load_checked(const char *name, Check check, Load load) -> decltype(load(nullptr))
 {
-    FileBytes file;
+    FileRead file;
     if (read_data_file(name, DATA_FILE_MAX, &file) != 0)
         return nullptr;
     decltype(load(nullptr)) loaded = nullptr;
@@ -161,7 +130,7 @@ void load_text_file(int slot, const char *name)
     if (LoadFailures != 0 || slot < 0 || slot >= TEXT_FILE_SLOTS)
         return;
     TextFiles[slot] = nullptr;
-    FileBytes file;
+    FileRead file;
     if (read_data_file(name, TEXT_FILE_MAX, &file) == 0) {
         TextFiles[slot] = split_text_lines(file.data, file.size);
         std::free(file.data);
@@ -172,7 +141,7 @@ void load_text_file(int slot, const char *name)
 
 int check_patch_index()
 {
-    FileBytes file;
+    FileRead file;
     int result = read_data_file("default.cfg", 64 * 1024, &file);
     if (result == 0) {
         result = check_patch_index_data(file.data, file.size);
@@ -211,7 +180,7 @@ int load_assets()
             report_failed_load("mars.mid");
             break;
         }
-        set_volume(-1, 155);
+        set_music_level(MUSIC_FULL);
         // The software synth reads its patch index itself when the tune starts.
         if (midi_driver && midi_driver->id == MIDI_DIGMID && check_patch_index() != 0) {
             report_failed_load("default.cfg");
@@ -220,7 +189,7 @@ int load_assets()
         // The tune is driven by the timer; without one (tools, tests) it stays silent.
         // Music off from the start leaves it unstarted: the library cannot
         // resume a tune paused before it has played its first note.
-        if (timer_driver && MusicAtStart) {
+        if (timer_driver && MusicOn) {
             play_midi(Music, 1);
             MusicStarted = true;
         }
@@ -247,28 +216,41 @@ int load_assets()
 
     // A sheet too small for its layout is a failed load (counted once at most).
     if (ImageTable[IMAGE_ROBO] &&
-        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_ROWS * ROBOT_FRAMES_PER_ROW,
+        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW,
                    ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE) != 0 && LoadFailures == 0)
         report_failed_load("robo.bmp");
     if (ImageTable[IMAGE_LASER] &&
-        cut_frames(ImageTable[IMAGE_LASER], LaserFrames, ROBOT_ROWS, ROBOT_ROWS, LASER_FRAME_SIZE) != 0 &&
+        cut_frames(ImageTable[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE) != 0 &&
         LoadFailures == 0)
         report_failed_load("laser.bmp");
 
     AssetsPending = 0;
-    return LoadFailures;
+    return LoadFailures ? -1 : 0;
 }
 
-void resume_music()
+void set_music_on(bool on)
 {
+    MusicOn = on;
     if (!Music || !timer_driver)
-        return;
-    if (MusicStarted) {
+        return;  // not loaded yet: the load starts it or not
+    if (!on) {
+        midi_pause();
+    } else if (MusicStarted) {
         midi_resume();
     } else {
         play_midi(Music, 1);
         MusicStarted = true;
     }
+}
+
+bool music_on()
+{
+    return MusicOn;
+}
+
+void set_music_level(MusicLevel level)
+{
+    set_volume(-1, MusicVolumes[level]);
 }
 
 void unload_assets()

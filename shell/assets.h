@@ -4,6 +4,8 @@
 // and kept until the program ends.
 #pragma once
 
+#include "shell/data_layout.h"
+
 #include <allegro.h>
 
 #include <cstddef>
@@ -41,10 +43,6 @@ enum ImageIndex {
     IMAGE_COUNT  // 14: entry 0 is never filled
 };
 
-constexpr int ROBOT_ROWS = 7;
-constexpr int ROBOT_FRAMES_PER_ROW = 10;
-constexpr int ROBOT_FRAME_SIZE = 48;
-constexpr int LASER_FRAME_SIZE = 16;
 constexpr int TEXT_FILE_SLOTS = 4;
 constexpr int TEXT_SLOT_INTRO = 1;
 // Largest image, sample or tune file read; a bigger one is refused unread.
@@ -57,27 +55,30 @@ extern const char *const ImageFileNames[IMAGE_COUNT];
 
 // Filled once by load_assets, then only read.
 extern BITMAP *ImageTable[IMAGE_COUNT];
-extern BITMAP *RobotFrames[ROBOT_ROWS * ROBOT_FRAMES_PER_ROW];  // row * 10 + frame
-extern BITMAP *LaserFrames[ROBOT_ROWS];
+extern BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];  // level * 10 + frame
+extern BITMAP *LaserFrames[ROBOT_LEVELS];
 extern MIDI *Music;
 extern SAMPLE *StepSample;
 extern SAMPLE *FireSample;
 // Each slot: null, or an array of heap strings ending with a null pointer.
 extern char **TextFiles[TEXT_FILE_SLOTS];
 
-// 1: the tune plays from the start; 0: it waits until Music is turned on in
-// the menu. Set once before the assets load (the remembered Music option, or
-// --mute); the menu's Music label starts from it and is the only record of
-// the pause from then on.
-extern int MusicAtStart;
+// Turns the tune on or off. Before the assets load it only says whether the
+// tune starts with them (the remembered Music option, or --mute); after, off
+// pauses it, and on goes on from where it was paused (or starts it from the
+// top when it has not played yet).
+void set_music_on(bool on);
+// Whether the tune is on.
+bool music_on();
 
-// The tune goes on from where midi_pause stopped it, or starts from the top
-// when it has not played yet (music off from the start).
-void resume_music();
+// How loud the tune plays: the intro and the menu at the full level, a game
+// in play quieter.
+enum MusicLevel { MUSIC_FULL, MUSIC_IN_GAME };
+void set_music_level(MusicLevel level);
 
 // Loads every asset from DataPath the first time it is called, starts the music
-// (when MusicAtStart is 1) and cuts the sprite sheets. Returns the number of
-// failed loads (0 or 1); every later call returns 0. A file fails to load when
+// (when it is on) and cuts the sprite sheets. Returns 0, or -1 when a load
+// failed; every later call returns 0. A file fails to load when
 // it is missing, not a regular file, larger than DATA_FILE_MAX, refused by its
 // check (shell/file_checks.h), or (a picture) not of the size its use needs;
 // a failed load prints one line naming the file on stderr.

@@ -1,4 +1,6 @@
-// Start-up, display modes and the presentation of finished frames.
+// Start-up and the display modes: the library's start, the mode sets with
+// their fallbacks, and the options in force. Frames are presented in
+// present.cpp, the window on the X desktop is handled in x11.cpp.
 #include "shell/display.h"
 
 #include "shell/assets.h"
@@ -122,11 +124,6 @@ static bool desktop_fullscreen_in_force()
            SCREEN_H == h && bitmap_color_depth(screen) == DisplaySettings.color_depth;
 }
 
-int fullscreen_in_force()
-{
-    return screen && CurrentWay != MODE_WINDOW ? 1 : 0;
-}
-
 // One mode set of `card` at w x h: the window's state prepared first, and
 // what it gave noted. Returns 0 once set.
 static int set_mode(int card, int w, int h)
@@ -242,7 +239,49 @@ int override_library_settings()
     return 0;
 }
 
-int shell_start(void *icon, int fullscreen, int stretch)
+// What the options ask of the mode sets: the window's size follows Stretch.
+static void want_options(const DisplayOptions &wanted)
+{
+    DisplaySettings.fullscreen = wanted.fullscreen ? 1 : 0;
+    DisplaySettings.stretch = wanted.stretch ? 1 : 0;
+    DisplaySettings.width = wanted.stretch ? STRETCHED_W : BACKBUFFER_W;
+    DisplaySettings.height = wanted.stretch ? STRETCHED_H : BACKBUFFER_H;
+}
+
+// DisplaySettings from the mode really in force: a change may have been
+// refused and the mode before restored, and even a mode set that succeeded
+// may have been given a window. A window shows what Stretch is; the full
+// screen is filled at either, so there Stretch keeps its state for the next
+// window.
+static void adopt_mode_in_force()
+{
+    DisplaySettings.color_depth = bitmap_color_depth(screen);
+    DisplaySettings.fullscreen = CurrentWay != MODE_WINDOW ? 1 : 0;
+    if (!DisplaySettings.fullscreen) {
+        DisplaySettings.width = SCREEN_W;
+        DisplaySettings.height = SCREEN_H;
+        DisplaySettings.stretch = SCREEN_W > BACKBUFFER_W ? 1 : 0;
+    }
+}
+
+DisplayOptions display_options()
+{
+    return {screen && CurrentWay != MODE_WINDOW, DisplaySettings.stretch != 0};
+}
+
+int start_headless(int color_depth)
+{
+    static bool started = false;
+    if (!started) {
+        if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
+            return -1;
+        started = true;
+    }
+    set_color_depth(color_depth);
+    return 0;
+}
+
+int shell_start(void *icon, const DisplayOptions &wanted)
 {
     if (icon)
         allegro_icon = icon;
@@ -256,35 +295,34 @@ int shell_start(void *icon, int fullscreen, int stretch)
                          allegro_error[0] ? ": " : "", allegro_error);
         else
             std::fprintf(stderr, "crystalcore: no X display to open (DISPLAY is not set)\n");
-        return 1;
+        return -1;
     }
     if (find_data_path() != 0) {
         std::fprintf(stderr, "crystalcore: the program's directory name is too long\n");
         report_failed_start();
-        return 1;
+        return -1;
     }
     if (override_library_settings() != 0) {
         std::fprintf(stderr, "crystalcore: the program's directory name cannot be passed to the library\n");
         report_failed_start();
-        return 1;
+        return -1;
     }
 
-    DisplaySettings = {stretch ? STRETCHED_W : BACKBUFFER_W, stretch ? STRETCHED_H : BACKBUFFER_H, 0,
-                       fullscreen ? 1 : 0, stretch ? 1 : 0};
+    want_options(wanted);
     int no_mode = set_first_mode();
-    if (no_mode != 0 && stretch) {
+    if (no_mode != 0 && wanted.stretch) {
         // No doubled window: the plain size rather than no game.
-        DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, fullscreen ? 1 : 0, 0};
+        want_options({wanted.fullscreen, false});
         no_mode = set_first_mode();
     }
     if (no_mode != 0) {
         std::fprintf(stderr, "crystalcore: no display mode could be set, neither full screen nor a 320x240 window\n");
         report_failed_start();
-        return 1;
+        return -1;
     }
     // The full screen may have been refused and a window given instead; the
     // menu's Fullscreen label starts from what is really on the screen.
-    DisplaySettings.fullscreen = fullscreen_in_force();
+    adopt_mode_in_force();
     set_close_button_callback(on_close_button);
 
     install_keyboard();
@@ -301,23 +339,25 @@ int shell_start(void *icon, int fullscreen, int stretch)
     if (!BackBuffer) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");
         report_failed_start();
-        return 1;
+        return -1;
     }
     clear_to_color(BackBuffer, makecol(0, 0, 0));
     return 0;
 }
 
-int reset_display_mode()
+// Sets the mode DisplaySettings ask for. Returns 0, or -1 when it could not
+// be set; then the mode before is put back if possible, or at least a window.
+static int reset_display_mode()
 {
     set_color_depth(DisplaySettings.color_depth);
     // The full screen is filled at any Stretch: nothing would change.
     if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
-        return 1;
+        return 0;
     if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
-        return 1;
+        return 0;
     const int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     if (set_mode(card, DisplaySettings.width, DisplaySettings.height) == 0)
-        return 1;
+        return 0;
     // The failed set left no screen; put the previous mode back, or at least a window.
     const bool was_desktop_fullscreen =
         CurrentWay == MODE_MANAGED_FULLSCREEN || CurrentCard == GFX_AUTODETECT_FULLSCREEN;
@@ -325,6 +365,20 @@ int reset_display_mode()
                                                 : set_mode_or_windowed(CurrentCard, CurrentWidth, CurrentHeight);
     if (restored != 0)
         set_mode_or_windowed(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H);
+    return -1;
+}
+
+int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
+{
+    want_options(wanted);
+    // A refusal has put the mode before back: what is on the screen is told
+    // in *in_force either way.
+    reset_display_mode();
+    if (!screen)
+        return -1;
+    adopt_mode_in_force();
+    if (in_force)
+        *in_force = display_options();
     return 0;
 }
 

@@ -1,18 +1,16 @@
-// Start-up and the display: the library, the display mode and its changes,
-// the BackBuffer every scene draws into, and the presentation of a finished
-// frame. Everything here lives until the program ends.
+// Start-up and the display: the library, the display options and their
+// changes, the BackBuffer every scene draws into, and the presentation of a
+// finished frame. Everything here lives until the program ends.
 #pragma once
 
 #include <allegro.h>
 
 #include <cstddef>
 
-struct DisplaySettingsRecord {
-    int width;        // the window: 320, or 640 with Stretch on
-    int height;       // the window: 240, or 480 with Stretch on
-    int color_depth;  // chosen once at start-up, used for every mode set
-    int fullscreen;   // 1: the full screen at the desktop's own size, 0: a window
-    int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
+// The display as the player chooses it.
+struct DisplayOptions {
+    bool fullscreen;  // the full screen at the desktop's own size, else a window
+    bool stretch;     // the window is 640x480 (the full screen is filled either way)
 };
 
 constexpr int BACKBUFFER_W = 320;
@@ -21,17 +19,20 @@ constexpr int BACKBUFFER_H = 240;
 constexpr int STRETCHED_W = 2 * BACKBUFFER_W;
 constexpr int STRETCHED_H = 2 * BACKBUFFER_H;
 
-// Written by start-up and the menu's display options; read by the mode sets
-// and by present_frame.
-extern DisplaySettingsRecord DisplaySettings;
 // The one 320x240 memory bitmap every scene draws into; made once at start-up.
 extern BITMAP *BackBuffer;
 
-// Starts the library, the display (in full screen or a window, stretched or
-// not, as asked), input, timer and sound, and makes the BackBuffer. `icon` is
-// the XPM for the window icon, or null. Returns 0, or 1 after showing the
-// failure message when no display mode or bitmap could be made.
-int shell_start(void *icon, int fullscreen, int stretch);
+// Starts the library, the display as `wanted` asks (or the nearest a
+// desktop allows), input, timer and sound, and makes the BackBuffer. `icon`
+// is the XPM for the window icon, or null. Returns 0, or -1 after showing
+// the failure message when no display mode or bitmap could be made.
+int shell_start(void *icon, const DisplayOptions &wanted);
+
+// Starts the library with no display (memory bitmaps, the loaders, the
+// default font) at `color_depth`, for the tools, the tests and the
+// benchmarks that run the game's code headless. Safe to call again.
+// Returns 0, or -1 when the library did not start.
+int start_headless(int color_depth);
 
 // Writes the executable's directory, with its trailing separator, into `out`:
 // the bytes of /proc/self/exe as the file system has them, or the library's
@@ -46,17 +47,19 @@ int find_executable_dir(char *out, std::size_t size);
 // Returns 0, or -1 when DataPath cannot be written into the settings.
 int override_library_settings();
 
-// 1 while the display is a full screen (the desktop's own size, or a
-// full-screen request a desktop granted), 0 in a window.
-int fullscreen_in_force();
+// The display options in force: full screen (the desktop's own size, or a
+// full-screen request a desktop granted) or a window; Stretch as the window
+// shows it, and in full screen as the next window will be.
+DisplayOptions display_options();
 
-// Sets the display mode again from DisplaySettings; the caller must have put the
-// real screen back into `screen`. Full screen is the desktop's own size (else,
-// as a last resort, a full-screen request at the window's size); a window is
-// width x height. A full screen already in force is kept as it is. Returns 1 on
-// success, 0 when no mode was set; then the previous mode is restored if
-// possible, so `screen` stays valid.
-int reset_display_mode();
+// Sets the display to `wanted`; the caller must have put the real screen back
+// into `screen`. Full screen is the desktop's own size (else, as a last
+// resort, a full-screen request at the window's size); a full screen already
+// in force is kept as it is. A mode the desktop refuses leaves the one before
+// on the screen. Returns 0 with the options really in force in `*in_force`
+// (which may differ from `wanted`), or -1 when no mode at all could be set
+// and `screen` is null.
+int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force);
 
 // Where the 320x240 picture lies on the display: each picture pixel is shown
 // as a scale x scale block, the picture's top-left corner at display pixel
@@ -85,6 +88,12 @@ struct PicturePoint {
     int y;
 };
 PicturePoint display_to_picture(const PictureMapping &m, int display_x, int display_y);
+
+// Shows `picture` on `target` by mapping `m`, clipped to the target: a blit
+// at scale 1, else row by row, each row widened once into a band of `scale`
+// lines that is blitted as one piece (the library's stretch_blit where the
+// picture is no memory bitmap or the depths differ). Does not clear the border.
+void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 
 // Shows the BackBuffer on the screen by screen_mapping(), only when it changed
 // since it was last shown (or the display was set or switched back to since).

@@ -26,7 +26,7 @@ static const Scene &scene(SceneId id)
     return *Scenes->scene[id];
 }
 
-// What the loop returns once QuitRequested ends it: 1 after quit_with_failure.
+// What the loop returns once QuitRequested ends it: -1 after quit_with_failure.
 static int QuitStatus = 0;
 
 // Posted by tick_handler after each tick, so that the loop can sleep until
@@ -85,7 +85,7 @@ static void present_and_flush()
 void quit_with_failure()
 {
     report_failed_start();
-    QuitStatus = 1;
+    QuitStatus = -1;
     QuitRequested = 1;
 }
 
@@ -107,7 +107,7 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
     CurrentScene = first;
     if (scene(CurrentScene).init() != 0) {
         report_failed_start();
-        return 1;
+        return -1;
     }
 
     FramesPerSecond = 0;

@@ -7,7 +7,7 @@
 #pragma once
 
 struct Scene {
-    int (*init)();    // 0 ready, non-zero failed
+    int (*init)();    // 0 ready, -1 failed
     void (*leave)();
     void (*update)();  // once per tick, 60 a second
     void (*draw)();    // into the BackBuffer, only after at least one update
@@ -31,12 +31,12 @@ constexpr int TICKS_PER_SECOND = 60;
 // the game on unseen, and a machine that cannot keep up still draws.
 constexpr int MAX_CATCHUP_UPDATES = 15;
 
-extern volatile int TickCount;  // written only by tick_handler
+extern volatile int TickCount;  // counted up by tick_handler; run_scene_loop zeroes it before the timer starts
 extern int FramesPerSecond;     // frames drawn in the last one-second window
 extern SceneId CurrentScene;
 
 // Installs the 60 Hz timer and runs the scenes of `scenes`, from `first`,
-// until Quit. Returns 0 after Quit, 1 when `first`'s init failed or a scene
+// until Quit. Returns 0 after Quit, -1 when `first`'s init failed or a scene
 // gave up with quit_with_failure (the failure message has then been shown).
 int run_scene_loop(const SceneTable &scenes, SceneId first);
 // Leaves the current scene and enters `next`; returns next's init result.
@@ -48,5 +48,5 @@ void request_quit();
 void tick_handler();
 // For a scene that finds the program cannot go on (no display mode left, a
 // scene that could not be built): shows the failure message and ends the loop
-// after its current pass, as a failed start with status 1.
+// after its current pass, as a failed start (run_scene_loop returns -1).
 void quit_with_failure();

@@ -2,9 +2,7 @@
 // writer that never leaves a half-written file.
 #include "shell/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "shell/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -162,156 +160,52 @@ int settings_path_from(const char *xdg_config_home, const char *home, char *out,
 
 int read_settings_file(const char *path, Settings *out)
 {
-    // Non-blocking, so that a fifo in the file's place is refused, not waited on.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    FileRead file;
+    if (read_file_bounded(path, SETTINGS_FILE_MAX, &file) != 0) {
         if (errno == ENOENT)
             return 0;
-        std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
-                     path, std::strerror(errno));
+        if (errno == EINVAL)
+            std::fprintf(stderr,
+                         "crystalcore: the settings file %s is not a regular file; the settings keep their defaults\n",
+                         path);
+        else
+            std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
+                         path, std::strerror(errno));
         return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        std::fprintf(stderr, "crystalcore: the settings file %s is not a regular file; the settings keep their defaults\n",
-                     path);
-        return -1;
-    }
-    // One byte more than is read, to tell a file cut at the limit.
-    unsigned char bytes[SETTINGS_FILE_MAX + 1];
-    std::size_t got = 0;
-    int error = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = errno;
-            break;
-        }
-    }
-    close(fd);
-    if (error != 0) {
-        std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
-                     path, std::strerror(error));
-        return -1;
-    }
-    if (got > SETTINGS_FILE_MAX) {
+    int result = 0;
+    if (file.cut) {
         // Only whole lines from the part that is read.
-        std::size_t whole = SETTINGS_FILE_MAX;
-        while (whole > 0 && bytes[whole - 1] != '\n')
+        std::size_t whole = file.size;
+        while (whole > 0 && file.data[whole - 1] != '\n')
             --whole;
-        parse_settings(bytes, whole, out);
+        parse_settings(file.data, whole, out);
         std::fprintf(stderr,
                      "crystalcore: the settings file %s is longer than %zu bytes; only the lines before that are used\n",
                      path, SETTINGS_FILE_MAX);
-        return -1;
-    }
-    if (got == 0) {
+        result = -1;
+    } else if (file.size == 0) {
         // Nothing in it at all: more likely a file cut short than a choice.
         std::fprintf(stderr, "crystalcore: the settings file %s is empty; the settings keep their defaults\n", path);
-        return -1;
-    }
-    const int bad = parse_settings(bytes, got, out);
-    if (bad > 0) {
+        result = -1;
+    } else if (const int bad = parse_settings(file.data, file.size, out); bad > 0) {
         std::fprintf(stderr, "crystalcore: the settings file %s has %d line%s that %s not understood; %s\n", path, bad,
                      bad == 1 ? "" : "s", bad == 1 ? "is" : "are", "what they set keeps its default");
-        return -1;
+        result = -1;
     }
-    return 0;
-}
-
-// Makes the folder `dir` and every missing folder above it.
-static int make_folders(char *dir)
-{
-    for (char *p = dir + 1;; ++p) {
-        if (*p != '/' && *p != '\0')
-            continue;
-        const char was = *p;
-        *p = '\0';
-        int why = 0;
-        if (mkdir(dir, 0700) != 0) {
-            why = errno;
-            // Already there (some file systems refuse mkdir before they look).
-            struct stat st;
-            if (stat(dir, &st) == 0)
-                why = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-        }
-        *p = was;
-        if (why != 0) {
-            errno = why;
-            return -1;
-        }
-        if (was == '\0')
-            break;
-    }
-    return 0;
-}
-
-static int write_all(int fd, const char *text, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, text + done, size - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            return -1;
-    }
-    return 0;
+    std::free(file.data);
+    return result;
 }
 
 int write_settings_file(const char *path, const Settings &s)
 {
     char text[256];
     const std::size_t size = format_settings(s, text, sizeof text);
-    char dir[SETTINGS_PATH_SIZE];
-    char temp[SETTINGS_PATH_SIZE];
-    const char *slash = std::strrchr(path, '/');
-    if (path[0] != '/' || slash == path) {
-        errno = EINVAL;  // only a file in a folder of an absolute path
-        return -1;
-    }
-    if (size == 0 || static_cast<std::size_t>(slash - path) >= sizeof dir ||
-        std::snprintf(temp, sizeof temp, "%.*s/.settings-XXXXXX", static_cast<int>(slash - path), path) >=
-            static_cast<int>(sizeof temp)) {
+    if (size == 0) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(dir, path, static_cast<std::size_t>(slash - path));
-    dir[slash - path] = '\0';
-    if (make_folders(dir) != 0)
-        return -1;
-
-    const int fd = mkostemp(temp, O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    // Written and flushed to the disk before it takes the old file's name.
-    int failed = write_all(fd, text, size) != 0 || fsync(fd) != 0;
-    int why = errno;
-    if (close(fd) != 0 && !failed) {
-        failed = 1;
-        why = errno;
-    }
-    if (!failed && rename(temp, path) != 0) {
-        failed = 1;
-        why = errno;
-    }
-    if (failed) {
-        unlink(temp);
-        errno = why;
-        return -1;
-    }
-    // The new name itself on the disk too; a folder that refuses is no failure.
-    const int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        fsync(dir_fd);
-        close(dir_fd);
-    }
-    return 0;
+    return write_file_atomically(path, text, size);
 }
 
 void load_remembered_settings()

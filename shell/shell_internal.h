@@ -1,12 +1,25 @@
-// What the shell shows only to its tests: the loop on a platform of the
-// test's own, scenes driven by hand, assets loaded again from another folder,
-// and the controller's reading and stepping. Only the shell's own files and
-// the tests include it.
+// What the shell's own files share, and what it shows only to its tests:
+// the display settings the mode sets work from, the loop on a platform of
+// the test's own, scenes driven by hand, assets loaded again from another
+// folder, the controller's reading and stepping, the presenting, and the
+// window on the X desktop. Only the shell's own files and the tests include it.
 #pragma once
 
 #include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
+
+// What the mode sets work from: the options as asked, with the window's size
+// they give, and the colour depth chosen at start-up; after every change
+// they say what is in force.
+struct DisplaySettingsRecord {
+    int width;        // the window: 320, or 640 with Stretch on
+    int height;       // the window: 240, or 480 with Stretch on
+    int color_depth;  // chosen once at start-up, used for every mode set
+    int fullscreen;   // 1: the full screen at the desktop's own size, 0: a window
+    int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
+};
+extern DisplaySettingsRecord DisplaySettings;
 
 // What the loop needs from the platform; the tests drive the loop with their own.
 struct LoopPlatform {
@@ -65,11 +78,6 @@ using PadReadFn = PadReading (*)();
 extern PadReadFn ReadPad;
 PadReading read_first_controller();
 
-// Shows `picture` on `target` by mapping `m`, clipped to the target: a blit
-// at scale 1, else row by row, each row widened once into a band of `scale`
-// lines that is blitted as one piece (the library's stretch_blit where the
-// picture is no memory bitmap or the depths differ). Does not clear the border.
-void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 
 // Makes the next present_frame show its frame and a black border, changed or
 // not: after a mode set, or when the program is switched back to (safe to

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Whether the frame counter is asked for, as the game scene would ask.
+bool ShowFps = false;
+
 class GameFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -36,6 +39,7 @@ protected:
 
     void SetUp() override
     {
+        ShowFps = false;
         reset_simulation();
         std::srand(12);
         new_world();
@@ -45,7 +49,7 @@ protected:
         s.x = Actors[PLAYER_SLOT].x;
         s.y = Actors[PLAYER_SLOT].y - 60.0f;
         forget_game_frame();
-        draw_game_frame(GameSession.show_fps);
+        draw_game_frame(ShowFps);
     }
 
     // A mark no frame ever draws, in the middle of the terrain.
@@ -56,10 +60,10 @@ protected:
 TEST_F(GameFrameTest, AnUnchangedFrameIsLeftAsItStands)
 {
     mark();
-    draw_game_frame(GameSession.show_fps);
+    draw_game_frame(ShowFps);
     EXPECT_TRUE(marked()) << "drawn again with nothing changed";
     forget_game_frame();
-    draw_game_frame(GameSession.show_fps);
+    draw_game_frame(ShowFps);
     EXPECT_FALSE(marked());
 }
 
@@ -87,14 +91,14 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
              a.x = Actors[PLAYER_SLOT].x + 40.0f, a.y = Actors[PLAYER_SLOT].y - 40.0f, a.alive = 1, a.level = 2;
              AwakeList[254] = 900;
          }},
-        {"the counter shown", [] { GameSession.show_fps = 1; }},
+        {"the counter shown", [] { ShowFps = true; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         mark();
         c.change();
-        draw_game_frame(GameSession.show_fps);
+        draw_game_frame(ShowFps);
         EXPECT_FALSE(marked()) << "the old frame was left";
     }
 }
@@ -103,14 +107,14 @@ TEST_F(GameFrameTest, TheCounterRedrawsOnlyWhileShown)
 {
     FramesPerSecond = 59;
     mark();
-    draw_game_frame(GameSession.show_fps);
+    draw_game_frame(ShowFps);
     EXPECT_TRUE(marked()) << "a hidden counter's change drew the frame";
 
-    GameSession.show_fps = 1;
-    draw_game_frame(GameSession.show_fps);
+    ShowFps = true;
+    draw_game_frame(ShowFps);
     mark();
     FramesPerSecond = 61;
-    draw_game_frame(GameSession.show_fps);
+    draw_game_frame(ShowFps);
     EXPECT_FALSE(marked());
 }
 

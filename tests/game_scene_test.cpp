@@ -3,6 +3,7 @@
 // world is made.
 #include "actors/actors.h"
 #include "game/game.h"
+#include "game/game_internal.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/shell_internal.h"
@@ -51,7 +52,8 @@ protected:
         install_keyboard_hooks(queued_keypressed, queued_readkey);
         KeyQueue.clear();
         ASSERT_EQ(create_minimap_image(), 0);
-        GameSession = {0, 0, 0};
+        GameSession = {0, 0};
+        GameShowsFps = false;
         enter_scene_by_hand(SCENE_GAME);
         set_volume(-1, 60);
         add_player(1000.0f, 1000.0f);
@@ -127,13 +129,13 @@ TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
 {
     press(KEY_F, 'f');
     GameScene.update();
-    EXPECT_EQ(GameSession.show_fps, 1);
+    EXPECT_TRUE(GameShowsFps);
 
     press(KEY_F, 'f');
     press(KEY_F, 'f');
     press(KEY_SPACE, ' ');
     GameScene.update();
-    EXPECT_EQ(GameSession.show_fps, 1);
+    EXPECT_TRUE(GameShowsFps);
     EXPECT_TRUE(KeyQueue.empty());
     EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
@@ -166,7 +168,7 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
         GameScene.update();
         EXPECT_EQ(CurrentScene, SCENE_MENU);
         EXPECT_EQ(s.y, 1995.0f);
-        EXPECT_EQ(GameSession.show_fps, 1) << "the keys after it were not read";
+        EXPECT_TRUE(GameShowsFps) << "the keys after it were not read";
         EXPECT_EQ(GameSession.generate_world, 0);
         EXPECT_EQ(take_close_request(), 0);
     }
@@ -184,14 +186,15 @@ TEST_F(GameSceneTest, GameInitMakesANewWorldOnlyWhenOneIsDue)
         SCOPED_TRACE(testing::Message() << c.generate_world << c.game_won);
         Actors[1].x = 123.0f;
         Actors[1].energy = 5;
-        GameSession = {c.generate_world, c.game_won, 1};
+        GameSession = {c.generate_world, c.game_won};
+        GameShowsFps = true;
         std::srand(9);
         EXPECT_EQ(GameScene.init(), 0);
         EXPECT_EQ(Actors[1].x, c.new_world ? 4096.0f : 123.0f);
         EXPECT_EQ(Actors[1].energy, c.new_world ? PLAYER_MAX_ENERGY : 5);
         EXPECT_EQ(GameSession.generate_world, 0);
         EXPECT_EQ(GameSession.game_won, 0);
-        EXPECT_EQ(GameSession.show_fps, 1);  // kept across games
+        EXPECT_TRUE(GameShowsFps);  // kept across games
         EXPECT_EQ(music_volume(), 60);
     }
 }

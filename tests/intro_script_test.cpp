@@ -30,7 +30,7 @@ void make_pictures()
     if (made)
         return;
     made = true;
-    for (int row = 0; row < ROBOT_ROWS; ++row) {
+    for (int row = 0; row < ROBOT_LEVELS; ++row) {
         RobotFrames[row * ROBOT_FRAMES_PER_ROW] = create_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
         LaserFrames[row] = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
         clear_to_color(RobotFrames[row * ROBOT_FRAMES_PER_ROW], bitmap_mask_color(RobotFrames[0]));

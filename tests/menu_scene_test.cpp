@@ -209,7 +209,7 @@ class MusicRememberedOff : public MainMenuScene {
 protected:
     static void SetUpTestSuite()
     {
-        MusicAtStart = 0;
+        set_music_on(false);
         Started = start_in_menu();
     }
 };
@@ -372,7 +372,8 @@ void expect_mode(int screen_w, int screen_h, int fullscreen, int stretch)
     EXPECT_EQ(DisplaySettings.height, stretch ? 480 : 240);
     EXPECT_EQ(DisplaySettings.fullscreen, fullscreen);
     EXPECT_EQ(DisplaySettings.stretch, stretch);
-    EXPECT_EQ(fullscreen_in_force(), fullscreen);
+    EXPECT_EQ(display_options().fullscreen, fullscreen != 0);
+    EXPECT_EQ(display_options().stretch, stretch != 0);
     EXPECT_EQ(label(MENU_FULLSCREEN)[0], fullscreen ? 'X' : '_');
     EXPECT_EQ(label(MENU_STRETCH)[0], stretch ? 'X' : '_');
     EXPECT_EQ(MainMenu->surface->w, BACKBUFFER_W);
@@ -526,7 +527,7 @@ TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
     simulate_keypress(KEY_DOWN << 8);
     simulate_keypress(KEY_DOWN << 8);
     simulate_keypress((KEY_ENTER << 8) | '\r');
-    EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 1);
+    EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), -1);
     EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
     EXPECT_EQ(screen, nullptr);
     EXPECT_EQ(read_text_file(MessageLog), "Initialization failed.\n");

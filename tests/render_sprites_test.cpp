@@ -44,7 +44,7 @@ protected:
         nose = makecol(255, 255, 255);
         splash_colour = makecol(255, 128, 0);
         const int mask = makecol(255, 0, 255);
-        for (int row = 0; row < ROBOT_ROWS; ++row)
+        for (int row = 0; row < ROBOT_LEVELS; ++row)
             for (int frame = 0; frame < ROBOT_FRAMES_PER_ROW; ++frame) {
                 BITMAP *b = create_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
                 clear_to_color(b, mask);
@@ -54,7 +54,7 @@ protected:
             }
         // Laser frames: their own colour, with a marker column just right of
         // the pivot so that a one-pixel shift is seen.
-        for (int row = 0; row < ROBOT_ROWS; ++row) {
+        for (int row = 0; row < ROBOT_LEVELS; ++row) {
             BITMAP *b = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
             clear_to_color(b, laser_colour(row));
             vline(b, 9, 0, 15, makecol(1, 2, 3));
@@ -114,8 +114,8 @@ protected:
 
     int pixel(int x, int y) const { return getpixel(BackBuffer, x, y); }
 
-    BITMAP *saved_robots[ROBOT_ROWS * ROBOT_FRAMES_PER_ROW];
-    BITMAP *saved_lasers[ROBOT_ROWS];
+    BITMAP *saved_robots[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+    BITMAP *saved_lasers[ROBOT_LEVELS];
     BITMAP *saved_splash = nullptr;
     BITMAP *splash = nullptr;
     int background = 0, nose = 0, splash_colour = 0;
@@ -372,11 +372,11 @@ protected:
     void SetUp() override
     {
         SpritesTest::SetUp();
-        for (int i = 0; i < ROBOT_ROWS * ROBOT_FRAMES_PER_ROW; ++i)
+        for (int i = 0; i < ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW; ++i)
             for (int y = 0; y < ROBOT_FRAME_SIZE; ++y)
                 for (int x = 0; x < ROBOT_FRAME_SIZE; ++x)
                     putpixel(RobotFrames[i], x, y, makecol(5 * x, 5 * y, 3 * i));
-        for (int row = 0; row < ROBOT_ROWS; ++row)
+        for (int row = 0; row < ROBOT_LEVELS; ++row)
             for (int y = 0; y < LASER_FRAME_SIZE; ++y)
                 for (int x = 0; x < LASER_FRAME_SIZE; ++x)
                     putpixel(LaserFrames[row], x, y, makecol(16 * x, 16 * y, 30 * row));
@@ -412,9 +412,9 @@ TEST_F(SpriteExtentTest, FramesEqualPlainDrawingOfEverySpriteAtAnyAngle)
                 const int n = 1 + 4 * i + edge;  // AwakeList entry and Shot slot
                 float wx, wy;
                 edge_spot(edge, 44.0 - 1.5 * i, along, w, h, &wx, &wy);
-                wake(n, n + 1, wx, wy, 0.37f * n - 3.0f, n % ROBOT_ROWS, n % ROBOT_FRAMES_PER_ROW);
+                wake(n, n + 1, wx, wy, 0.37f * n - 3.0f, n % ROBOT_LEVELS, n % ROBOT_FRAMES_PER_ROW);
                 edge_spot(edge, 22.0 - 1.5 * i, along, w, h, &wx, &wy);
-                fire(n, wx, wy, 0.61f * n + 1.0f, n % ROBOT_ROWS, n % 5 == 0 ? 3 : 0);
+                fire(n, wx, wy, 0.61f * n + 1.0f, n % ROBOT_LEVELS, n % 5 == 0 ? 3 : 0);
             }
         }
 

@@ -42,11 +42,11 @@ protected:
     int load(std::string *err = nullptr)
     {
         testing::internal::CaptureStderr();
-        int failures = load_assets();
+        const int result = load_assets();
         std::string e = testing::internal::GetCapturedStderr();
         if (err)
             *err = e;
-        return failures;
+        return result;
     }
 
     std::vector<std::string> lines_of_intro()
@@ -117,7 +117,7 @@ TEST_F(AssetLoading, MissingFileStopsTheLoadingThere)
         ASSERT_EQ(set_data_path(d.c_str()), 0);
 
         std::string err;
-        EXPECT_EQ(load(&err), 1);
+        EXPECT_EQ(load(&err), -1);
         EXPECT_EQ(err, "crystalcore: could not load " + d + c.missing + "\n");
         for (int i = IMAGE_ICON; i < IMAGE_COUNT; ++i)
             EXPECT_EQ(ImageTable[i] != nullptr, i <= c.images_loaded) << ImageFileNames[i];
@@ -302,7 +302,7 @@ TEST_F(AssetLoading, DamagedFilesAreFailedLoadsNamedOnStderr)
         put_damage(d + c.file, c);
         ASSERT_EQ(set_data_path(d.c_str()), 0);
         std::string err;
-        EXPECT_EQ(load(&err), 1);
+        EXPECT_EQ(load(&err), -1);
         EXPECT_EQ(err, "crystalcore: could not load " + d + c.file + "\n");
     }
 }

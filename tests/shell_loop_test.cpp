@@ -201,9 +201,9 @@ TEST_F(SceneLoop, NeverDrawsWithoutAnUpdateInBetween)
 
 TEST_F(SceneLoop, FailedInitShowsTheMessageAndDrawsNothing)
 {
-    InitResult = 1;
+    InitResult = -1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 1);
+    EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), -1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Initialization failed.\n");
     EXPECT_EQ(sequence(), "I");

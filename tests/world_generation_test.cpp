@@ -574,22 +574,22 @@ TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {1, 0x1fee5b803f8b1e88ull},
-        {2, 0xd0d197a3afd335e2ull},
-        {3, 0xfd820b542ec5611dull},
-        {7, 0x06afa8b1083f8e53ull},
-        {42, 0xe829b7e086768073ull},
-        {99, 0xc9f9d1cba6883117ull},
-        {255, 0x805779d1297c8ed0ull},
-        {1000, 0x9563a4412eb10695ull},
-        {2024, 0x84bc067863f1eda3ull},
-        {4711, 0xaa084bd28607b9c9ull},
-        {65535, 0xcd55d36e9636e8ebull},
-        {65536, 0x98934901e6ccad6dull},
-        {123456, 0xf811e32782f4cd50ull},
-        {987654321, 0xcf176379d565d35dull},
-        {2147483647, 0xcc577e9fe9907e2full},
-        {4294967295u, 0xf68bbfbb7779ad6cull},
+        {1, 0x13f9cb41828e9a08ull},
+        {2, 0x4dc8d6a0d7dd50c2ull},
+        {3, 0x65d596f3eb9bd1cdull},
+        {7, 0x02be38df4eb79ea3ull},
+        {42, 0xc00876fbdb70fec3ull},
+        {99, 0x5293fa17e3688727ull},
+        {255, 0x3c002007d92e49d0ull},
+        {1000, 0xc8db926b5d89bbc5ull},
+        {2024, 0x6f0a3764ffa8f0f3ull},
+        {4711, 0xf8869ec1a499a5b9ull},
+        {65535, 0xe272523af5d4fbbbull},
+        {65536, 0x59ce2a25213dc11dull},
+        {123456, 0xbaf469947bfbe050ull},
+        {987654321, 0x5c4ddb070c97400dull},
+        {2147483647, 0x1b830d983c8aeebfull},
+        {4294967295u, 0x622eb1338add3cacull},
     };
     for (const Case &c : cases) {
         const std::uint64_t digest = first_world_digest(c.seed);

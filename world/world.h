@@ -17,8 +17,10 @@ constexpr int CELL_SIZE = 32;
 
 constexpr std::uint8_t TERRAIN_SOIL = 0;
 constexpr std::uint8_t TERRAIN_VOID = 1;
-constexpr std::uint8_t ITEM_ENERGY = 11;   // also the ImageTable index of life.bmp
-constexpr std::uint8_t ITEM_CRYSTAL = 12;  // also the ImageTable index of crystal.bmp
+// An item byte is also the ImageTable index of its picture (render/terrain.cpp
+// asserts it): life.bmp and crystal.bmp.
+constexpr std::uint8_t ITEM_ENERGY = 11;
+constexpr std::uint8_t ITEM_CRYSTAL = 12;
 
 // One lattice point: a 32-bit word whose bytes, from the least significant up,
 // are these four fields. Generation writes whole words (map_word / set_map_word).

@@ -20,7 +20,7 @@ static constexpr int DRAW_EVERY = 25;
 static void make_pictures()
 {
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
-    for (int row = 0; row < ROBOT_ROWS; ++row) {
+    for (int row = 0; row < ROBOT_LEVELS; ++row) {
         RobotFrames[row * ROBOT_FRAMES_PER_ROW] = create_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
         LaserFrames[row] = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
         clear_to_color(RobotFrames[row * ROBOT_FRAMES_PER_ROW], makecol(255, 0, 255));

@@ -105,7 +105,7 @@ std::string capture_library_messages()
 
 bool start_program_on_private_display(const std::string &data_dir)
 {
-    return start_private_display() && shell_start(nullptr, 1, 0) == 0 &&
+    return start_private_display() && shell_start(nullptr, {true, false}) == 0 &&
            set_data_path(data_dir.c_str()) == 0 && load_assets() == 0;
 }
 

@@ -10,12 +10,7 @@
 
 void start_headless_allegro(int color_depth)
 {
-    static bool started = false;
-    if (!started) {
-        install_allegro(SYSTEM_NONE, &errno, atexit);
-        started = true;
-    }
-    set_color_depth(color_depth);
+    start_headless(color_depth);
 }
 
 void start_headless_renderer()

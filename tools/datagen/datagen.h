@@ -3,11 +3,9 @@
 #pragma once
 
 #include "canvas.h"
+#include "shell/data_layout.h"
 
 #include <string>
-
-// Robot rows: row 0 is the player, rows 1..6 the enemy levels from the rim inwards.
-constexpr int LEVELS = 7;
 
 // Terrain strips, 128x32, laid out for the renderer's tile tables. Return an
 // empty canvas when the tables do not give one value per strip corner.

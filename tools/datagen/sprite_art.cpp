@@ -15,7 +15,7 @@ constexpr Rgb WHITE = rgb(255, 255, 255);
 // Levels from the rim inwards heat up from green through yellow, orange and
 // red to pink and violet; the player is silver with a blue canopy, a blue no
 // enemy wears.
-constexpr Rgb LevelColours[LEVELS] = {
+constexpr Rgb LevelColours[ROBOT_LEVELS] = {
     rgb(206, 214, 228), rgb(92, 196, 70),  rgb(226, 208, 52), rgb(242, 140, 36),
     rgb(214, 50, 48),   rgb(226, 76, 176), rgb(150, 72, 214),
 };
@@ -174,18 +174,18 @@ Canvas make_robot(int level, int frame)
 
 Canvas make_robot_sheet()
 {
-    Canvas sheet = make_canvas(480, 336, MASK);
-    for (int level = 0; level < LEVELS; ++level)
+    Canvas sheet = make_canvas(ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_LEVELS * ROBOT_FRAME_SIZE, MASK);
+    for (int level = 0; level < ROBOT_LEVELS; ++level)
         for (int frame = 0; frame < 10; ++frame)
-            paste(sheet, make_robot(level, frame), frame * 48, level * 48);
+            paste(sheet, make_robot(level, frame), frame * ROBOT_FRAME_SIZE, level * ROBOT_FRAME_SIZE);
     return sheet;
 }
 
 Canvas make_laser_sheet()
 {
-    Canvas sheet = make_canvas(112, 16, MASK);
-    for (int level = 0; level < LEVELS; ++level) {
-        Canvas f = make_canvas(16, 16, MASK);
+    Canvas sheet = make_canvas(ROBOT_LEVELS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, MASK);
+    for (int level = 0; level < ROBOT_LEVELS; ++level) {
+        Canvas f = make_canvas(LASER_FRAME_SIZE, LASER_FRAME_SIZE, MASK);
         Rgb colour = level == 0 ? rgb(90, 200, 255) : LevelColours[level];
         // A four-pointed star: it spins in flight, so it reads from every side.
         double xs[8], ys[8];
@@ -202,7 +202,7 @@ Canvas make_laser_sheet()
         for (Rgb &p : f.px)
             if (p != MASK)
                 p = not_mask(p);
-        paste(sheet, f, level * 16, 0);
+        paste(sheet, f, level * LASER_FRAME_SIZE, 0);
     }
     return sheet;
 }

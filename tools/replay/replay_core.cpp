@@ -1,6 +1,10 @@
+// The replay tool's core, shared with its tests: key scripts read from
+// their text, the game run headless from a seed through the real simulation
+// tick by tick, and the broken rules a checked run stops at.
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
+#include "shell/display.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -109,14 +113,7 @@ unsigned script_keys_at(const KeyScript &script, int tick)
 
 int replay_start(unsigned seed)
 {
-    static bool started = false;
-    if (!started) {
-        if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
-            return -1;
-        set_color_depth(32);
-        started = true;
-    }
-    if (create_minimap_image() != 0)
+    if (start_headless(32) != 0 || create_minimap_image() != 0)
         return -1;
     // A fresh program: every table as it is at start-up.
     reset_simulation();

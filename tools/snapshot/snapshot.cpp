@@ -139,9 +139,8 @@ int main(int argc, char **argv)
     if (out_dir.back() != '/')
         out_dir += '/';
 
-    if (install_allegro(SYSTEM_NONE, &errno, std::atexit) != 0)
+    if (start_headless(32) != 0)
         return 1;
-    set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL);
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     if (!BackBuffer || set_data_path(argc == 3 ? argv[2] : RUN_DIR "/") != 0)
@@ -156,7 +155,6 @@ int main(int argc, char **argv)
     std::srand(WORLD_SEED);
     new_world();
     FramesPerSecond = 60;
-    GameSession.show_fps = 1;
 
     look_through_gap(Views[5], 4);
     look_through_gap(Views[6], 1);
@@ -167,7 +165,7 @@ int main(int argc, char **argv)
         Actors[PLAYER_SLOT].energy = v.energy;
         place_shots(v);
         forget_game_frame();
-        draw_game_frame(GameSession.show_fps);
+        draw_game_frame(true);  // with the frame counter
         failures += save_png(out_dir, v.name);
     }
     return failures == 0 ? 0 : 1;

@@ -1,0 +1,152 @@
+// Bounded reads and whole writes of the game's own files.
+#include "shell/files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int read_file_bounded(const char *path, std::size_t max, FileRead *out)
+{
+    *out = {nullptr, 0, false};
+    // Non-blocking, so that a fifo in the file's place is refused, not waited on.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // One byte more than the bound, to tell a file longer than it (or grown
+    // past it since fstat).
+    const std::size_t expected = static_cast<std::size_t>(st.st_size);
+    const std::size_t room = (expected < max ? expected : max) + 1;
+    unsigned char *data = static_cast<unsigned char *>(std::malloc(room));
+    if (!data) {
+        close(fd);
+        errno = ENOMEM;
+        return -1;
+    }
+    std::size_t got = 0;
+    int error = 0;
+    while (got < room) {
+        const ssize_t n = read(fd, data + got, room - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    close(fd);
+    if (error != 0) {
+        std::free(data);
+        errno = error;
+        return -1;
+    }
+    *out = {data, got > max ? max : got, got > max};
+    return 0;
+}
+
+int make_folders(const char *dir)
+{
+    char path[PATH_MAX];
+    const std::size_t len = std::strlen(dir);
+    if (len == 0 || len >= sizeof path) {
+        errno = len == 0 ? EINVAL : ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(path, dir, len + 1);
+    for (char *p = path + 1;; ++p) {
+        if (*p != '/' && *p != '\0')
+            continue;
+        const char was = *p;
+        *p = '\0';
+        int why = 0;
+        if (mkdir(path, 0700) != 0) {
+            why = errno;
+            // Already there (some file systems refuse mkdir before they look).
+            struct stat st;
+            if (stat(path, &st) == 0)
+                why = S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        }
+        *p = was;
+        if (why != 0) {
+            errno = why;
+            return -1;
+        }
+        if (was == '\0')
+            break;
+    }
+    return 0;
+}
+
+static int write_all(int fd, const unsigned char *bytes, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return -1;
+    }
+    return 0;
+}
+
+int write_file_atomically(const char *path, const void *bytes, std::size_t size)
+{
+    char dir[PATH_MAX];
+    char temp[PATH_MAX];
+    const char *slash = std::strrchr(path, '/');
+    if (path[0] != '/' || slash == path) {
+        errno = EINVAL;  // only a file in a folder of an absolute path
+        return -1;
+    }
+    const int dir_len = static_cast<int>(slash - path);
+    if (static_cast<std::size_t>(dir_len) >= sizeof dir ||
+        std::snprintf(temp, sizeof temp, "%.*s/.%s-XXXXXX", dir_len, path, slash + 1) >= static_cast<int>(sizeof temp)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(dir, path, static_cast<std::size_t>(dir_len));
+    dir[dir_len] = '\0';
+    if (make_folders(dir) != 0)
+        return -1;
+
+    const int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Written and flushed to the disk before it takes the old file's name.
+    bool failed = write_all(fd, static_cast<const unsigned char *>(bytes), size) != 0 || fsync(fd) != 0;
+    int why = errno;
+    if (close(fd) != 0 && !failed) {
+        failed = true;
+        why = errno;
+    }
+    if (!failed && rename(temp, path) != 0) {
+        failed = true;
+        why = errno;
+    }
+    if (failed) {
+        unlink(temp);
+        errno = why;
+        return -1;
+    }
+    // The new name itself on the disk too; a folder that refuses is no failure.
+    const int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        close(dir_fd);
+    }
+    return 0;
+}

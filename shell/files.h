@@ -1,0 +1,28 @@
+// The game's own files, read with a bound and written whole: the settings
+// (and the records and replays to come) and the data files the game checks
+// before the library reads them.
+#pragma once
+
+#include <cstddef>
+
+struct FileRead {
+    unsigned char *data;  // what was read (malloc'ed, the caller frees it), or null
+    std::size_t size;
+    bool cut;             // the file is longer than the bound: `data` holds its first part
+};
+
+// Reads the regular file at `path`, at most `max` bytes of it; a fifo or a
+// device in its place is refused, never waited on. Returns 0, or -1 with
+// errno set: ENOENT when there is none, EINVAL when it is no regular file,
+// ENOMEM, or what the read failed with.
+int read_file_bounded(const char *path, std::size_t max, FileRead *out);
+
+// Makes the folder `dir` and every missing folder above it (mode 0700).
+// Returns 0, or -1 with errno set.
+int make_folders(const char *dir);
+
+// Writes `size` bytes to `path` (an absolute path) through a temporary file
+// in the same folder, flushed to the disk and then renamed over the old
+// file, so that the file is never left half-written; missing folders are
+// made. Returns 0, or -1 with errno set (the temporary file removed).
+int write_file_atomically(const char *path, const void *bytes, std::size_t size);
