@@ -190,14 +190,17 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
 {
     const PointerView last = track->shown;
     if (track->held) {
-        if (buttons != last.buttons || presses > 0) {
-            track->held = 0;  // the player acts: the pointer is where it is
+        // The player acts (a button), or moves the pointer once the display's
+        // own jumps are over: the pointer is where it is.
+        const bool acted = buttons != last.buttons || presses > 0;
+        const bool moved =
+            track->settle == 0 && (display_x != track->display_x || display_y != track->display_y);
+        if (acted || moved) {
+            track->held = 0;
         } else if (track->settle > 0) {
             --track->settle;
             track->display_x = display_x;
             track->display_y = display_y;
-        } else if (display_x != track->display_x || display_y != track->display_y) {
-            track->held = 0;
         }
         if (track->held)
             return last;

@@ -257,9 +257,11 @@ TEST_F(ActorTablesTest, DeadRobotsNeverWake)
 TEST_F(ActorTablesTest, FullListLeavesFurtherRobotsAsleepUntilAnEntryFrees)
 {
     spawn_player();
-    std::vector<int> robots;
-    for (int i = 0; i < 300; ++i)
-        robots.push_back(spawn_actor(PX + (i % 20) * 10, PY + (i / 20) * 10, 0));
+    std::vector<int> robots(300);
+    for (int i = 0; i < 300; ++i) {
+        const int column = i % 20, row = i / 20;  // a grid 20 robots wide, 10 px apart
+        robots[i] = spawn_actor(PX + static_cast<float>(column * 10), PY + static_cast<float>(row * 10), 0);
+    }
     refresh_awake();
     for (int j = 1; j < AWAKE_SLOTS; ++j)
         ASSERT_NE(AwakeList[j], 0);

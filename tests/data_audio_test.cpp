@@ -224,7 +224,7 @@ PatchIndex read_patch_index(const std::string &text)
             drums = true;
             continue;
         }
-        int number = std::atoi(first.c_str());
+        const int number = static_cast<int>(std::strtol(first.c_str(), nullptr, 10));
         if (drums)
             index.drums[number] = second;
         else

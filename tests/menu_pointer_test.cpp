@@ -90,7 +90,6 @@ void play(const char *name, const std::vector<Step> &steps, bool hold_first = fa
     }
 }
 
-constexpr int ABOVE_Y = 10;    // display y above the first item at 2x
 constexpr int MUSIC_Y = 160;   // display y of the middle of item 1 at 2x
 constexpr int QUIT_Y = 400;    // item 4
 
@@ -139,9 +138,7 @@ TEST(MenuPointer, AfterADisplayChangeThePointerIsHeldUntilThePlayerActs)
          {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
          true);
 
-    std::vector<Step> never_moved;
-    for (int i = 0; i < 3 * POINTER_SETTLE_STEPS; ++i)
-        never_moved.push_back({320, MUSIC_Y, 0, -1, 0});
+    const std::vector<Step> never_moved(3 * POINTER_SETTLE_STEPS, Step{320, MUSIC_Y, 0, -1, 0});
     play("a pointer never moved stays held", never_moved, true);
 }
 

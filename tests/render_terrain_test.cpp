@@ -134,8 +134,9 @@ TEST_F(TerrainTest, WalkAtAngleZeroVisitsTwelveRowsOfSixteenCellsInOrder)
         SCOPED_TRACE(i);
         EXPECT_EQ(c.col, 29 + static_cast<int>(i % 16));
         EXPECT_EQ(c.row, 30 + static_cast<int>(i / 16));
-        EXPECT_EQ(c.sx, -72.0f + 32.0f * (i % 16));
-        EXPECT_EQ(c.sy, -40.0f + 32.0f * (i / 16));
+        const int column = static_cast<int>(i % 16), row = static_cast<int>(i / 16);
+        EXPECT_EQ(c.sx, -72.0f + 32.0f * static_cast<float>(column));
+        EXPECT_EQ(c.sy, -40.0f + 32.0f * static_cast<float>(row));
         EXPECT_EQ(c.ax, 16.0f);
         EXPECT_EQ(c.ay, 0.0f);
     }
@@ -482,7 +483,8 @@ TEST_F(TerrainTest, CellsAtTheEdgesDrawWhatTheyDrawWellInside)
         const float ay = static_cast<float>(std::round(16 * std::sin(angle) * 4096) / 4096);
         // TL corners from 50 px outside each edge to 6 px inside it, in
         // steps of 0.75 px, along the edge and past both of its corners.
-        for (double out = 50.0; out >= -6.0; out -= 0.75) {
+        for (int step = 0; step <= 74; ++step) {
+            const double out = 50.0 - 0.75 * step;
             for (double along : {-40.0, -8.5, 77.25, w - 30.0, w + 10.5}) {
                 const double spots[4][2] = {
                     {-out, along * h / w}, {w + out, along * h / w}, {along, -out}, {along, h + out}};

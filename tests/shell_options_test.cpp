@@ -13,6 +13,7 @@ LaunchOptions parsed(std::vector<std::string> args)
 {
     args.insert(args.begin(), "crystalcore");
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

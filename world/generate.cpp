@@ -221,7 +221,7 @@ static void place_robots(WorldSpawns *spawns)
             if (in_start_area(vx, vy))
                 break;  // the attempt is used up: one robot fewer
             float x = static_cast<float>(CELL_SIZE * vx);
-            float y = static_cast<float>(CELL_SIZE / 2 * vy);
+            float y = static_cast<float>(LATTICE_ROW_HEIGHT * vy);
             if (!robot_spot_is_free(x, y))
                 continue;
             int k = truncate_to_int(lattice_distance(vy, vx));

@@ -14,6 +14,7 @@ constexpr int LATTICE_SIZE = 256;  // rows and columns of the lattice
 constexpr int WORLD_CELLS_X = 256;
 constexpr int WORLD_CELLS_Y = 128;
 constexpr int CELL_SIZE = 32;
+constexpr int LATTICE_ROW_HEIGHT = CELL_SIZE / 2;  // world pixels from one lattice row to the next
 
 constexpr std::uint8_t TERRAIN_SOIL = 0;
 constexpr std::uint8_t TERRAIN_VOID = 1;

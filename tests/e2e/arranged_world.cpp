@@ -35,7 +35,8 @@ void arrange_world()
     const Actor &player = Actors[PLAYER_SLOT];
     int placed = 0, slot = PLAYER_SLOT + 1;
     // Free spots of the corridor around the start, nearest first ring by ring.
-    for (float radius = 90.0f; radius <= 250.0f && placed < count; radius += 40.0f) {
+    for (int ring = 90; ring <= 250 && placed < count; ring += 40) {
+        const float radius = static_cast<float>(ring);
         for (int step = 0; step < 16 && placed < count; ++step) {
             const double a = step * (2 * M_PI / 16);
             const float x = static_cast<float>(player.x + radius * std::sin(a));

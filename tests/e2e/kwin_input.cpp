@@ -17,7 +17,10 @@
 
 #include <wayland-client.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -44,14 +47,31 @@ void pause_ms(long ms)
     nanosleep(&t, nullptr);
 }
 
+// The next whole number of at most 100000 at *text, which moves past it; -1
+// when there is none.
+long next_number(const char **text)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long n = std::strtol(*text, &end, 10);
+    if (end == *text || errno != 0 || n < 0 || n > 100000 || (*end != '\0' && !std::isspace(*end)))
+        return -1;
+    *text = end;
+    return n;
+}
+
 // Runs one command line; returns null, or what is wrong with it.
 const char *run_command(wl_display *display, const char *line)
 {
     char command[16] = "";
-    long a = -1;
-    long b = -1;
-    const int fields = std::sscanf(line, "%15s %ld %ld", command, &a, &b);
-    if (fields < 2 || a < 0)
+    int used = 0;
+    if (std::sscanf(line, "%15s%n", command, &used) != 1)
+        return "a command and a number expected";
+    const char *rest = line + used;
+    const long a = next_number(&rest);
+    const long b = next_number(&rest);
+    const int fields = a < 0 ? 1 : b < 0 ? 2 : 3;
+    if (a < 0)
         return "a command and a number expected";
     const uint32_t code = static_cast<uint32_t>(a);
     if (std::strcmp(command, "key") == 0) {

@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,11 +123,35 @@ void push(Item item)
     }
 }
 
+// Reads up to two whole numbers after the first word of `text`; returns how
+// many fields the line has that were read whole (the word counts as one).
+int read_fields(const char *text, char (&word)[16], int *a, int *b)
+{
+    int used = 0;
+    if (std::sscanf(text, "%15s%n", word, &used) != 1)
+        return 0;
+    const char *p = text + used;
+    // The next whole number into *out, if there is one.
+    auto next = [&p](int *out) {
+        char *end = nullptr;
+        errno = 0;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || errno != 0 || n < INT_MIN || n > INT_MAX)
+            return false;
+        *out = static_cast<int>(n);
+        p = end;
+        return true;
+    };
+    if (!next(a))
+        return 1;
+    return next(b) ? 3 : 2;
+}
+
 void parse_line(const char *text)
 {
     char word[16] = "";
     int a = 0, b = 0;
-    const int n = std::sscanf(text, "%15s %d %d", word, &a, &b);
+    const int n = read_fields(text, word, &a, &b);
     if (n < 1 || word[0] == '#')
         return;
     if (std::strcmp(word, "stick") == 0 && n == 3) {
@@ -295,7 +320,7 @@ static mode_t creation_mode(int flags, va_list ap)
     return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
 
-extern "C" int open(const char *path, int flags, ...)
+extern "C" int open(const char *path, int flags, ...)  // NOLINT(readability-inconsistent-declaration-parameter-name): the C library's names are reserved
 {
     va_list ap;
     va_start(ap, flags);
@@ -304,7 +329,7 @@ extern "C" int open(const char *path, int flags, ...)
     return open_path(path, flags, mode, "open");
 }
 
-extern "C" int open64(const char *path, int flags, ...)
+extern "C" int open64(const char *path, int flags, ...)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     va_list ap;
     va_start(ap, flags);
@@ -348,7 +373,7 @@ extern "C" int select(int nfds, fd_set *readfds, fd_set *writefds, fd_set *excep
     return real_select(nfds, readfds, writefds, exceptfds, timeout);
 }
 
-extern "C" ssize_t read(int fd, void *buf, size_t n)
+extern "C" ssize_t read(int fd, void *buf, size_t n)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     if (fd >= 0 && fd == S.device) {
         pthread_mutex_lock(&S.lock);

@@ -94,7 +94,7 @@ bool start_private_display()
 std::string capture_library_messages()
 {
     const std::string dir = make_scratch_dir("messages");
-    const std::string log = dir + "messages.txt";
+    std::string log = dir + "messages.txt";
     const std::string script = dir + "xmessage";
     write_file(script, "#!/bin/sh\nfor last; do :; done\nprintf '%s' \"$last\" >>'" + log + "'\nexit 101\n");
     chmod(script.c_str(), 0755);

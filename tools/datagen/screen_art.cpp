@@ -32,7 +32,7 @@ double ridge(std::uint32_t seed, int x, double base, double amplitude)
 {
     double h = 0, a = amplitude, cell = 64;
     for (int octave = 0; octave < 4; ++octave) {
-        h += a * tiled_noise(seed + octave, x, 0, static_cast<int>(cell), 64);
+        h += a * tiled_noise(seed + octave, x, 0.0, static_cast<int>(cell), 64);
         a *= 0.5;
         cell /= 2;
     }

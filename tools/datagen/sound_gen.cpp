@@ -16,7 +16,7 @@ constexpr int RATE = 22050;
 constexpr double PI = 3.14159265358979323846;
 
 // Scales the samples to `peak` of full range and packs them as a WAV file.
-std::string wav_bytes(std::vector<double> samples, double peak)
+std::string wav_bytes(const std::vector<double> &samples, double peak)
 {
     double top = 1e-9;
     for (double v : samples)

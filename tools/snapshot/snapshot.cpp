@@ -68,11 +68,13 @@ double find_gap(int wall)
     const double inner = 20.0 * (wall + 1);
     double best_angle = 0.0;
     int best = -1;
-    for (double a = -PI; a < PI; a += 0.01) {
+    // Steps of 0.01 rad round the whole circle; a gap's width is 9 rays 0.02 apart.
+    for (int step = 0; -PI + step * 0.01 < PI; ++step) {
+        const double a = -PI + step * 0.01;
         int open = 0;
-        for (double da = -0.08; da <= 0.08; da += 0.02)
-            for (double d = inner + 1; d <= inner + 8; d += 1)
-                open += open_at(d, a + da);
+        for (int ray = -4; ray <= 4; ++ray)
+            for (int depth = 1; depth <= 8; ++depth)
+                open += open_at(inner + depth, a + ray * 0.02);
         if (open > best)
             best = open, best_angle = a;
     }
