@@ -34,18 +34,13 @@ int main(int argc, char **argv)
     LaunchOptions options;
     parse_options(argc, argv, &options);
     switch (options.action) {
-    case LAUNCH_HELP:
-        print_usage(stdout);
-        return 0;
-    case LAUNCH_VERSION:
-        std::printf("crystalcore %s\n", CRYSTALCORE_VERSION);
-        return 0;
+    case LAUNCH_HELP: print_usage(stdout); return 0;
+    case LAUNCH_VERSION: std::printf("crystalcore %s\n", CRYSTALCORE_VERSION); return 0;
     case LAUNCH_BAD:
         std::fprintf(stderr, "crystalcore: %s\n", options.error);
         print_usage(stderr);
         return 2;
-    default:
-        break;
+    default: break;
     }
 
     // The command line wins over what was remembered, for this run only.

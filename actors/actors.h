@@ -27,33 +27,33 @@ constexpr int PLAYER_MAX_ENERGY = 64;
 // player control and the robots move, turn and animate; the shot update
 // destroys robots and lowers energy; the renderer only reads.
 struct Actor {
-    float x;                     // world position of the centre
+    float x;  // world position of the centre
     float y;
-    float heading;               // radians; forward is (-sin h, -cos h)
-    std::int32_t walk_phase;     // 0..31
-    std::int32_t frame;          // 0..9 (5 added while the gun is hot)
-    std::int32_t cooldown;       // ticks until the gun is ready
-    std::uint32_t gun_side : 2;  // 1: last shot left from the right gun
-    std::uint32_t alive : 2;     // 0: free slot
-    std::uint32_t turn_dir : 2;  // 1: turning towards decreasing heading
-    std::uint32_t awake : 2;     // listed in the AwakeList
-    std::uint32_t won : 2;       // player: entered the crystal's cell
-    std::int32_t target_heading; // robots: whole radians towards the player
-    std::int32_t level;          // 0 player; robots 6 - distance/20, may be below 0
-    std::int32_t wait;           // robots: ticks left after a bump
-    std::int32_t energy;         // player: 64 full, lost at 0 or below
+    float heading;                // radians; forward is (-sin h, -cos h)
+    std::int32_t walk_phase;      // 0..31
+    std::int32_t frame;           // 0..9 (5 added while the gun is hot)
+    std::int32_t cooldown;        // ticks until the gun is ready
+    std::uint32_t gun_side : 2;   // 1: last shot left from the right gun
+    std::uint32_t alive : 2;      // 0: free slot
+    std::uint32_t turn_dir : 2;   // 1: turning towards decreasing heading
+    std::uint32_t awake : 2;      // listed in the AwakeList
+    std::uint32_t won : 2;        // player: entered the crystal's cell
+    std::int32_t target_heading;  // robots: whole radians towards the player
+    std::int32_t level;           // 0 player; robots 6 - distance/20, may be below 0
+    std::int32_t wait;            // robots: ticks left after a bump
+    std::int32_t energy;          // player: 64 full, lost at 0 or below
 };
 
 struct Shot {
     float x;
     float y;
-    float spin;                // drawing rotation, radians
-    float heading;             // direction of flight
-    float age;                 // ticks of flight
-    std::uint32_t state : 2;   // 0 free, 1 in use
-    std::uint32_t owner : 2;   // 1: fired by the player
-    std::int32_t level;        // the shooter's level
-    std::int32_t impact;       // 0 flying; 15..1 showing the impact
+    float spin;               // drawing rotation, radians
+    float heading;            // direction of flight
+    float age;                // ticks of flight
+    std::uint32_t state : 2;  // 0 free, 1 in use
+    std::uint32_t owner : 2;  // 1: fired by the player
+    std::int32_t level;       // the shooter's level
+    std::int32_t impact;      // 0 flying; 15..1 showing the impact
 };
 
 extern Actor Actors[ACTOR_SLOTS];

@@ -12,7 +12,7 @@
 
 static constexpr double FIRE_CONE = M_PI / 8;  // fires within this of its target heading
 static constexpr double WAIT_CONE = M_PI / 4;  // a bump within this of the target starts a wait
-static constexpr int HOT_GUN_COOLDOWN = 13;     // cooldowns from this up show the firing frames
+static constexpr int HOT_GUN_COOLDOWN = 13;    // cooldowns from this up show the firing frames
 static constexpr int HOT_FRAME_OFFSET = 5;
 static constexpr int WAIT_RANDOM_RANGE = 60;
 
@@ -90,8 +90,8 @@ static void update_robot(Actor &a, int slot, int entry)
 
     // The direction to the player, truncated to whole radians.
     if (a.wait == 0 && a.walk_phase % reaim_divisor(a.level) == 0)
-        a.target_heading = truncate_to_int(std::atan2(static_cast<double>(a.x) - player.x,
-                                                      static_cast<double>(a.y) - player.y));
+        a.target_heading =
+            truncate_to_int(std::atan2(static_cast<double>(a.x) - player.x, static_cast<double>(a.y) - player.y));
 
     a.walk_phase = wrap_walk_phase(a.walk_phase + 1);
     a.frame = a.walk_phase / 8 + hot + 1;

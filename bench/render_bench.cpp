@@ -3,13 +3,13 @@
 // use, the whole status display) and a typical frame; and of presenting it.
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "shell/loop.h"
 #include "world/world.h"
 
-#include <allegro.h>
 #include "bench/bench.h"
+#include <allegro.h>
 
 #include <benchmark/benchmark.h>
 
@@ -79,8 +79,8 @@ constexpr int SHOT_REACH = 12;
 void spot_inside(int seed, int x_step, int y_step, int reach, float *wx, float *wy)
 {
     const int w = BACKBUFFER_W - 2 * reach, h = BACKBUFFER_H - 2 * reach;
-    view_to_world(static_cast<float>(reach + (seed * x_step) % w), static_cast<float>(reach + (seed * y_step) % h),
-                  wx, wy);
+    view_to_world(static_cast<float>(reach + (seed * x_step) % w), static_cast<float>(reach + (seed * y_step) % h), wx,
+                  wy);
 }
 
 // Turns the view to `angle` with the player at the focus, and puts `robots`

@@ -2,8 +2,8 @@
 // while the game is on, the end of a game noticed, and the order of a frame.
 #include "game/game.h"
 
-#include "game/game_internal.h"
 #include "actors/actors.h"
+#include "game/game_internal.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
@@ -16,7 +16,7 @@ bool GameShowsFps = false;
 
 static int game_init()
 {
-    forget_game_frame();  // other scenes have drawn into the BackBuffer meanwhile
+    forget_game_frame();      // other scenes have drawn into the BackBuffer meanwhile
     hold_back_pad_buttons();  // the button that chose Play is no shot
     // Only a formality here: the game is entered from the menu, after the
     // intro's init loaded every asset (a failure there ended the program).
@@ -27,9 +27,7 @@ static int game_init()
     return 0;
 }
 
-static void game_leave()
-{
-}
+static void game_leave() {}
 
 // Escape leaves for the menu at once (this update still finishes); F shows
 // or hides the frame counter.

@@ -14,8 +14,7 @@ struct PadKey {
     unsigned held;
 };
 static constexpr PadKey PadKeys[] = {
-    {PAD_LEFT, HELD_LEFT}, {PAD_RIGHT, HELD_RIGHT}, {PAD_UP, HELD_UP},
-    {PAD_DOWN, HELD_DOWN}, {PAD_BUTTON1, HELD_FIRE},
+    {PAD_LEFT, HELD_LEFT}, {PAD_RIGHT, HELD_RIGHT}, {PAD_UP, HELD_UP}, {PAD_DOWN, HELD_DOWN}, {PAD_BUTTON1, HELD_FIRE},
 };
 
 unsigned pad_held_keys(unsigned pad_held)

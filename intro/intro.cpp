@@ -45,14 +45,10 @@ BITMAP *intro_picture(const char *line)
     const ScriptCommand command = read_command(line);
     const long n = command.number;
     switch (command.letter) {
-    case 'r':
-        return n >= 0 && n < ROBOT_LEVELS ? RobotFrames[n * ROBOT_FRAMES_PER_ROW] : nullptr;
-    case 'l':
-        return n >= 0 && n < ROBOT_LEVELS ? LaserFrames[n] : nullptr;
-    case 'i':
-        return n >= 1 && n < IMAGE_COUNT ? ImageTable[n] : nullptr;
-    default:
-        return nullptr;
+    case 'r': return n >= 0 && n < ROBOT_LEVELS ? RobotFrames[n * ROBOT_FRAMES_PER_ROW] : nullptr;
+    case 'l': return n >= 0 && n < ROBOT_LEVELS ? LaserFrames[n] : nullptr;
+    case 'i': return n >= 1 && n < IMAGE_COUNT ? ImageTable[n] : nullptr;
+    default: return nullptr;
     }
 }
 
@@ -157,9 +153,7 @@ static int intro_init()
     return 0;
 }
 
-static void intro_leave()
-{
-}
+static void intro_leave() {}
 
 static void intro_update()
 {

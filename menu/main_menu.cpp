@@ -109,6 +109,7 @@ struct MainMenuEntry {
 
 // In the order of MainMenuItem; the options' first characters are set from
 // the start-up state when the menu is built.
+// clang-format off
 static const MainMenuEntry MainMenuEntries[MENU_ITEM_COUNT] = {
     // label            action
     {"Play",            on_play},
@@ -117,6 +118,7 @@ static const MainMenuEntry MainMenuEntries[MENU_ITEM_COUNT] = {
     {"_ Stretch 2x",    on_stretch},
     {"Quit",            on_quit},
 };
+// clang-format on
 
 // Builds and opens the menu; MainMenu is set only once it is complete.
 static int build_main_menu()
@@ -148,9 +150,7 @@ static int menu_init()
     return 0;
 }
 
-static void menu_leave()
-{
-}
+static void menu_leave() {}
 
 // The controller speaks to the dialog engine in the keys it already knows:
 // the stick as arrow keys, repeating while held, the first button as Enter.
@@ -159,8 +159,11 @@ struct PadMenuKey {
     int keycode;  // scan code << 8 | character
 };
 static constexpr PadMenuKey PadMenuKeys[] = {
-    {PAD_UP, KEY_UP << 8},       {PAD_DOWN, KEY_DOWN << 8},       {PAD_LEFT, KEY_LEFT << 8},
-    {PAD_RIGHT, KEY_RIGHT << 8}, {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+    {PAD_UP, KEY_UP << 8},
+    {PAD_DOWN, KEY_DOWN << 8},
+    {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8},
+    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
 };
 
 static void feed_pad_to_dialog()

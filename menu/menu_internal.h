@@ -6,14 +6,7 @@
 #include "menu/menu_list.h"
 
 // The items of the main menu, in display order.
-enum MainMenuItem {
-    MENU_PLAY,
-    MENU_MUSIC,
-    MENU_FULLSCREEN,
-    MENU_STRETCH,
-    MENU_QUIT,
-    MENU_ITEM_COUNT
-};
+enum MainMenuItem { MENU_PLAY, MENU_MUSIC, MENU_FULLSCREEN, MENU_STRETCH, MENU_QUIT, MENU_ITEM_COUNT };
 
 // The main menu, built by the first menu_init and kept (labels, focus and
 // layout) until the program ends; null before. An option's label starts with

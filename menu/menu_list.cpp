@@ -12,8 +12,8 @@
 #include <cstring>
 
 static constexpr int FOCUS_ALPHA = 192;
-static constexpr int LABEL_MARGIN = 12;    // item height less label height
-static constexpr int PILL_INSET = 6;       // round ends' centres inside the label's edges
+static constexpr int LABEL_MARGIN = 12;  // item height less label height
+static constexpr int PILL_INSET = 6;     // round ends' centres inside the label's edges
 
 // How an item looks in one state of its DIALOG flags.
 struct ItemLook {
@@ -193,8 +193,7 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
         // The player acts (a button), or moves the pointer once the display's
         // own jumps are over: the pointer is where it is.
         const bool acted = buttons != last.buttons || presses > 0;
-        const bool moved =
-            track->settle == 0 && (display_x != track->display_x || display_y != track->display_y);
+        const bool moved = track->settle == 0 && (display_x != track->display_x || display_y != track->display_y);
         if (acted || moved) {
             track->held = 0;
         } else if (track->settle > 0) {
@@ -420,7 +419,7 @@ static void draw_item(const DIALOG *d)
 int menu_item_proc(int msg, DIALOG *d, int c)
 {
     switch (msg) {
-    case MSG_KEY:       // its shortcut, or Enter or Space while it has the focus
+    case MSG_KEY:  // its shortcut, or Enter or Space while it has the focus
     case MSG_LRELEASE: {
         const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
         if (item && item->action)
@@ -428,9 +427,7 @@ int menu_item_proc(int msg, DIALOG *d, int c)
         // Every item is redrawn, with the labels as the action left them.
         return D_REDRAW;
     }
-    case MSG_DRAW:
-        draw_item(d);
-        return D_O_K;
+    case MSG_DRAW: draw_item(d); return D_O_K;
     case MSG_CLICK:
         // d_button_proc would follow the mouse here until the button goes up,
         // with the game standing still and the pointer of this step frozen;

@@ -30,12 +30,12 @@ struct PointerView {
 // pointer without the player's doing.
 constexpr int POINTER_QUEUE = 4;
 struct PointerTrack {
-    PointerView shown;   // what the engine saw at its last step
+    PointerView shown;  // what the engine saw at its last step
     int held;
-    int settle;          // steps left in which moves are the display change's own
-    int display_x;       // the display position last seen while held
+    int settle;     // steps left in which moves are the display change's own
+    int display_x;  // the display position last seen while held
     int display_y;
-    int pending;         // button states still to show, one a step, oldest first
+    int pending;  // button states still to show, one a step, oldest first
     int pending_buttons[POINTER_QUEUE];
 };
 
@@ -50,18 +50,18 @@ typedef void (*MenuAction)(MenuList *list, int index);
 // One menu. It owns its dialog array, the label copies, the MenuItems, the
 // player and the surface; nothing of it is ever freed.
 struct MenuList {
-    DIALOG *dialog;              // the items in display order, then one all-zero entry
-    DIALOG_PLAYER *player;       // the dialog engine's state, from menu_list_open
-    BITMAP *background;          // behind the items; set by the caller, not owned
-    BITMAP *surface;             // the items are drawn here; 320x240
-    BITMAP *saved_screen;        // the real screen while `screen` points at surface
-    PointerTrack pointer;        // what the engine sees of the mouse
+    DIALOG *dialog;         // the items in display order, then one all-zero entry
+    DIALOG_PLAYER *player;  // the dialog engine's state, from menu_list_open
+    BITMAP *background;     // behind the items; set by the caller, not owned
+    BITMAP *surface;        // the items are drawn here; 320x240
+    BITMAP *saved_screen;   // the real screen while `screen` points at surface
+    PointerTrack pointer;   // what the engine sees of the mouse
 };
 
 // Hung on an item's DIALOG entry (its dp2); the entry's dp is the label.
 struct MenuItem {
     MenuList *list;
-    int index;                   // position in list->dialog, from 0
+    int index;  // position in list->dialog, from 0
     MenuAction action;
 };
 
@@ -138,11 +138,11 @@ void menu_list_layout(DIALOG *dialog, int area_h);
 // its text in the font. The label is scaled to the item's height less 12,
 // keeping the text's proportions but never wider than two thirds of the item.
 struct PillGeometry {
-    int label_w;   // the scaled label
+    int label_w;  // the scaled label
     int label_h;
-    int lx;        // the label's top-left corner
+    int lx;  // the label's top-left corner
     int ly;
-    int radius;    // of the two round ends
-    int cy;        // their centres' y; the centres' x are lx + 6 and lx + label_w - 6
+    int radius;  // of the two round ends
+    int cy;      // their centres' y; the centres' x are lx + 6 and lx + label_w - 6
 };
 PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h);

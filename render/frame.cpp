@@ -60,8 +60,7 @@ static void gather_frame_inputs(FrameInputs *f, bool show_fps)
 static bool same_frame_inputs(const FrameInputs &a, const FrameInputs &b)
 {
     const std::size_t head = offsetof(FrameInputs, actor);
-    return std::memcmp(&a, &b, head) == 0 &&
-           std::memcmp(a.actor, b.actor, a.actors * sizeof(FrameActor)) == 0 &&
+    return std::memcmp(&a, &b, head) == 0 && std::memcmp(a.actor, b.actor, a.actors * sizeof(FrameActor)) == 0 &&
            std::memcmp(a.shot, b.shot, a.shots * sizeof(FrameShot)) == 0;
 }
 

@@ -55,9 +55,8 @@ void draw_minimap()
     if (MinimapImage) {
         set_clip_rect(BackBuffer, 0, 0, MINIMAP_SIZE - 1, MINIMAP_SIZE - 1);
         const Actor &player = Actors[PLAYER_SLOT];
-        pivot_scaled_sprite(BackBuffer, MinimapImage, MINIMAP_CENTRE, MINIMAP_CENTRE,
-                            player_cell(player.x), player_cell(player.y),
-                            rotation_to_fixed(Camera.angle), itofix(1));
+        pivot_scaled_sprite(BackBuffer, MinimapImage, MINIMAP_CENTRE, MINIMAP_CENTRE, player_cell(player.x),
+                            player_cell(player.y), rotation_to_fixed(Camera.angle), itofix(1));
         set_clip_rect(BackBuffer, 0, 0, BackBuffer->w - 1, BackBuffer->h - 1);
     }
 
@@ -75,14 +74,12 @@ void draw_banner()
     else if (player.energy <= 0)
         banner = ImageTable[IMAGE_GAMEOVER];
     if (banner)
-        draw_sprite(BackBuffer, banner, BackBuffer->w / 2 - banner->w / 2,
-                    BackBuffer->h / 2 - banner->h / 2);
+        draw_sprite(BackBuffer, banner, BackBuffer->w / 2 - banner->w / 2, BackBuffer->h / 2 - banner->h / 2);
 }
 
 void draw_fps_counter()
 {
     if (!BackBuffer)
         return;
-    textprintf_right_ex(BackBuffer, font, BackBuffer->w, 0, makecol(100, 100, 100), -1, "%i fps",
-                        FramesPerSecond);
+    textprintf_right_ex(BackBuffer, font, BackBuffer->w, 0, makecol(100, 100, 100), -1, "%i fps", FramesPerSecond);
 }

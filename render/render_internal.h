@@ -21,7 +21,7 @@ void transform_to_view(const ViewTransform &t, float wx, float wy, float *vx, fl
 
 // Items found on the visible cells during draw_terrain, drawn after the terrain.
 struct ItemSprite {
-    std::int32_t x;      // view position of the cell's centre
+    std::int32_t x;  // view position of the cell's centre
     std::int32_t y;
     std::int32_t image;  // ImageTable index: ITEM_ENERGY or ITEM_CRYSTAL
 };

@@ -69,8 +69,8 @@ static void draw_turned(const ViewTransform &view, BITMAP *image, float wx, floa
     // for a negative x or y in C++17; the bitmap's own method takes them in
     // 16.16 already, made here by multiplying. Same call, same pixels.
     constexpr fixed ONE = 1 << 16;
-    BackBuffer->vtable->pivot_scaled_sprite_flip(BackBuffer, image, ix * ONE, iy * ONE, pivot * ONE,
-                                                 pivot * ONE, rotation, ONE, FALSE);
+    BackBuffer->vtable->pivot_scaled_sprite_flip(BackBuffer, image, ix * ONE, iy * ONE, pivot * ONE, pivot * ONE,
+                                                 rotation, ONE, FALSE);
 }
 
 void draw_sprites()
@@ -96,8 +96,7 @@ void draw_sprites()
         const Actor &r = Actors[a];
         if (r.alive == 0)
             continue;
-        const int frame = r.frame < 0 ? 0 : r.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1
-                                                                              : r.frame;
+        const int frame = r.frame < 0 ? 0 : r.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1 : r.frame;
         BITMAP *image = RobotFrames[level_row(r.level) * ROBOT_FRAMES_PER_ROW + frame];
         draw_turned(view, image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
     }

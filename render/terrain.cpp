@@ -97,8 +97,7 @@ static bool reaches(const BITMAP *bmp, std::initializer_list<const V3D_f *> poin
 }
 
 // Horizontal edge on top, from `left` to `right`; apex below.
-static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f &right, int k,
-                               BITMAP *texture)
+static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f &right, int k, BITMAP *texture)
 {
     if (!texture || !reaches(BackBuffer, {&left, &apex, &right}))
         return;
@@ -113,8 +112,7 @@ static void draw_down_triangle(const V3D_f &left, const V3D_f &apex, const V3D_f
 }
 
 // Apex on top; horizontal base below, from `left` to `right`.
-static void draw_up_triangle(const V3D_f &apex, const V3D_f &left, const V3D_f &right, int k,
-                             BITMAP *texture)
+static void draw_up_triangle(const V3D_f &apex, const V3D_f &left, const V3D_f &right, int k, BITMAP *texture)
 {
     if (!texture || !reaches(BackBuffer, {&apex, &left, &right}))
         return;
@@ -147,8 +145,7 @@ void draw_cell(float sx, float sy, float ax, float ay, int col, int row)
     set_vertex(vc, static_cast<float>(x + dax - day), static_cast<float>(y + day + dax));
     set_vertex(vl, static_cast<float>(x - dax - day), static_cast<float>(y - day + dax));
     set_vertex(vbl, static_cast<float>(x - 2 * day), static_cast<float>(y + 2 * dax));
-    set_vertex(vbr, static_cast<float>(x + 2 * dax - 2 * day),
-               static_cast<float>(y + 2 * day + 2 * dax));
+    set_vertex(vbr, static_cast<float>(x + 2 * dax - 2 * day), static_cast<float>(y + 2 * day + 2 * dax));
 
     // The walk's bounds let through about 90 of its 200 cells that lie wholly
     // outside the BackBuffer; their triangles would draw nothing, but their

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// clang-format off
 const char *const ImageFileNames[IMAGE_COUNT] = {
     nullptr,       "icon.bmp",      "robo.bmp",     "soil.bmp", "laser.bmp",
     "void.bmp",    "title.bmp",     "splash.bmp",   "jelly.bmp", "grayjelly.bmp",
     "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp",
 };
+// clang-format on
 
 BITMAP *ImageTable[IMAGE_COUNT];
 BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
@@ -47,6 +49,7 @@ struct ImageSizeRule {
     int min_w, min_h, max_w, max_h;
 };
 
+// clang-format off
 static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {0, 0, 0, 0},
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // icon.bmp: shown whole if the intro names it
@@ -64,6 +67,7 @@ static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {32, 32, 32, 32},                    // crystal.bmp
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
 };
+// clang-format on
 
 // Reads DataPath + `name` whole, if it is a regular file of at most `max`
 // bytes. Returns 0 (the caller frees out->data), or -1.
@@ -216,8 +220,9 @@ int load_assets()
 
     // A sheet too small for its layout is a failed load (counted once at most).
     if (ImageTable[IMAGE_ROBO] &&
-        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW,
-                   ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE) != 0 && LoadFailures == 0)
+        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW,
+                   ROBOT_FRAME_SIZE) != 0 &&
+        LoadFailures == 0)
         report_failed_load("robo.bmp");
     if (ImageTable[IMAGE_LASER] &&
         cut_frames(ImageTable[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE) != 0 &&

@@ -208,9 +208,8 @@ void *background_thread(void *)
             input_waiting = true;
 
         const long long woke = now_ms();
-        const bool run_display =
-            (plan.display_ms >= 0 && woke - last_display >= plan.display_ms) ||
-            (input_waiting && woke - last_display >= LIBRARY_PERIOD_MS);
+        const bool run_display = (plan.display_ms >= 0 && woke - last_display >= plan.display_ms) ||
+                                 (input_waiting && woke - last_display >= LIBRARY_PERIOD_MS);
         const bool run_others = plan.others_ms >= 0 && woke - last_others >= plan.others_ms;
         if (run_display || run_others) {
             const int left = run_functions(run_display, run_others);

@@ -22,9 +22,9 @@ char DataPath[PATH_BUFFER_SIZE] = "";
 
 // How the mode on the screen now was set, to fall back to when a new one fails.
 enum ModeWay {
-    MODE_WINDOW,               // the windowed driver, a window of the settings' size
-    MODE_MANAGED_FULLSCREEN,   // the windowed driver at the desktop's size, full screen by the desktop
-    MODE_LIBRARY_FULLSCREEN,   // the library's own full screen (where the other cannot work)
+    MODE_WINDOW,              // the windowed driver, a window of the settings' size
+    MODE_MANAGED_FULLSCREEN,  // the windowed driver at the desktop's size, full screen by the desktop
+    MODE_LIBRARY_FULLSCREEN,  // the library's own full screen (where the other cannot work)
 };
 static ModeWay CurrentWay = MODE_WINDOW;
 static int CurrentCard = GFX_AUTODETECT_WINDOWED;
@@ -231,8 +231,8 @@ int override_library_settings()
     set_filename_encoding(get_uformat());
     // Only what the game needs; every other setting stays the player's.
     char settings[PATH_BUFFER_SIZE + 64];
-    const int n = std::snprintf(settings, sizeof settings,
-                                "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
+    const int n =
+        std::snprintf(settings, sizeof settings, "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof settings || std::strchr(DataPath, '\n'))
         return -1;
     override_config_data(settings, n);

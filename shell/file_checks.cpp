@@ -148,8 +148,8 @@ int check_bmp_data(const unsigned char *data, std::size_t size, int *w_out, int 
         const std::size_t promised = colours_used >= 1 && colours_used < full ? colours_used : full;
         if (present < promised)
             return -1;
-        if (static_cast<std::size_t>(highest_index(data + rows_at, stride, static_cast<int>(w),
-                                                   static_cast<int>(h), static_cast<int>(bpp))) >= present)
+        if (static_cast<std::size_t>(highest_index(data + rows_at, stride, static_cast<int>(w), static_cast<int>(h),
+                                                   static_cast<int>(bpp))) >= present)
             return -1;
     }
 
@@ -249,8 +249,8 @@ int check_midi_data(const unsigned char *data, std::size_t size)
     const std::uint32_t format = be16(data + 8), tracks = be16(data + 10), division = be16(data + 12);
     // Division 0 divides by zero in the player; the top bit means SMPTE time,
     // which it does not know.
-    if (format > 1 || tracks < 1 || tracks > MIDI_TRACK_LIMIT || (format == 0 && tracks != 1) ||
-        division == 0 || (division & 0x8000))
+    if (format > 1 || tracks < 1 || tracks > MIDI_TRACK_LIMIT || (format == 0 && tracks != 1) || division == 0 ||
+        (division & 0x8000))
         return -1;
 
     std::size_t pos = 14;
@@ -304,10 +304,9 @@ int check_wav_data(const unsigned char *data, std::size_t size)
             if (have_format || have_data || length < 16)
                 return -1;
             const std::uint32_t format = le16(body), channels = le16(body + 2), rate = le32(body + 4),
-                                bytes_per_second = le32(body + 8), align = le16(body + 12),
-                                bits = le16(body + 14);
-            if (format != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) ||
-                rate < WAV_RATE_MIN || rate > WAV_RATE_MAX)
+                                bytes_per_second = le32(body + 8), align = le16(body + 12), bits = le16(body + 14);
+            if (format != 1 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate < WAV_RATE_MIN ||
+                rate > WAV_RATE_MAX)
                 return -1;
             frame_bytes = channels * bits / 8;
             if (align != frame_bytes || bytes_per_second != rate * frame_bytes)
@@ -498,7 +497,10 @@ char **split_text_lines(const unsigned char *data, std::size_t size)
 // Checked bytes as a file for the library
 // ---------------------------------------------------------------------------
 
-static int memory_fclose(void *) { return 0; }
+static int memory_fclose(void *)
+{
+    return 0;
+}
 
 static int memory_getc(void *f)
 {
@@ -527,8 +529,14 @@ static long memory_fread(void *p, long n, void *f)
 }
 
 // Read only: the library never writes to a data file.
-static int memory_putc(int, void *) { return EOF; }
-static long memory_fwrite(const void *, long, void *) { return 0; }
+static int memory_putc(int, void *)
+{
+    return EOF;
+}
+static long memory_fwrite(const void *, long, void *)
+{
+    return 0;
+}
 
 static int memory_fseek(void *f, int offset)
 {
@@ -545,7 +553,10 @@ static int memory_feof(void *f)
     return m->pos >= m->size;
 }
 
-static int memory_ferror(void *) { return 0; }
+static int memory_ferror(void *)
+{
+    return 0;
+}
 
 static const PACKFILE_VTABLE MemoryFileMethods = {
     memory_fclose, memory_getc,  memory_ungetc, memory_fread,  memory_putc,

@@ -114,7 +114,8 @@ int write_file_atomically(const char *path, const void *bytes, std::size_t size)
     }
     const int dir_len = static_cast<int>(slash - path);
     if (static_cast<std::size_t>(dir_len) >= sizeof dir ||
-        std::snprintf(temp, sizeof temp, "%.*s/.%s-XXXXXX", dir_len, path, slash + 1) >= static_cast<int>(sizeof temp)) {
+        std::snprintf(temp, sizeof temp, "%.*s/.%s-XXXXXX", dir_len, path, slash + 1) >=
+            static_cast<int>(sizeof temp)) {
         errno = ENAMETOOLONG;
         return -1;
     }

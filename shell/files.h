@@ -8,7 +8,7 @@
 struct FileRead {
     unsigned char *data;  // what was read (malloc'ed, the caller frees it), or null
     std::size_t size;
-    bool cut;             // the file is longer than the bound: `data` holds its first part
+    bool cut;  // the file is longer than the bound: `data` holds its first part
 };
 
 // Reads the regular file at `path`, at most `max` bytes of it; a fifo or a

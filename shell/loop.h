@@ -7,18 +7,13 @@
 #pragma once
 
 struct Scene {
-    int (*init)();    // 0 ready, -1 failed
+    int (*init)();  // 0 ready, -1 failed
     void (*leave)();
     void (*update)();  // once per tick, 60 a second
     void (*draw)();    // into the BackBuffer, only after at least one update
 };
 
-enum SceneId {
-    SCENE_INTRO,
-    SCENE_MENU,
-    SCENE_GAME,
-    SCENE_COUNT
-};
+enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_COUNT };
 
 struct SceneTable {
     const Scene *scene[SCENE_COUNT];

@@ -115,9 +115,7 @@ void parse_options(int argc, char **argv, LaunchOptions *out)
             }
             out->seed_given = 1;
             break;
-        case ':':
-            bad(out, "option '%s' needs a value", arg);
-            return;
+        case ':': bad(out, "option '%s' needs a value", arg); return;
         default:
             // An option that takes no value was given one (--mute=1), or an unknown one.
             if (optopt >= OPT_VERSION || optopt == OPT_HELP) {

@@ -14,11 +14,11 @@ enum LaunchAction {
 constexpr int LAUNCH_ERROR_SIZE = 160;
 
 struct LaunchOptions {
-    int action;       // a LaunchAction
-    int fullscreen;   // -1: as remembered, 0: a window, 1: full screen
-    int stretch;      // -1: as remembered, 0: off, 1: on
-    int mute;         // 1: the music starts paused
-    int seed_given;   // 1: `seed` names the first world
+    int action;      // a LaunchAction
+    int fullscreen;  // -1: as remembered, 0: a window, 1: full screen
+    int stretch;     // -1: as remembered, 0: off, 1: on
+    int mute;        // 1: the music starts paused
+    int seed_given;  // 1: `seed` names the first world
     unsigned seed;
     char error[LAUNCH_ERROR_SIZE];  // with LAUNCH_BAD: what was wrong, one line
 };

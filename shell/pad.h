@@ -27,12 +27,12 @@ constexpr int PAD_REPEAT_DELAY = 24;
 constexpr int PAD_REPEAT_INTERVAL = 6;
 
 struct PadState {
-    unsigned held;      // PadBits held now
-    unsigned pressed;   // PadBits held now and not at the update before
-    unsigned repeats;   // directions pressed now, or due for a repeat while held
-    int held_ticks;     // updates the current set of directions has been held
-    int stick_centred;  // 1 once the stick has rested inside the dead zone
-    unsigned held_back; // PadBits that count as let go until they are released
+    unsigned held;       // PadBits held now
+    unsigned pressed;    // PadBits held now and not at the update before
+    unsigned repeats;    // directions pressed now, or due for a repeat while held
+    int held_ticks;      // updates the current set of directions has been held
+    int stick_centred;   // 1 once the stick has rested inside the dead zone
+    unsigned held_back;  // PadBits that count as let go until they are released
 };
 // Written only by update_pad; the scenes read it after calling it.
 extern PadState Pad;

@@ -162,8 +162,7 @@ static bool frame_changed()
         ShownFrame = create_bitmap(BackBuffer->w, BackBuffer->h);
     if (!ShownFrame || bitmap_color_depth(ShownFrame) != bitmap_color_depth(BackBuffer))
         return true;  // nothing to compare with: always show
-    const std::size_t bytes =
-        static_cast<std::size_t>(BackBuffer->w) * ((bitmap_color_depth(BackBuffer) + 7) / 8);
+    const std::size_t bytes = static_cast<std::size_t>(BackBuffer->w) * ((bitmap_color_depth(BackBuffer) + 7) / 8);
     for (int y = 0; y < BackBuffer->h; ++y) {
         if (std::memcmp(BackBuffer->line[y], ShownFrame->line[y], bytes) != 0) {
             blit(BackBuffer, ShownFrame, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);

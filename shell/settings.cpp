@@ -169,8 +169,9 @@ int read_settings_file(const char *path, Settings *out)
                          "crystalcore: the settings file %s is not a regular file; the settings keep their defaults\n",
                          path);
         else
-            std::fprintf(stderr, "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n",
-                         path, std::strerror(errno));
+            std::fprintf(stderr,
+                         "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n", path,
+                         std::strerror(errno));
         return -1;
     }
     int result = 0;
@@ -180,9 +181,9 @@ int read_settings_file(const char *path, Settings *out)
         while (whole > 0 && file.data[whole - 1] != '\n')
             --whole;
         parse_settings(file.data, whole, out);
-        std::fprintf(stderr,
-                     "crystalcore: the settings file %s is longer than %zu bytes; only the lines before that are used\n",
-                     path, SETTINGS_FILE_MAX);
+        std::fprintf(
+            stderr, "crystalcore: the settings file %s is longer than %zu bytes; only the lines before that are used\n",
+            path, SETTINGS_FILE_MAX);
         result = -1;
     } else if (file.size == 0) {
         // Nothing in it at all: more likely a file cut short than a choice.
@@ -212,8 +213,7 @@ void load_remembered_settings()
 {
     RememberedSettings = DEFAULT_SETTINGS;
     SavingFailed = false;
-    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath,
-                           sizeof SettingsPath) != 0)
+    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) != 0)
         return;
     read_settings_file(SettingsPath, &RememberedSettings);
 }

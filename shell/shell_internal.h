@@ -23,11 +23,11 @@ extern DisplaySettingsRecord DisplaySettings;
 
 // What the loop needs from the platform; the tests drive the loop with their own.
 struct LoopPlatform {
-    int (*read_ticks)();           // the tick counter, read afresh on every call
+    int (*read_ticks)();  // the tick counter, read afresh on every call
     // Sleeps until read_ticks() reaches `tick`; may return sooner, and the
     // loop then only looks again.
     void (*wait_for_tick)(int tick);
-    void (*present)();             // show the frame just drawn
+    void (*present)();  // show the frame just drawn
 };
 
 // Non-zero ends the loop after its current pass; request_quit sets it.
@@ -77,7 +77,6 @@ void step_pad(PadState *pad, const PadReading &reading);
 using PadReadFn = PadReading (*)();
 extern PadReadFn ReadPad;
 PadReading read_first_controller();
-
 
 // Makes the next present_frame show its frame and a black border, changed or
 // not: after a mode set, or when the program is switched back to (safe to

@@ -83,8 +83,8 @@ bool wm_supports(Window root, Atom wanted)
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(_xwin.display, root, atom("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &type, &format,
-                           &count, &left, &data) != Success)
+    if (XGetWindowProperty(_xwin.display, root, atom("_NET_SUPPORTED"), 0, 4096, False, XA_ATOM, &type, &format, &count,
+                           &left, &data) != Success)
         return false;
     bool found = false;
     if (type == XA_ATOM && format == 32 && data) {
@@ -170,8 +170,7 @@ int desktop_window_manager()
     const Window root = XDefaultRootWindow(_xwin.display);
     int found = DESKTOP_BARE;
     if (ewmh_wm_runs(root))
-        found = wm_supports(root, atom("_NET_WM_STATE_FULLSCREEN")) ? DESKTOP_EWMH_FULLSCREEN
-                                                                     : DESKTOP_OTHER_WM;
+        found = wm_supports(root, atom("_NET_WM_STATE_FULLSCREEN")) ? DESKTOP_EWMH_FULLSCREEN : DESKTOP_OTHER_WM;
     XUNLOCK();
     return found;
 }
@@ -245,8 +244,8 @@ void use_desktop_pointer()
     int x = -1;
     int y = -1;
     unsigned int buttons = 0;
-    const bool known = XQueryPointer(_xwin.display, _xwin.window, &root_return, &child, &root_x, &root_y, &x, &y,
-                                     &buttons) != 0;
+    const bool known =
+        XQueryPointer(_xwin.display, _xwin.window, &root_return, &child, &root_x, &root_y, &x, &y, &buttons) != 0;
     XUNLOCK();
     if (known && mouse_driver) {
         // Without a hardware cursor the driver moves only its own record, then

@@ -30,12 +30,10 @@ TEST_F(RobotTest, TurnsTheShorterWayAroundWithTheHalfTurnGoingUp)
         std::uint32_t turn_dir;
     };
     const Case cases[] = {
-        {0.0f, 0},        // facing the target: towards increasing heading
-        {0.5f, 0},        {-0.5f, 1},
-        {BelowPi, 0},     // just short of a half turn: the increasing way
-        {AbovePi, 1},     // just past it: the other way is shorter
-        {-BelowPi, 1},    {-AbovePi, 0},
-        {5.0f, 1},        {-5.0f, 0},
+        {0.0f, 0},                                   // facing the target: towards increasing heading
+        {0.5f, 0},     {-0.5f, 1},    {BelowPi, 0},  // just short of a half turn: the increasing way
+        {AbovePi, 1},                                // just past it: the other way is shorter
+        {-BelowPi, 1}, {-AbovePi, 0}, {5.0f, 1},    {-5.0f, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.delta);
@@ -81,10 +79,9 @@ TEST_F(RobotTest, FiresOnlyWithinAnEighthTurnOfTheTarget)
         bool fires;
     };
     const Case cases[] = {
-        {0, 0.0f, true},   {0, 0.39f, true},  {0, -0.39f, true}, {0, 0.3928f, false},
-        {1, 0.61f, true},  {1, 1.39f, true},  {1, 0.6f, false},
-        {3, -3.0f, true},  // 6 apart one way, 0.28 the other
-        {-3, 3.1f, true},  {3, -0.5f, false},
+        {0, 0.0f, true},  {0, 0.39f, true},  {0, -0.39f, true}, {0, 0.3928f, false},
+        {1, 0.61f, true}, {1, 1.39f, true},  {1, 0.6f, false},  {3, -3.0f, true},  // 6 apart one way, 0.28 the other
+        {-3, 3.1f, true}, {3, -0.5f, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << " " << c.heading);

@@ -58,14 +58,14 @@ TEST_F(ShotTest, SoilStopsAShotWhereItEntersTheSoil)
         update_shots();
         ++ticks;
     }
-    EXPECT_EQ(ticks, 16);        // 1095, 1090, ... 1025 is 17 px away; 1020 is 12
+    EXPECT_EQ(ticks, 16);  // 1095, 1090, ... 1025 is 17 px away; 1020 is 12
     EXPECT_EQ(s.y, 1020.0f);
     EXPECT_EQ(s.impact, 15);
 }
 
 TEST_F(ShotTest, ARobotsShotCostsThePlayerThreeOnceAndStops)
 {
-    add_player(1000.0f, 1000.0f);  // cell (31, 31), from y 992
+    add_player(1000.0f, 1000.0f);             // cell (31, 31), from y 992
     add_robot(1000.0f, 1100.0f, 0.0f, 2, 2);  // its shooter, passed on the way
     Shot &s = launch(1, 1000.0f, 1150.0f, 0.0f, 0);
     launch(2, 1500.0f, 1150.0f, 0.0f, 0);  // one that misses

@@ -159,7 +159,7 @@ TEST_F(ActorTablesTest, SpawnIntoAFullTableChangesNothing)
 // the wake radius is <= 89999 and the sleep radius > 90000.
 struct RangeCase {
     const char *name;
-    float dx, dy;      // from the player
+    float dx, dy;  // from the player
     bool awake_before;
     bool awake_after;
 };
@@ -376,7 +376,7 @@ TEST_F(ActorTablesTest, NewShotIsAFreshRecordOfItsShooter)
     spawn_player();
     int robot = spawn_actor(100, 100, 1.25f);
     Actors[robot].level = -2;
-    Shots[1].state = 1;  // taken
+    Shots[1].state = 1;                               // taken
     Shots[2] = Shot{9, 9, 9, 9, 250.0f, 0, 1, 5, 7};  // free but stale
 
     fire_laser(robot);
@@ -400,7 +400,7 @@ struct SoundCase {
     int level;
     int cooldown;
     int volume;
-    int base;     // frequency = (base + r % 100) / divisor
+    int base;  // frequency = (base + r % 100) / divisor
     int divisor;
 };
 

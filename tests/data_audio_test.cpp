@@ -3,8 +3,8 @@
 // seamless loop whose every program and drum the generated patch index
 // provides from files that exist. The settings the game gives the library send
 // MIDI to the software synth.
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "support/headless.h"
 
 #include <allegro.h>
@@ -93,10 +93,10 @@ TEST(Samples, LoadAsShortMonoSoundsThatAreNotSilent)
 struct Tune {
     bool ok = false;
     int format = 0, division = 0;
-    std::vector<long> track_ends;              // tick of each track's end
-    std::map<long, long> tempo_at;            // tick -> microseconds per quarter
-    std::set<int> programs;                   // programs of channels that play notes
-    std::set<int> drum_keys;                  // keys struck on channel 10
+    std::vector<long> track_ends;   // tick of each track's end
+    std::map<long, long> tempo_at;  // tick -> microseconds per quarter
+    std::set<int> programs;         // programs of channels that play notes
+    std::set<int> drum_keys;        // keys struck on channel 10
     std::vector<std::string> problems;
 };
 
@@ -168,8 +168,7 @@ Tune read_tune(const std::string &d)
                     if (ch == 9)
                         t.drum_keys.insert(a);
                     else if (channel_program[ch] < 0)
-                        t.problems.push_back("a note on channel " + std::to_string(ch) +
-                                             " before its program change");
+                        t.problems.push_back("a note on channel " + std::to_string(ch) + " before its program change");
                     else
                         t.programs.insert(channel_program[ch]);
                 }

@@ -73,8 +73,8 @@ BITMAP *load_game_image(const char *name, int depth)
 
 // How each picture is drawn decides where it must be transparent.
 enum Transparency {
-    OPAQUE,       // blitted whole: no mask pixel anywhere
-    CORNERS,      // drawn masked: its four corner pixels are transparent
+    OPAQUE,   // blitted whole: no mask pixel anywhere
+    CORNERS,  // drawn masked: its four corner pixels are transparent
 };
 
 struct ImageFile {
@@ -84,12 +84,10 @@ struct ImageFile {
 };
 
 const ImageFile Images[] = {
-    {"icon.bmp", 32, 32, CORNERS},      {"robo.bmp", 480, 336, CORNERS},
-    {"soil.bmp", 128, 32, OPAQUE},      {"laser.bmp", 112, 16, CORNERS},
-    {"void.bmp", 128, 32, OPAQUE},      {"title.bmp", 320, 240, OPAQUE},
-    {"splash.bmp", 16, 16, CORNERS},    {"jelly.bmp", 64, 16, CORNERS},
-    {"grayjelly.bmp", 64, 16, CORNERS}, {"gameover.bmp", 0, 0, CORNERS},
-    {"life.bmp", 32, 32, CORNERS},      {"crystal.bmp", 32, 32, CORNERS},
+    {"icon.bmp", 32, 32, CORNERS},   {"robo.bmp", 480, 336, CORNERS}, {"soil.bmp", 128, 32, OPAQUE},
+    {"laser.bmp", 112, 16, CORNERS}, {"void.bmp", 128, 32, OPAQUE},   {"title.bmp", 320, 240, OPAQUE},
+    {"splash.bmp", 16, 16, CORNERS}, {"jelly.bmp", 64, 16, CORNERS},  {"grayjelly.bmp", 64, 16, CORNERS},
+    {"gameover.bmp", 0, 0, CORNERS}, {"life.bmp", 32, 32, CORNERS},   {"crystal.bmp", 32, 32, CORNERS},
     {"congrats.bmp", 0, 0, CORNERS},
 };
 
@@ -119,8 +117,8 @@ TEST_P(ImageAtDepth, EveryPictureLoadsWithItsSizeAndTransparency)
         if (expected.transparency == OPAQUE) {
             EXPECT_EQ(masked, 0) << expected.name << " is blitted whole and must not hold the mask colour";
         } else {
-            EXPECT_TRUE(is_mask(bmp, 0, 0) && is_mask(bmp, bmp->w - 1, 0) &&
-                        is_mask(bmp, 0, bmp->h - 1) && is_mask(bmp, bmp->w - 1, bmp->h - 1))
+            EXPECT_TRUE(is_mask(bmp, 0, 0) && is_mask(bmp, bmp->w - 1, 0) && is_mask(bmp, 0, bmp->h - 1) &&
+                        is_mask(bmp, bmp->w - 1, bmp->h - 1))
                 << expected.name << " is drawn masked: its corners must be transparent";
             EXPECT_GT(drawn, bmp->w * bmp->h / 5) << expected.name << " is nearly empty";
         }
@@ -129,9 +127,7 @@ TEST_P(ImageAtDepth, EveryPictureLoadsWithItsSizeAndTransparency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ImageAtDepth, ::testing::Values(32, 16),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return "bits" + std::to_string(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<int> &info) { return "bits" + std::to_string(info.param); });
 
 // ---------------------------------------------------------------------------
 // The robot sheet, at 32 bits: 7 rows of 10 frames of 48x48.
@@ -152,14 +148,8 @@ protected:
             destroy_bitmap(sheet);
     }
     // Pixel of frame `frame` of row `row`, frame coordinates.
-    bool masked(int row, int frame, int x, int y) const
-    {
-        return is_mask(sheet, frame * 48 + x, row * 48 + y);
-    }
-    Colour at(int row, int frame, int x, int y) const
-    {
-        return colour_at(sheet, frame * 48 + x, row * 48 + y);
-    }
+    bool masked(int row, int frame, int x, int y) const { return is_mask(sheet, frame * 48 + x, row * 48 + y); }
+    Colour at(int row, int frame, int x, int y) const { return colour_at(sheet, frame * 48 + x, row * 48 + y); }
     // Bright flash pixels (near white or yellow) within 3 px of (x, y).
     int flash_pixels(int row, int frame, int x, int y) const
     {
@@ -186,8 +176,8 @@ TEST_F(RobotSheet, EveryFrameIsARobotCentredInItsCell)
         for (int frame = 0; frame < 10; ++frame) {
             int border_drawn = 0;
             for (int i = 0; i < 48; ++i)
-                border_drawn += !masked(row, frame, i, 0) + !masked(row, frame, i, 47) +
-                                !masked(row, frame, 0, i) + !masked(row, frame, 47, i);
+                border_drawn += !masked(row, frame, i, 0) + !masked(row, frame, i, 47) + !masked(row, frame, 0, i) +
+                                !masked(row, frame, 47, i);
             EXPECT_EQ(border_drawn, 0) << "row " << row << " frame " << frame << " touches its cell's edge";
             EXPECT_FALSE(masked(row, frame, 24, 24)) << "row " << row << " frame " << frame;
             // Body about 32 px across, like the 16 px collision radius.

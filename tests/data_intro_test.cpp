@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int SCREEN_W = 320;
-constexpr int FONT_W = 8;     // the library's default font
+constexpr int FONT_W = 8;  // the library's default font
 constexpr int SCROLL_ITEMS = 256;
 
 struct Line {
@@ -53,8 +53,8 @@ TEST(IntroScript, IsPlainPrintableTextOfShowableLines)
     ASSERT_GT(lines.size(), 10u) << "intro.txt is missing or nearly empty";
     for (std::size_t i = 0; i < raw.size(); ++i)
         for (unsigned char c : raw[i])
-            EXPECT_TRUE(c >= 32 && c < 127) << "line " << i + 1 << " holds byte " << int(c)
-                                            << ", which the loader drops or the font lacks";
+            EXPECT_TRUE(c >= 32 && c < 127)
+                << "line " << i + 1 << " holds byte " << int(c) << ", which the loader drops or the font lacks";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].command) {
             EXPECT_LE(int(lines[i].text.size()) * FONT_W, SCREEN_W)
@@ -67,17 +67,14 @@ TEST(IntroScript, IsPlainPrintableTextOfShowableLines)
 int picture_height(const Line &l)
 {
     switch (l.letter) {
-    case 'r':
-        return l.number >= 0 && l.number <= 6 ? 48 : 0;
-    case 'l':
-        return l.number >= 0 && l.number <= 6 ? 16 : 0;
+    case 'r': return l.number >= 0 && l.number <= 6 ? 48 : 0;
+    case 'l': return l.number >= 0 && l.number <= 6 ? 16 : 0;
     case 'i':
         // icon, life and crystal are 32 high; the title is the whole screen.
         if (l.number == 1 || l.number == 11 || l.number == 12)
             return 32;
         return l.number >= 1 && l.number <= 13 ? 240 : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -102,14 +99,9 @@ TEST(IntroScript, CommandsAreKnownAndTheirNumbersValid)
                 robot_rows.insert(l.number);
             ++items;
             break;
-        case 's':
-            EXPECT_GE(l.number, 0) << where;
-            break;
-        case 'm':
-            EXPECT_GE(l.number, 1) << where << ": a speed below 1 stops the scroller";
-            break;
-        default:
-            ADD_FAILURE() << where << " is no command, and a text line cannot start with a backslash";
+        case 's': EXPECT_GE(l.number, 0) << where; break;
+        case 'm': EXPECT_GE(l.number, 1) << where << ": a speed below 1 stops the scroller"; break;
+        default: ADD_FAILURE() << where << " is no command, and a text line cannot start with a backslash";
         }
     }
     for (long row = 0; row <= 6; ++row)

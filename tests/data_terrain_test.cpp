@@ -20,9 +20,18 @@ constexpr const int *Vd = TILE_V_DOWN;
 constexpr int STRIP_W = TERRAIN_STRIP_W;
 constexpr int STRIP_H = TERRAIN_STRIP_H;
 
-int bit_left(int k) { return (k >> 2) & 1; }
-int bit_right(int k) { return (k >> 1) & 1; }
-int bit_apex(int k) { return k & 1; }
+int bit_left(int k)
+{
+    return (k >> 2) & 1;
+}
+int bit_right(int k)
+{
+    return (k >> 1) & 1;
+}
+int bit_apex(int k)
+{
+    return k & 1;
+}
 
 // One corner of one triangle of one tile, with the value its tile bit gives.
 struct TileCorner {
@@ -151,10 +160,9 @@ TEST_P(TerrainStrip, TextureNearEachCornerMatchesTheTileBits)
                 if (strip.soil(u, v) != (c.open == 0))
                     ++wrong;
             }
-        EXPECT_EQ(wrong, 0) << GetParam() << ": tile " << c.k << (c.down ? " down " : " up ")
-                            << c.which << " corner at (" << c.u << ", " << c.v << ") should be "
-                            << (c.open ? "floor" : "soil") << "; " << wrong << " of " << looked
-                            << " texels are not";
+        EXPECT_EQ(wrong, 0) << GetParam() << ": tile " << c.k << (c.down ? " down " : " up ") << c.which
+                            << " corner at (" << c.u << ", " << c.v << ") should be " << (c.open ? "floor" : "soil")
+                            << "; " << wrong << " of " << looked << " texels are not";
     }
 }
 
@@ -256,8 +264,8 @@ TEST(TerrainStrips, VoidStripIsVisiblyDifferentFromSoil)
     ASSERT_EQ(voids.w, STRIP_W);
     int differing = 0;
     for (int i = 0; i < STRIP_W * STRIP_H; ++i)
-        differing += std::abs(soil.r[i] - voids.r[i]) + std::abs(soil.g[i] - voids.g[i]) +
-                         std::abs(soil.b[i] - voids.b[i]) > 60;
+        differing +=
+            std::abs(soil.r[i] - voids.r[i]) + std::abs(soil.g[i] - voids.g[i]) + std::abs(soil.b[i] - voids.b[i]) > 60;
     EXPECT_GT(differing, STRIP_W * STRIP_H / 4);
 }
 

@@ -85,7 +85,8 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
         {"a shot's impact", [] { Shots[1].impact = 15; }},
         {"a new shot", [] { Shots[2] = Shots[1], Shots[2].x += 8.0f; }},
         {"a shot gone", [] { Shots[1].state = 0; }},
-        {"a robot wakes", [] {
+        {"a robot wakes",
+         [] {
              Actor &a = Actors[900];
              a = Actor{};
              a.x = Actors[PLAYER_SLOT].x + 40.0f, a.y = Actors[PLAYER_SLOT].y - 40.0f, a.alive = 1, a.level = 2;

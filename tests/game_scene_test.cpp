@@ -7,9 +7,9 @@
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/shell_internal.h"
-#include "support/scenes.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
+#include "support/scenes.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -23,7 +23,10 @@ namespace {
 // The key buffer, through the library's hooks so that keypressed() and
 // readkey() work without a keyboard driver.
 std::deque<int> KeyQueue;
-int queued_keypressed() { return KeyQueue.empty() ? 0 : 1; }
+int queued_keypressed()
+{
+    return KeyQueue.empty() ? 0 : 1;
+}
 int queued_readkey()
 {
     if (KeyQueue.empty())

@@ -19,8 +19,7 @@ namespace {
 
 TEST(IntroScene, AnyKeyLeadsToTheMenu)
 {
-    ASSERT_TRUE(start_program_on_private_display(std::string(RUN_DIR) + "/"))
-        << "no display or no data in " RUN_DIR;
+    ASSERT_TRUE(start_program_on_private_display(std::string(RUN_DIR) + "/")) << "no display or no data in " RUN_DIR;
     enter_scene_by_hand(SCENE_INTRO);
     ASSERT_EQ(IntroScene.init(), 0);
     EXPECT_EQ(ScrollItemCount, 0);
@@ -34,7 +33,9 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
         {"Space", [] { simulate_keypress((KEY_SPACE << 8) | ' '); }},
         {"an arrow, character 0", [] { simulate_keypress(KEY_DOWN << 8); }},
         {"the close button's Escape", [] { on_close_button(); }},
-        {"a controller button", [] { ReadPad = [] { return PadReading{0, 0, 4}; }; }},
+        {"a controller button", [] { ReadPad = [] {
+                                         return PadReading{0, 0, 4};
+                                     }; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,8 @@
 // commands, and what intro_draw puts into the BackBuffer.
 #include "intro/intro.h"
 #include "intro/intro_internal.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int FONT_H = 8;        // the library's default font
+constexpr int FONT_H = 8;  // the library's default font
 constexpr int LINE_STEP = FONT_H + 1;
 constexpr int ENTRY_Y = BACKBUFFER_H;
 
@@ -37,8 +37,8 @@ void make_pictures()
         clear_to_color(LaserFrames[row], makecol(0, 255, 0));
     }
     for (int i = 1; i < IMAGE_COUNT; ++i) {
-        ImageTable[i] = i == IMAGE_TITLE ? create_bitmap(BACKBUFFER_W, BACKBUFFER_H)
-                                         : create_bitmap(20 + 2 * i, 10 + i);
+        ImageTable[i] =
+            i == IMAGE_TITLE ? create_bitmap(BACKBUFFER_W, BACKBUFFER_H) : create_bitmap(20 + 2 * i, 10 + i);
         clear_to_color(ImageTable[i], makecol(10 * i, 40, 90));
     }
     // One opaque pixel in robot row 0; the rest of the frame is mask colour.
@@ -193,8 +193,8 @@ TEST_F(IntroScript, AWaitIsCountedAtTheSpeedInForceWhenItIsRead)
 TEST_F(IntroScript, MalformedCommandsAreSkipped)
 {
     const char *const lines[] = {
-        "\\r7",  "\\r-1", "\\l7",    "\\l-1", "\\i0", "\\i14", "\\i-3", "\\r99999999999999999999",
-        "\\x5",  "\\q",   "\\",      "\\R2",  "\\m0", "\\m-4", "\\s-5", "\\s-99999999999999999999",
+        "\\r7", "\\r-1", "\\l7", "\\l-1", "\\i0", "\\i14", "\\i-3", "\\r99999999999999999999",
+        "\\x5", "\\q",   "\\",   "\\R2",  "\\m0", "\\m-4", "\\s-5", "\\s-99999999999999999999",
     };
     for (const char *line : lines) {
         SCOPED_TRACE(line);
@@ -213,9 +213,8 @@ TEST_F(IntroScript, EveryValidPictureNumberShowsItsPicture)
         BITMAP *picture;
     };
     const Valid valid[] = {
-        {"\\r0", RobotFrames[0]}, {"\\r6", RobotFrames[60]}, {"\\r", RobotFrames[0]},
-        {"\\l0", LaserFrames[0]}, {"\\l6", LaserFrames[6]},  {"\\i1", ImageTable[1]},
-        {"\\i13", ImageTable[13]}, {"\\i0x0d", ImageTable[13]},
+        {"\\r0", RobotFrames[0]}, {"\\r6", RobotFrames[60]}, {"\\r", RobotFrames[0]},   {"\\l0", LaserFrames[0]},
+        {"\\l6", LaserFrames[6]}, {"\\i1", ImageTable[1]},   {"\\i13", ImageTable[13]}, {"\\i0x0d", ImageTable[13]},
     };
     for (const Valid &v : valid) {
         SCOPED_TRACE(v.line);

@@ -44,8 +44,8 @@ bool start_library()
     return BackBuffer != nullptr;
 }
 
-std::vector<int> Chosen;          // indexes, in the order the actions ran
-bool ActionSawSurface = true;     // every action ran with `screen` at the surface
+std::vector<int> Chosen;       // indexes, in the order the actions ran
+bool ActionSawSurface = true;  // every action ran with `screen` at the surface
 MenuList *Current = nullptr;
 
 void choose(MenuList *list, int index)
@@ -137,9 +137,19 @@ TEST_F(MenuListEngine, EachWayOfChoosingRunsTheActionOnce)
     const Case cases[] = {
         {"Enter on the focused item", [] { key(KEY_ENTER, '\r'); }, {0}},
         {"Space on the focused item", [] { key(KEY_SPACE, ' '); }, {0}},
-        {"Down moves the focus, then Enter", [] { key(KEY_DOWN, 0); key(KEY_ENTER, '\r'); }, {1}},
+        {"Down moves the focus, then Enter",
+         [] {
+             key(KEY_DOWN, 0);
+             key(KEY_ENTER, '\r');
+         },
+         {1}},
         {"Down, Down, Up, then Space",
-         [] { key(KEY_DOWN, 0); key(KEY_DOWN, 0); key(KEY_UP, 0); key(KEY_SPACE, ' '); },
+         [] {
+             key(KEY_DOWN, 0);
+             key(KEY_DOWN, 0);
+             key(KEY_UP, 0);
+             key(KEY_SPACE, ' ');
+         },
          {1}},
         {"a shortcut character", [] { key(KEY_Q, 'q'); }, {3}},
         {"a shortcut in the other case", [] { key(KEY_Q, 'Q'); }, {3}},

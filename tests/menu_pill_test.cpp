@@ -24,7 +24,7 @@ TEST(MenuListLayout, ItemsAreCentredOneUnderTheOther)
     const Case cases[] = {
         {{40, 40, 40, 40, 40}, {20, 60, 100, 140, 180}},
         {{40}, {100}},
-        {{40, 41, 40, 40}, {39, 79, 120, 160}},          // (240 - 161) / 2 drops the half
+        {{40, 41, 40, 40}, {39, 79, 120, 160}},                             // (240 - 161) / 2 drops the half
         {{40, 40, 40, 40, 40, 40, 41}, {-20, 20, 60, 100, 140, 180, 220}},  // -20.5 truncates to -20
         {{}, {}},
     };
@@ -191,7 +191,7 @@ TEST_F(PillDrawing, ColoursAndAlphaByState)
     struct State {
         const char *name;
         int flags;
-        int pill;     // grey level
+        int pill;  // grey level
         int text_r, text_g, text_b;
         int alpha;
     };
@@ -225,8 +225,8 @@ TEST_F(PillDrawing, ColoursAndAlphaByState)
         EXPECT_EQ(at(226, 34), pill);
 
         // The label (x 104..215, y 20..47): pill or text, and some of each.
-        const int text_colour = makecol(blend(s.text_r, pr, s.alpha), blend(s.text_g, pg, s.alpha),
-                                        blend(s.text_b, pb, s.alpha));
+        const int text_colour =
+            makecol(blend(s.text_r, pr, s.alpha), blend(s.text_g, pg, s.alpha), blend(s.text_b, pb, s.alpha));
         int text_pixels = 0;
         int others = 0;
         for (int y = 20; y < 48; ++y)
@@ -324,8 +324,8 @@ TEST_F(PillDrawing, ActionsRunOnKeyAndReleaseOnly)
         int result;
     };
     const Case cases[] = {
-        {MSG_KEY, 1, D_REDRAW},  {MSG_LRELEASE, 1, D_REDRAW}, {MSG_WANTFOCUS, 0, D_WANTFOCUS},
-        {MSG_GOTFOCUS, 0, D_O_K}, {MSG_LPRESS, 0, D_O_K},     {MSG_IDLE, 0, D_O_K},
+        {MSG_KEY, 1, D_REDRAW},   {MSG_LRELEASE, 1, D_REDRAW}, {MSG_WANTFOCUS, 0, D_WANTFOCUS},
+        {MSG_GOTFOCUS, 0, D_O_K}, {MSG_LPRESS, 0, D_O_K},      {MSG_IDLE, 0, D_O_K},
     };
     for (const Case &c : cases) {
         Calls = 0;

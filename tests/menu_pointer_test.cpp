@@ -30,8 +30,14 @@ MenuList *five_items()
 }
 
 // The middle of item `i` on a display with mapping `m`.
-int middle_x(const PictureMapping &m) { return m.x + 160 * m.scale; }
-int middle_y(const PictureMapping &m, int i) { return m.y + (40 + 40 * i) * m.scale; }
+int middle_x(const PictureMapping &m)
+{
+    return m.x + 160 * m.scale;
+}
+int middle_y(const PictureMapping &m, int i)
+{
+    return m.y + (40 + 40 * i) * m.scale;
+}
 
 TEST(MenuPointer, TheMiddleOfEachPillIsThatPillOnEveryDisplay)
 {
@@ -65,9 +71,9 @@ TEST(MenuPointer, NoItemOverTheBorder)
 
 // One reading of the real mouse per step, and what the engine must be shown.
 struct Step {
-    int x, y, buttons;   // the real mouse, display pixels
-    int item, shown_b;   // the item under the shown pointer (-1: none), the shown buttons
-    int presses = -1;    // left presses since the last step; -1: one when the left button went down
+    int x, y, buttons;  // the real mouse, display pixels
+    int item, shown_b;  // the item under the shown pointer (-1: none), the shown buttons
+    int presses = -1;   // left presses since the last step; -1: one when the left button went down
 };
 
 void play(const char *name, const std::vector<Step> &steps, bool hold_first = false)
@@ -90,8 +96,8 @@ void play(const char *name, const std::vector<Step> &steps, bool hold_first = fa
     }
 }
 
-constexpr int MUSIC_Y = 160;   // display y of the middle of item 1 at 2x
-constexpr int QUIT_Y = 400;    // item 4
+constexpr int MUSIC_Y = 160;  // display y of the middle of item 1 at 2x
+constexpr int QUIT_Y = 400;   // item 4
 
 TEST(MenuPointer, ButtonsAreShownAfterTheEngineKnowsTheItemUnderThePointer)
 {
@@ -115,9 +121,11 @@ TEST(MenuPointer, APressAndReleaseBetweenTwoStepsIsAWholeClick)
          {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 0, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 0, 1, 0}});
     play("with the move onto the item: the move, the press, the release",
          {{320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}});
-    play("held, then let go and clicked again within one step: up, down, up",
-         {{320, MUSIC_Y, 0, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1},
-          {320, MUSIC_Y, 0, 1, 0}});
+    play("held, then let go and clicked again within one step: up, down, up", {{320, MUSIC_Y, 0, 1, 0},
+                                                                               {320, MUSIC_Y, 1, 1, 1},
+                                                                               {320, MUSIC_Y, 0, 1, 0, 1},
+                                                                               {320, MUSIC_Y, 0, 1, 1},
+                                                                               {320, MUSIC_Y, 0, 1, 0}});
     play("a quick click during the hold after a display change ends the hold and counts",
          {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
          true);
@@ -130,13 +138,12 @@ TEST(MenuPointer, AfterADisplayChangeThePointerIsHeldUntilThePlayerActs)
     std::vector<Step> settle_then_move = {{320, QUIT_Y, 0, -1, 0}};  // the warp: still above the items
     for (int i = 1; i < POINTER_SETTLE_STEPS; ++i)
         settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});
-    settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});      // settled, not moved: still held
-    settle_then_move.push_back({322, QUIT_Y, 0, 4, 0});       // the player moves: followed at once
+    settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});  // settled, not moved: still held
+    settle_then_move.push_back({322, QUIT_Y, 0, 4, 0});   // the player moves: followed at once
     play("the pointer jumps onto Quit with the new display, then the player moves it", settle_then_move, true);
 
     play("a press while held: the pointer is where it is drawn, the move shown first",
-         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
-         true);
+         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}}, true);
 
     const std::vector<Step> never_moved(3 * POINTER_SETTLE_STEPS, Step{320, MUSIC_Y, 0, -1, 0});
     play("a pointer never moved stays held", never_moved, true);

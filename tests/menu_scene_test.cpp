@@ -45,7 +45,10 @@ namespace {
 // full screen and above the first item in a window, so only the keys move the
 // focus; a case may put it elsewhere.
 MouseReading MouseAt = {5, 5, 0, 0};
-MouseReading test_mouse() { return MouseAt; }
+MouseReading test_mouse()
+{
+    return MouseAt;
+}
 
 constexpr int DISPLAY_W = 800;  // the private Xvfb's screen
 constexpr int DISPLAY_H = 600;
@@ -108,7 +111,10 @@ int sim_ticks()
     }
     return SimTicks;
 }
-void sim_wait(int) { ++SimTicks; }
+void sim_wait(int)
+{
+    ++SimTicks;
+}
 const LoopPlatform SimPlatform = {sim_ticks, sim_wait, present_frame};
 
 class MainMenuScene : public ::testing::Test {
@@ -256,7 +262,10 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
 
 // The controller's reading, as the test plays it.
 PadReading Stick = {0, 0, 0};
-PadReading stick_reading() { return Stick; }
+PadReading stick_reading()
+{
+    return Stick;
+}
 
 // The stick moves the focus like the arrow keys, repeating while held, and
 // the first button chooses like Enter.
@@ -405,10 +414,10 @@ void expect_mode(int screen_w, int screen_h, int fullscreen, int stretch)
 
 // Enter once more on the option that has the focus, which must still be
 // `item` after the display change.
-#define EXPECT_CHOSEN_AGAIN(item)                                        \
-    do {                                                                 \
-        EXPECT_EQ(focused_item(), (item)) << "the focus was lost";       \
-        press(KEY_ENTER, '\r');                                          \
+#define EXPECT_CHOSEN_AGAIN(item)                                                                                      \
+    do {                                                                                                               \
+        EXPECT_EQ(focused_item(), (item)) << "the focus was lost";                                                     \
+        press(KEY_ENTER, '\r');                                                                                        \
     } while (0)
 
 // In full screen the picture fills the screen at either Stretch: the screen

@@ -3,8 +3,8 @@
 // frame counter's alignment.
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "shell/loop.h"
 #include "support/headless.h"
 #include "world/world.h"
@@ -77,8 +77,7 @@ protected:
     BITMAP *saved_images[IMAGE_COUNT];
     BITMAP *saved_minimap = nullptr;
     int saved_fps = 0;
-    BITMAP *full = nullptr, *empty = nullptr, *congrats = nullptr, *gameover = nullptr,
-           *minimap = nullptr;
+    BITMAP *full = nullptr, *empty = nullptr, *congrats = nullptr, *gameover = nullptr, *minimap = nullptr;
     int background = 0;
 };
 
@@ -101,8 +100,7 @@ TEST_F(HudTest, EnergyBarJoinsTheFullAndEmptyImagesAtTheEnergy)
         draw_energy_bar();
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(pixel(x, 68 + y), x < c.split ? full_texel(x, y) : empty_texel(x, y))
-                    << x << "," << y;
+                ASSERT_EQ(pixel(x, 68 + y), x < c.split ? full_texel(x, y) : empty_texel(x, y)) << x << "," << y;
         for (int x = 0; x < 70; ++x) {
             EXPECT_EQ(pixel(x, 67), background);
             EXPECT_EQ(pixel(x, 84), background);
@@ -130,7 +128,7 @@ TEST_F(HudTest, MinimapFillsOnlyItsWindowAndDrawsBorderAndMarker)
 {
     const int land = makecol(120, 80, 0);
     const int black = makecol(0, 0, 0);
-    clear_to_color(minimap, land);  // nothing transparent: every covered pixel shows
+    clear_to_color(minimap, land);    // nothing transparent: every covered pixel shows
     Actors[PLAYER_SLOT].x = 4096.0f;  // the middle of the world, so the image fills the window
     Actors[PLAYER_SLOT].y = 2048.0f;
     draw_minimap();
@@ -171,8 +169,8 @@ TEST_F(HudTest, MinimapCentresOnThePlayersCellAndTurnsWithTheView)
     rectfill(minimap, 127, 122, 129, 124, here);  // around cell (128, 123)
     rectfill(minimap, 147, 122, 149, 124, east);  // around cell (148, 123)
 
-    const float angles[] = {0.0f, static_cast<float>(PI / 2), static_cast<float>(PI), 1.0f, -2.2f,
-                            1000.5f, -5000.25f, 98765.0f};
+    const float angles[] = {
+        0.0f, static_cast<float>(PI / 2), static_cast<float>(PI), 1.0f, -2.2f, 1000.5f, -5000.25f, 98765.0f};
     for (float angle : angles) {
         SCOPED_TRACE(angle);
         clear_to_color(BackBuffer, background);
@@ -218,7 +216,7 @@ TEST_F(HudTest, BannerShowsTheWinOverTheLossAndNothingWhilePlaying)
         const char *banner;  // "congrats", "gameover" or none
     };
     const Case cases[] = {
-        {0, 64, nullptr}, {0, 1, nullptr},       {0, 0, "gameover"}, {0, -9, "gameover"},
+        {0, 64, nullptr},    {0, 1, nullptr},    {0, 0, "gameover"},  {0, -9, "gameover"},
         {1, 64, "congrats"}, {1, 0, "congrats"}, {1, -3, "congrats"},
     };
     for (const Case &c : cases) {

@@ -7,8 +7,8 @@
 #include "actors/actors.h"
 #include "render/render.h"
 #include "render/render_internal.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "support/headless.h"
 
 #include <allegro.h>
@@ -151,12 +151,12 @@ TEST_F(SpritesTest, RotationIsTheViewAngleMinusTheHeadingAfterAnyNumberOfTurns)
     };
     const Case cases[] = {
         {0.0f, 0.0f},
-        {0.0f, static_cast<float>(PI / 2)},   // turned left in the world: nose to the left
-        {static_cast<float>(PI / 2), 0.0f},   // view turned: nose to the right
+        {0.0f, static_cast<float>(PI / 2)},  // turned left in the world: nose to the left
+        {static_cast<float>(PI / 2), 0.0f},  // view turned: nose to the right
         {1.0f, -2.0f},
         {-2.5f, 0.7f},
-        {700.25f, 700.25f},                   // the player after many turns: upright
-        {1000.0f, 0.3f},                      // beyond the library's range unless reduced
+        {700.25f, 700.25f},  // the player after many turns: upright
+        {1000.0f, 0.3f},     // beyond the library's range unless reduced
         {-950.0f, 2.0f},
         {123456.0f, -3.0f},
     };
@@ -257,15 +257,14 @@ TEST_F(SpritesTest, ImagesComeFromTheLevelRowFrameAndImpact)
         {6, 9, 0, body_colour(6, 9), laser_colour(6)},
         {2, 4, 15, body_colour(2, 4), makecol(255, 128, 0)},  // an impact shows the splash
         {2, 4, 1, body_colour(2, 4), makecol(255, 128, 0)},
-        {-2, 1, 0, body_colour(0, 1), laser_colour(0)},       // below the rows: the lowest
+        {-2, 1, 0, body_colour(0, 1), laser_colour(0)},  // below the rows: the lowest
         {-2147483647, 1, 0, body_colour(0, 1), laser_colour(0)},
-        {9, 2, 0, body_colour(6, 2), laser_colour(6)},        // above: the highest
-        {1, 12, 0, body_colour(1, 9), laser_colour(1)},       // no such frame: the last
+        {9, 2, 0, body_colour(6, 2), laser_colour(6)},   // above: the highest
+        {1, 12, 0, body_colour(1, 9), laser_colour(1)},  // no such frame: the last
         {1, -1, 0, body_colour(1, 0), laser_colour(1)},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.frame << " impact "
-                                        << c.impact);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.frame << " impact " << c.impact);
         clear_to_color(BackBuffer, background);
         wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f, c.level, c.frame);
         fire(9, 1200.0f, 1100.0f, 0.0f, c.level, c.impact);
@@ -302,15 +301,15 @@ TEST_F(SpritesTest, RobotsCoverShotsAndLaterEntriesCoverEarlierOnes)
 TEST_F(SpritesTest, FreeSlotsSleepersDeadAndStrayEntriesDrawNothing)
 {
     wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f);
-    Actors[PLAYER_SLOT].alive = 0;          // listed but destroyed
+    Actors[PLAYER_SLOT].alive = 0;  // listed but destroyed
     Actors[20] = Actors[PLAYER_SLOT];
     Actors[20].alive = 1;
-    Actors[20].awake = 1;                   // alive and awake but not listed
-    AwakeList[2] = 5000;                    // no such slot
+    Actors[20].awake = 1;  // alive and awake but not listed
+    AwakeList[2] = 5000;   // no such slot
     AwakeList[3] = -4;
     fire(4, 1150.0f, 1100.0f, 0.0f);
-    Shots[4].state = 0;                     // a spent shot keeps its fields
-    fire(5, 1.0e30f, -1.0e30f, 0.0f);       // nowhere near the view
+    Shots[4].state = 0;                // a spent shot keeps its fields
+    fire(5, 1.0e30f, -1.0e30f, 0.0f);  // nowhere near the view
     fire(6, NAN, 1100.0f, NAN);
     draw_sprites();
     for (int y = 0; y < BackBuffer->h; ++y)
@@ -391,8 +390,8 @@ protected:
 // quadrant and of many turns: the frame is the plain one, pixel for pixel.
 TEST_F(SpriteExtentTest, FramesEqualPlainDrawingOfEverySpriteAtAnyAngle)
 {
-    const float angles[] = {0.0f, 0.3f, 0.7853982f, 1.5707964f, 2.0f, 3.1415927f, -2.2f, 4.9f,
-                            700.25f, 1000.3f, -5000.7f};
+    const float angles[] = {0.0f,  0.3f, 0.7853982f, 1.5707964f, 2.0f,    3.1415927f,
+                            -2.2f, 4.9f, 700.25f,    1000.3f,    -5000.7f};
     BITMAP *plain = create_bitmap(BackBuffer->w, BackBuffer->h);
     for (float angle : angles) {
         SCOPED_TRACE(testing::Message() << "angle " << angle);
@@ -453,7 +452,7 @@ TEST(RotationToFixed, EqualsTheOneTurnValueModuloAFullTurn)
         {-PI / 2, -(64LL << 16)},
         {PI, 128LL << 16},
         {1.0, 2670177},
-        {1.0 + 2 * PI * 150, 2670177},   // past the point where the plain conversion saturates
+        {1.0 + 2 * PI * 150, 2670177},  // past the point where the plain conversion saturates
         {1.0 - 2 * PI * 1000, 2670177},
         {-2.0 + 2 * PI * 50000, -2 * 2670177},
     };

@@ -7,8 +7,8 @@
 // exactly which texel of which texture was drawn there.
 #include "render/render.h"
 #include "render/render_internal.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "support/headless.h"
 #include "world/terrain_tiles.h"
 #include "world/world.h"
@@ -230,9 +230,17 @@ std::vector<std::pair<int, int>> reference_walk(const CameraRecord &cam)
 TEST_F(TerrainTest, WalkVisitsTheCellsOfThePlainFloatWalkInItsOrder)
 {
     const double h = PI / 2;
-    const float angles[] = {
-        static_cast<float>(h), static_cast<float>(2 * h), static_cast<float>(3 * h),
-        static_cast<float>(4 * h), static_cast<float>(-h), 0.0f, 0.3f, 2.0f, 4.4f, -2.9f, 640.25f};
+    const float angles[] = {static_cast<float>(h),
+                            static_cast<float>(2 * h),
+                            static_cast<float>(3 * h),
+                            static_cast<float>(4 * h),
+                            static_cast<float>(-h),
+                            0.0f,
+                            0.3f,
+                            2.0f,
+                            4.4f,
+                            -2.9f,
+                            640.25f};
     const float origins[][2] = {{-40.0f, -25.0f}, {1000.0f, 1000.0f}, {3936.0f, 3736.0f}, {17.5f, 4090.25f}};
     for (float angle : angles)
         for (const auto &o : origins) {
@@ -287,12 +295,37 @@ TEST_F(TerrainTest, TerrainCoversEveryPixelAtEveryAngle)
 {
     const double h = PI / 2;
     const double tiny = 1e-6;
-    const double angles[] = {
-        0, h, 2 * h, 3 * h, 4 * h, -h, -2 * h, 8 * h,        // exact quarter turns
-        tiny, -tiny, h - tiny, h + tiny, 2 * h - tiny,       // either side of the
-        2 * h + tiny, 3 * h - tiny, 3 * h + tiny, -h + tiny, // sign changes of ax, ay
-        0.1, 0.5, 0.7853981633974483, 1.0, 1.9, 2.5, 3.3, 4.0, 4.9, 5.9, -2.2,
-        123.456, 1000.3, -777.7};
+    const double angles[] = {0,
+                             h,
+                             2 * h,
+                             3 * h,
+                             4 * h,
+                             -h,
+                             -2 * h,
+                             8 * h,  // exact quarter turns
+                             tiny,
+                             -tiny,
+                             h - tiny,
+                             h + tiny,
+                             2 * h - tiny,  // either side of the
+                             2 * h + tiny,
+                             3 * h - tiny,
+                             3 * h + tiny,
+                             -h + tiny,  // sign changes of ax, ay
+                             0.1,
+                             0.5,
+                             0.7853981633974483,
+                             1.0,
+                             1.9,
+                             2.5,
+                             3.3,
+                             4.0,
+                             4.9,
+                             5.9,
+                             -2.2,
+                             123.456,
+                             1000.3,
+                             -777.7};
     const float origins[][2] = {{1000, 1000}, {4000.5f, 2048.25f}, {-37.3f, 15.9f}};
     for (const auto &o : origins)
         for (double angle : angles) {
@@ -312,8 +345,7 @@ TEST_F(TerrainTest, TerrainCoversEveryPixelAtEveryAngle)
         {17.2787616f, 3247.0f, 3924.0f},
     };
     for (const CameraRecord &cam : generic) {
-        SCOPED_TRACE(testing::Message() << "angle " << cam.angle << " origin " << cam.origin_x << ","
-                                        << cam.origin_y);
+        SCOPED_TRACE(testing::Message() << "angle " << cam.angle << " origin " << cam.origin_x << "," << cam.origin_y);
         clear_to_color(BackBuffer, sentinel);
         Camera = cam;
         draw_terrain();
@@ -575,12 +607,8 @@ TEST_F(TerrainTest, DrawCellQueuesTheItemAtItsTruncatedCentre)
 TEST_F(TerrainTest, AnUnusableCameraClearsTheFrameInsteadOfWalking)
 {
     const CameraRecord cameras[] = {
-        {NAN, 1000.0f, 1000.0f},
-        {INFINITY, 1000.0f, 1000.0f},
-        {0.5f, NAN, 1000.0f},
-        {0.5f, 1000.0f, -INFINITY},
-        {0.5f, 3.0e9f, 1000.0f},
-        {0.5f, 1000.0f, -1.0e30f},
+        {NAN, 1000.0f, 1000.0f},    {INFINITY, 1000.0f, 1000.0f}, {0.5f, NAN, 1000.0f},
+        {0.5f, 1000.0f, -INFINITY}, {0.5f, 3.0e9f, 1000.0f},      {0.5f, 1000.0f, -1.0e30f},
     };
     for (const CameraRecord &cam : cameras) {
         SCOPED_TRACE(testing::Message() << cam.angle << " " << cam.origin_x << " " << cam.origin_y);

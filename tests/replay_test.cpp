@@ -28,9 +28,14 @@ TEST(KeyScriptTest, ReadsRangesOfHeldKeys)
         unsigned held;
     };
     const Case cases[] = {
-        {0, HELD_UP},         {7, HELD_UP | HELD_DOWN | HELD_RIGHT}, {100, HELD_UP | HELD_FIRE},
-        {300, HELD_UP | HELD_FIRE}, {301, HELD_LEFT | HELD_UP | HELD_FIRE}, {401, HELD_LEFT | HELD_UP},
-        {599, HELD_LEFT | HELD_UP}, {600, 0},
+        {0, HELD_UP},
+        {7, HELD_UP | HELD_DOWN | HELD_RIGHT},
+        {100, HELD_UP | HELD_FIRE},
+        {300, HELD_UP | HELD_FIRE},
+        {301, HELD_LEFT | HELD_UP | HELD_FIRE},
+        {401, HELD_LEFT | HELD_UP},
+        {599, HELD_LEFT | HELD_UP},
+        {600, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(script_keys_at(script, c.tick), c.held) << "tick " << c.tick;
@@ -43,8 +48,8 @@ TEST(KeyScriptTest, ReadsRangesOfHeldKeys)
 TEST(KeyScriptTest, RefusesMalformedScriptsWithAReason)
 {
     const char *bad[] = {
-        "0-300",  "0-300:", "0-300:JUMP", "300-0:UP", "-5-3:UP", "0-3:UP,",  "0-3:UP+",
-        "a-3:UP", "0:UP",   "0-3:UP;4-5:DOWN", "0-99999999999:UP", "0-3:up",
+        "0-300",   "0-300:", "0-300:JUMP", "300-0:UP",        "-5-3:UP",          "0-3:UP,",
+        "0-3:UP+", "a-3:UP", "0:UP",       "0-3:UP;4-5:DOWN", "0-99999999999:UP", "0-3:up",
     };
     static KeyScript script;
     for (const char *text : bad) {

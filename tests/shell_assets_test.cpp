@@ -1,8 +1,8 @@
 // The asset loader against small fixture data directories: the loading order
 // and where it stops, the text reader's line rules, damaged files and the sizes
 // each picture's use needs, and where the data directory comes from.
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "shell/file_checks.h"
 #include "shell/shell_internal.h"
 #include "support/data_bytes.h"
@@ -101,12 +101,9 @@ TEST_F(AssetLoading, MissingFileStopsTheLoadingThere)
         int images_loaded;  // entries 1..n of ImageTable
         bool music, samples, text;
     } cases[] = {
-        {"mars.mid", 0, false, false, false},
-        {"icon.bmp", 0, true, false, false},
-        {"soil.bmp", 2, true, false, false},
-        {"congrats.bmp", 12, true, false, false},
-        {"step.wav", 13, true, false, false},
-        {"intro.txt", 13, true, true, false},
+        {"mars.mid", 0, false, false, false}, {"icon.bmp", 0, true, false, false},
+        {"soil.bmp", 2, true, false, false},  {"congrats.bmp", 12, true, false, false},
+        {"step.wav", 13, true, false, false}, {"intro.txt", 13, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.missing);
@@ -140,23 +137,28 @@ TEST_F(AssetLoading, TextReaderLineRules)
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {
-        {"line feeds end lines; a final one leaves an empty last line",
-         "a\nb\nc\n", {"a", "b", "c", ""}},
+        {"line feeds end lines; a final one leaves an empty last line", "a\nb\nc\n", {"a", "b", "c", ""}},
         {"no final line feed", "a\nb", {"a", "b"}},
         {"empty file is one empty line", "", {""}},
         {"carriage returns vanish", "one\r\ntwo\r\n", {"one", "two", ""}},
-        {"control bytes vanish", std::string("t\ta\x01" "b\x1f", 6), {"tab"}},
-        {"UTF-8 characters are kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+        {"control bytes vanish",
+         std::string("t\ta\x01"
+                     "b\x1f",
+                     6),
+         {"tab"}},
+        {"UTF-8 characters are kept",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
          {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"}},
         {"a Latin-1 byte is no UTF-8", "caf\xe9\n", {"caf?", ""}},
         {"a lead byte the library would run away with", "\xff\x99\x99\x99\x99\x99\x99\x99\x99", {"?????????"}},
-        {"overlong, surrogate and beyond U+10FFFF", "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80",
+        {"overlong, surrogate and beyond U+10FFFF",
+         "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80",
          {"????????????"}},
-        {"a character cut at the line's limit", std::string(253, 'x') + "\xc3\xa9",
-         {std::string(253, 'x') + "?"}},
+        {"a character cut at the line's limit", std::string(253, 'x') + "\xc3\xa9", {std::string(253, 'x') + "?"}},
         {"long lines are cut at 254 bytes", long_line, {std::string(254, 'x')}},
         {"a 254-byte line is whole, the next starts fresh",
-         std::string(254, 'y') + "\nz", {std::string(254, 'y'), "z"}},
+         std::string(254, 'y') + "\nz",
+         {std::string(254, 'y'), "z"}},
         {"empty lines in between", "a\n\n\nb", {"a", "", "", "b"}},
         {"a zero byte is a control byte", std::string("a\0b", 3), {"ab"}},
     };
@@ -191,26 +193,13 @@ void put_damage(const std::string &path, const DamagedFile &c)
 {
     std::remove(path.c_str());
     switch (c.damage) {
-    case MISSING:
-        break;
-    case REPLACE:
-        ASSERT_TRUE(write_file(path, c.bytes));
-        break;
-    case TRUNCATE_HALF:
-        ASSERT_TRUE(write_file(path, c.bytes.substr(0, c.bytes.size() / 2)));
-        break;
-    case DIRECTORY:
-        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-        break;
-    case FIFO:
-        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-        break;
-    case SYMLINK_LOOP:
-        ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0);
-        break;
-    case DEVICE:
-        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
-        break;
+    case MISSING: break;
+    case REPLACE: ASSERT_TRUE(write_file(path, c.bytes)); break;
+    case TRUNCATE_HALF: ASSERT_TRUE(write_file(path, c.bytes.substr(0, c.bytes.size() / 2))); break;
+    case DIRECTORY: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    case FIFO: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case SYMLINK_LOOP: ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); break;
+    case DEVICE: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
     }
 }
 
@@ -249,7 +238,11 @@ TEST_F(AssetLoading, DamagedFilesAreFailedLoadsNamedOnStderr)
 
     std::string zero_division = midi_tune();
     set_be(zero_division, 12, 0, 2);
-    std::string long_meta = midi_file(0, 1, 96, midi_track(std::string("\x00\xff\x01\x7f" "abc", 7) + MIDI_END));
+    std::string long_meta = midi_file(0, 1, 96,
+                                      midi_track(std::string("\x00\xff\x01\x7f"
+                                                             "abc",
+                                                             7) +
+                                                 MIDI_END));
     std::string empty_track = midi_file(0, 1, 96, midi_track(""));
 
     WavLayout silent_rate;
@@ -315,8 +308,8 @@ TEST_F(AssetLoading, ImagesOfEverySizeTheirUseAllowsLoad)
         int w, h;
     } cases[] = {
         {"robo.bmp", 960, 672},  // sheets may be larger than their frames
-        {"laser.bmp", 128, 32},  {"icon.bmp", 1, 1},        {"icon.bmp", 320, 240},
-        {"gameover.bmp", 1, 1},  {"congrats.bmp", 320, 240},
+        {"laser.bmp", 128, 32}, {"icon.bmp", 1, 1},         {"icon.bmp", 320, 240},
+        {"gameover.bmp", 1, 1}, {"congrats.bmp", 320, 240},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -74,18 +74,21 @@ TEST(BmpCheck, WhatItAcceptsTheLibraryReadsWhole)
         {"24-bit", bmp(24)},
         {"32-bit", bmp(32)},
         {"16-bit, 5 bits a channel", bmp(16)},
-        {"16-bit fields 5-6-5", bmp(16, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0xf800, s.masks[1] = 0x07e0, s.masks[2] = 0x001f;
-         })},
-        {"16-bit fields 5-5-5", bmp(16, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0x7c00, s.masks[1] = 0x03e0, s.masks[2] = 0x001f;
-         })},
-        {"32-bit fields", bmp(32, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
-         })},
+        {"16-bit fields 5-6-5", bmp(16,
+                                    [](BmpLayout &s) {
+                                        s.compression = 3;
+                                        s.masks[0] = 0xf800, s.masks[1] = 0x07e0, s.masks[2] = 0x001f;
+                                    })},
+        {"16-bit fields 5-5-5", bmp(16,
+                                    [](BmpLayout &s) {
+                                        s.compression = 3;
+                                        s.masks[0] = 0x7c00, s.masks[1] = 0x03e0, s.masks[2] = 0x001f;
+                                    })},
+        {"32-bit fields", bmp(32,
+                              [](BmpLayout &s) {
+                                  s.compression = 3;
+                                  s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
+                              })},
         {"8-bit, full palette", bmp(8)},
         {"8-bit, the 8 colours it uses", bmp(8, [](BmpLayout &s) { s.palette_entries = 8, s.colours_used = 8; })},
         {"8-bit, saying it uses 8 colours of its full palette", bmp(8, [](BmpLayout &s) { s.colours_used = 8; })},
@@ -150,9 +153,8 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
         // Palettes that are not all there, or pixels that point past them.
         {"8-bit without a palette", bmp_bytes(bmp(8, [](BmpLayout &s) { s.palette_entries = 0; }))},
         {"8-bit palette cut", bmp_bytes(bmp(8, [](BmpLayout &s) { s.palette_entries = 100; }))},
-        {"8-bit palette shorter than its count", bmp_bytes(bmp(8, [](BmpLayout &s) {
-             s.palette_entries = 7, s.colours_used = 8;
-         }))},
+        {"8-bit palette shorter than its count",
+         bmp_bytes(bmp(8, [](BmpLayout &s) { s.palette_entries = 7, s.colours_used = 8; }))},
         {"4-bit palette cut", bmp_bytes(bmp(4, [](BmpLayout &s) { s.palette_entries = 8; }))},
         {"1-bit with one colour", bmp_bytes(bmp(1, [](BmpLayout &s) { s.palette_entries = 1; }))},
         {"OS/2 palette cut", bmp_bytes(bmp(8, [](BmpLayout &s) { s.info_size = 12, s.palette_entries = 6; }))},
@@ -174,22 +176,27 @@ TEST(BmpCheck, RefusesWhatTheLibraryCannotReadSafely)
         {"pixels said to start beyond the file", patched(10, 100000, 4)},
         {"rows beyond the file", patched(10, static_cast<std::uint32_t>(plain.size() - 8), 4)},
         {"last row cut", plain.substr(0, plain.size() - 1)},
-        {"24-bit with bit fields", bmp_bytes(bmp(24, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
-         }))},
-        {"16-bit with 8-bit masks", bmp_bytes(bmp(16, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
-         }))},
-        {"masks the loader does not know", bmp_bytes(bmp(16, [](BmpLayout &s) {
-             s.compression = 3;
-             s.masks[0] = 0x1f, s.masks[1] = 0x3e0, s.masks[2] = 0x7c00;
-         }))},
-        {"bit fields with a wrong offset", bmp_bytes(bmp(32, [](BmpLayout &s) {
-             s.compression = 3, s.offset = 54;
-             s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
-         }))},
+        {"24-bit with bit fields", bmp_bytes(bmp(24,
+                                                 [](BmpLayout &s) {
+                                                     s.compression = 3;
+                                                     s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
+                                                 }))},
+        {"16-bit with 8-bit masks", bmp_bytes(bmp(16,
+                                                  [](BmpLayout &s) {
+                                                      s.compression = 3;
+                                                      s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
+                                                  }))},
+        {"masks the loader does not know", bmp_bytes(bmp(16,
+                                                         [](BmpLayout &s) {
+                                                             s.compression = 3;
+                                                             s.masks[0] = 0x1f, s.masks[1] = 0x3e0, s.masks[2] = 0x7c00;
+                                                         }))},
+        {"bit fields with a wrong offset", bmp_bytes(bmp(32,
+                                                         [](BmpLayout &s) {
+                                                             s.compression = 3, s.offset = 54;
+                                                             s.masks[0] = 0xff0000, s.masks[1] = 0xff00,
+                                                             s.masks[2] = 0xff;
+                                                         }))},
         {"not BM", "PK" + plain.substr(2)},
     };
     for (const Case &c : cases)
@@ -200,9 +207,9 @@ TEST(BmpCheck, RefusesEveryCutOfAValidFile)
 {
     expect_every_prefix_refused(bmp_check, bmp_bytes(bmp(8)));
     expect_every_prefix_refused(bmp_check, bmp_bytes(bmp(32, [](BmpLayout &s) {
-        s.compression = 3;
-        s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
-    })));
+                                    s.compression = 3;
+                                    s.masks[0] = 0xff0000, s.masks[1] = 0xff00, s.masks[2] = 0xff;
+                                })));
 }
 
 // ---------------------------------------------------------------------------
@@ -224,9 +231,11 @@ TEST(MidiCheck, AcceptsWhatThePlayerWalksSafely)
         std::string bytes;
     } cases[] = {
         {"one note", midi_tune()},
-        {"two tracks played together", midi_file(1, 2, 480, midi_track(std::string("\x00\xff\x51\x03\x07\xa1\x20", 7) + MIDI_END) +
-                                                                midi_track(NOTE + MIDI_END))},
-        {"running status", one_track(std::string("\x00\x90\x3c\x40\x10\x3e\x40\x60\x3c\x00\x00\x3e\x00", 13) + MIDI_END)},
+        {"two tracks played together", midi_file(1, 2, 480,
+                                                 midi_track(std::string("\x00\xff\x51\x03\x07\xa1\x20", 7) + MIDI_END) +
+                                                     midi_track(NOTE + MIDI_END))},
+        {"running status",
+         one_track(std::string("\x00\x90\x3c\x40\x10\x3e\x40\x60\x3c\x00\x00\x3e\x00", 13) + MIDI_END)},
         {"running status kept across a meta event",
          one_track(std::string("\x00\x90\x3c\x40\x00\xff\x01\x02hi\x60\x3c\x00", 13) + MIDI_END)},
         {"program change and system exclusive",
@@ -269,7 +278,10 @@ TEST(MidiCheck, RefusesWhatWouldCrashOrHangThePlayer)
         {"not MTrk", tune.substr(0, 14) + "XTrk" + tune.substr(18)},
         {"track of length 0", one_track("")},
         {"track longer than the file", header(18, 1000, 4)},
-        {"meta event past its track", one_track(std::string("\x00\xff\x01\x7f" "abc", 7) + MIDI_END)},
+        {"meta event past its track", one_track(std::string("\x00\xff\x01\x7f"
+                                                            "abc",
+                                                            7) +
+                                                MIDI_END)},
         {"system exclusive past its track", one_track(NOTE + std::string("\x00\xf0\x40\x01", 4) + MIDI_END)},
         {"no end of track", one_track(NOTE)},
         {"bytes after the end of track", one_track(NOTE + MIDI_END + std::string("\x00\xc0", 2))},
@@ -290,7 +302,8 @@ TEST(MidiCheck, RefusesWhatWouldCrashOrHangThePlayer)
 
 TEST(MidiCheck, RefusesEveryCutOfAValidFile)
 {
-    expect_every_prefix_refused(midi_check, midi_file(1, 2, 96, midi_track(NOTE + MIDI_END) + midi_track(NOTE + MIDI_END)));
+    expect_every_prefix_refused(midi_check,
+                                midi_file(1, 2, 96, midi_track(NOTE + MIDI_END) + midi_track(NOTE + MIDI_END)));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,8 +326,9 @@ TEST(WavCheck, AcceptsWhatTheLibraryLoadsAsItSays)
     } cases[] = {
         {"8-bit mono", mono8, wav_bytes(mono8)},
         {"16-bit stereo", stereo16, wav_bytes(stereo16)},
-        {"other chunks before and after",
-         mono8, wav_file(wav_chunk("LIST", "abcd") + wav_format_chunk(mono8) + wav_data_chunk(mono8) + wav_chunk("cue ", "x"))},
+        {"other chunks before and after", mono8,
+         wav_file(wav_chunk("LIST", "abcd") + wav_format_chunk(mono8) + wav_data_chunk(mono8) +
+                  wav_chunk("cue ", "x"))},
         {"odd data with its pad byte", odd, wav_bytes(odd) + std::string(1, '\0')},
     };
     const std::string dir = make_scratch_dir("wavcheck");
@@ -344,7 +358,8 @@ TEST(WavCheck, RefusesWhatTheLibraryWouldTrustWrongly)
     set_le(long_data, 40, 100000, 4);
     std::string long_chunk = wav_file(wav_chunk("LIST", "abcd") + wav_format_chunk(plain) + wav_data_chunk(plain));
     set_le(long_chunk, 16, 0x7ffffff0, 4);
-    std::string short_format = wav_file(wav_chunk("fmt ", wav_format_chunk(plain).substr(8, 12)) + wav_data_chunk(plain));
+    std::string short_format =
+        wav_file(wav_chunk("fmt ", wav_format_chunk(plain).substr(8, 12)) + wav_data_chunk(plain));
     struct Case {
         const char *name;
         std::string bytes;
@@ -363,10 +378,11 @@ TEST(WavCheck, RefusesWhatTheLibraryWouldTrustWrongly)
         {"byte rate that disagrees", with([](WavLayout &s) { s.bytes_per_second = 1; })},
         {"data beyond the file", long_data},
         {"data of half a frame", wav_file(wav_format_chunk([] {
-             WavLayout s;
-             s.bits = 16;
-             return s;
-         }()) + wav_chunk("data", "abc"))},
+                                              WavLayout s;
+                                              s.bits = 16;
+                                              return s;
+                                          }()) +
+                                          wav_chunk("data", "abc"))},
         {"empty data", wav_file(wav_format_chunk(plain) + wav_chunk("data", ""))},
         {"no format chunk", wav_file(wav_data_chunk(plain))},
         {"format after the data", wav_file(wav_data_chunk(plain) + wav_format_chunk(plain))},

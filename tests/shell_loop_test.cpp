@@ -14,9 +14,15 @@ namespace {
 
 // Simulated time in milliseconds; a tick is due every 1000/60 ms.
 long SimMs = 0;
-int sim_ticks() { return static_cast<int>(SimMs * TICKS_PER_SECOND / 1000); }
+int sim_ticks()
+{
+    return static_cast<int>(SimMs * TICKS_PER_SECOND / 1000);
+}
 // The first millisecond at which `tick` is due.
-long ms_of_tick(int tick) { return (static_cast<long>(tick) * 1000 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND; }
+long ms_of_tick(int tick)
+{
+    return (static_cast<long>(tick) * 1000 + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND;
+}
 
 // How the platform's wait behaves: it may wake exactly on the tick, a little
 // late (a busy machine), early (a stray wake-up), or only look once a
@@ -25,8 +31,8 @@ enum class Waking { ON_THE_TICK, LATE, EARLY, EVERY_MILLISECOND };
 Waking WaitStyle = Waking::ON_THE_TICK;
 constexpr long LATE_MS = 7;
 int Waits = 0;
-int StopAtWait = -1;   // the process is stopped during this wait...
-long StopMs = 0;       // ...for this long
+int StopAtWait = -1;  // the process is stopped during this wait...
+long StopMs = 0;      // ...for this long
 void sim_wait(int tick)
 {
     ++Waits;
@@ -41,7 +47,10 @@ void sim_wait(int tick)
         SimMs += StopMs;
 }
 int Presents = 0;
-void sim_present() { ++Presents; }
+void sim_present()
+{
+    ++Presents;
+}
 const LoopPlatform SimPlatform = {sim_ticks, sim_wait, sim_present};
 
 struct Event {
@@ -55,16 +64,26 @@ std::vector<Event> Log;
 long UpdateCostMs = 0;
 long DrawCostMs = 0;
 int InitResult = 0;
-int QuitAfterUpdates = -1;     // scene A sets QuitRequested after this many updates
-int SwitchAtUpdate = -1;       // scene A switches to B in this update
-long StallMsAtUpdate = 0;      // one update that takes this long...
-int StallUpdate = -1;          // ...namely this one
+int QuitAfterUpdates = -1;  // scene A sets QuitRequested after this many updates
+int SwitchAtUpdate = -1;    // scene A switches to B in this update
+long StallMsAtUpdate = 0;   // one update that takes this long...
+int StallUpdate = -1;       // ...namely this one
 int UpdatesA = 0;
 
-void log_event(char what, char scene) { Log.push_back({what, scene, sim_ticks()}); }
+void log_event(char what, char scene)
+{
+    Log.push_back({what, scene, sim_ticks()});
+}
 
-int a_init() { log_event('I', 'A'); return InitResult; }
-void a_leave() { log_event('L', 'A'); }
+int a_init()
+{
+    log_event('I', 'A');
+    return InitResult;
+}
+void a_leave()
+{
+    log_event('L', 'A');
+}
 void a_update()
 {
     log_event('U', 'A');
@@ -77,11 +96,22 @@ void a_update()
     if (UpdatesA == QuitAfterUpdates)
         QuitRequested = 1;
 }
-void a_draw() { log_event('D', 'A'); SimMs += DrawCostMs; }
+void a_draw()
+{
+    log_event('D', 'A');
+    SimMs += DrawCostMs;
+}
 
 int UpdatesB = 0;
-int b_init() { log_event('I', 'B'); return 0; }
-void b_leave() { log_event('L', 'B'); }
+int b_init()
+{
+    log_event('I', 'B');
+    return 0;
+}
+void b_leave()
+{
+    log_event('L', 'B');
+}
 void b_update()
 {
     log_event('U', 'B');
@@ -90,7 +120,11 @@ void b_update()
     if (UpdatesB == QuitAfterUpdates)
         QuitRequested = 1;
 }
-void b_draw() { log_event('D', 'B'); SimMs += DrawCostMs; }
+void b_draw()
+{
+    log_event('D', 'B');
+    SimMs += DrawCostMs;
+}
 
 const Scene SceneA = {a_init, a_leave, a_update, a_draw};
 const Scene SceneB = {b_init, b_leave, b_update, b_draw};
@@ -212,7 +246,7 @@ TEST_F(SceneLoop, FailedInitShowsTheMessageAndDrawsNothing)
 
 TEST_F(SceneLoop, QuitFinishesThePassWithItsDrawAndLeavesOnce)
 {
-    DrawCostMs = 50;  // passes of three updates
+    DrawCostMs = 50;       // passes of three updates
     QuitAfterUpdates = 5;  // asked in the middle of a pass
     run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     // I, UD, UUUD: the pass that asked to quit still ran its third update and its draw.
@@ -223,7 +257,7 @@ TEST_F(SceneLoop, QuitFinishesThePassWithItsDrawAndLeavesOnce)
 TEST_F(SceneLoop, SwitchMidPassSendsTheRestOfThePassToTheNewScene)
 {
     DrawCostMs = 50;
-    SwitchAtUpdate = 3;  // second update of the second pass
+    SwitchAtUpdate = 3;    // second update of the second pass
     QuitAfterUpdates = 4;  // counted on B
     run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
     std::string s;

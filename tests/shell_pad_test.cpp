@@ -80,7 +80,9 @@ TEST(PadTest, AStickOffCentreFromTheStartHoldsNothingUntilCentred)
         {"inside the dead zone counts as centred", {tilted_more, near_rest, tilted_more}, {0, 0, PAD_RIGHT | PAD_UP}},
         {"a button while tilted still presses", {{90, 0, 1}, {90, 0, 1}}, {PAD_BUTTON1, PAD_BUTTON1}},
         {"centred from the start pushes at once", {rest, tilted}, {0, PAD_RIGHT}},
-        {"centred once stays trusted", {rest, tilted, tilted_more, tilted}, {0, PAD_RIGHT, PAD_RIGHT | PAD_UP, PAD_RIGHT}},
+        {"centred once stays trusted",
+         {rest, tilted, tilted_more, tilted},
+         {0, PAD_RIGHT, PAD_RIGHT | PAD_UP, PAD_RIGHT}},
     };
     for (const Case &c : cases) {
         PadState pad = {};
@@ -116,9 +118,9 @@ TEST(PadTest, AButtonHeldBackCountsAgainOnceLetGo)
         unsigned held, pressed;
     };
     const Step steps[] = {
-        {{0, -127, 1}, PAD_UP, 0},                         // still down: no shot
+        {{0, -127, 1}, PAD_UP, 0},                          // still down: no shot
         {{0, -127, 3}, PAD_UP | PAD_BUTTON2, PAD_BUTTON2},  // another button is free
-        {{0, -127, 2}, PAD_UP | PAD_BUTTON2, 0},           // let go
+        {{0, -127, 2}, PAD_UP | PAD_BUTTON2, 0},            // let go
         {{0, -127, 3}, PAD_UP | PAD_BUTTON1 | PAD_BUTTON2, PAD_BUTTON1},
     };
     for (const Step &s : steps) {
@@ -171,8 +173,12 @@ TEST(PadTest, TheControllerHoldsTheGamesKeys)
         unsigned keys;
     };
     const Case cases[] = {
-        {PAD_LEFT, HELD_LEFT},     {PAD_RIGHT, HELD_RIGHT}, {PAD_UP, HELD_UP},
-        {PAD_DOWN, HELD_DOWN},     {PAD_BUTTON1, HELD_FIRE}, {PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON, 0},
+        {PAD_LEFT, HELD_LEFT},
+        {PAD_RIGHT, HELD_RIGHT},
+        {PAD_UP, HELD_UP},
+        {PAD_DOWN, HELD_DOWN},
+        {PAD_BUTTON1, HELD_FIRE},
+        {PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON, 0},
         {PAD_UP | PAD_LEFT | PAD_BUTTON1, HELD_UP | HELD_LEFT | HELD_FIRE},
     };
     for (const Case &c : cases)
@@ -181,7 +187,10 @@ TEST(PadTest, TheControllerHoldsTheGamesKeys)
 
 // The controller reading the test plays.
 PadReading Scripted = {0, 0, 0};
-PadReading scripted_reading() { return Scripted; }
+PadReading scripted_reading()
+{
+    return Scripted;
+}
 
 PadReading reading_for(unsigned keys)
 {

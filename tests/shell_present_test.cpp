@@ -20,21 +20,18 @@ TEST(PictureMapping, LargestWholeScaleThatFitsCentred)
         PictureMapping want;
     };
     const Case cases[] = {
-        {320, 240, {1, 0, 0}},        // the window
-        {640, 480, {2, 0, 0}},        // the Stretch 2x window
-        {800, 600, {2, 80, 60}},
-        {1024, 768, {3, 32, 24}},
-        {1280, 1024, {4, 0, 32}},
-        {1366, 768, {3, 203, 24}},    // the odd pixel goes to the right
-        {1920, 1080, {4, 320, 60}},   // 1280x960
-        {2560, 1440, {6, 320, 0}},    // 1920x1440
-        {3840, 2160, {9, 480, 0}},    // 2880x2160
-        {7680, 4320, {18, 960, 0}},
-        {20000, 15000, {MAX_PICTURE_SCALE, 4880, 3660}},
-        {639, 479, {1, 159, 119}},    // one pixel short of 2x
-        {321, 1000, {1, 0, 380}},     // tall and narrow: the width decides
-        {319, 240, {1, 0, 0}},        // too small even for 1:1: top-left, cut off
-        {0, 0, {1, 0, 0}},            // no display
+        {320, 240, {1, 0, 0}},  // the window
+        {640, 480, {2, 0, 0}},  // the Stretch 2x window
+        {800, 600, {2, 80, 60}},    {1024, 768, {3, 32, 24}},
+        {1280, 1024, {4, 0, 32}},   {1366, 768, {3, 203, 24}},  // the odd pixel goes to the right
+        {1920, 1080, {4, 320, 60}},                             // 1280x960
+        {2560, 1440, {6, 320, 0}},                              // 1920x1440
+        {3840, 2160, {9, 480, 0}},                              // 2880x2160
+        {7680, 4320, {18, 960, 0}}, {20000, 15000, {MAX_PICTURE_SCALE, 4880, 3660}},
+        {639, 479, {1, 159, 119}},  // one pixel short of 2x
+        {321, 1000, {1, 0, 380}},   // tall and narrow: the width decides
+        {319, 240, {1, 0, 0}},      // too small even for 1:1: top-left, cut off
+        {0, 0, {1, 0, 0}},          // no display
         {-5, -5, {1, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -54,20 +51,20 @@ TEST(PictureMapping, DisplayPixelsMapDownIntoThePictureAndOutsideOverTheBorder)
     };
     const PictureMapping full_hd = {4, 320, 60};
     const Case cases[] = {
-        {full_hd, 320, 60, {0, 0}},        // the picture's first pixel...
-        {full_hd, 323, 63, {0, 0}},        // ...is a 4x4 block
+        {full_hd, 320, 60, {0, 0}},  // the picture's first pixel...
+        {full_hd, 323, 63, {0, 0}},  // ...is a 4x4 block
         {full_hd, 324, 64, {1, 1}},
-        {full_hd, 960, 540, {160, 120}},   // the display's centre
-        {full_hd, 1599, 1019, {319, 239}}, // the last block
-        {full_hd, 1600, 1020, {320, 240}}, // just right of and below the picture
-        {full_hd, 319, 59, {-1, -1}},      // just left of and above it, not 0 (rounded down)
+        {full_hd, 960, 540, {160, 120}},    // the display's centre
+        {full_hd, 1599, 1019, {319, 239}},  // the last block
+        {full_hd, 1600, 1020, {320, 240}},  // just right of and below the picture
+        {full_hd, 319, 59, {-1, -1}},       // just left of and above it, not 0 (rounded down)
         {full_hd, 316, 56, {-1, -1}},
         {full_hd, 315, 55, {-2, -2}},
         {full_hd, 0, 0, {-80, -15}},
-        {{1, 0, 0}, 5, 7, {5, 7}},         // the window: one to one
-        {{2, 0, 0}, 321, 81, {160, 40}},   // the doubled window
+        {{1, 0, 0}, 5, 7, {5, 7}},        // the window: one to one
+        {{2, 0, 0}, 321, 81, {160, 40}},  // the doubled window
         {{9, 480, 0}, 480 + 9 * 160 + 8, 9 * 200, {160, 200}},
-        {{0, 0, 0}, 5, 7, {5, 7}},         // a broken mapping is taken as 1:1
+        {{0, 0, 0}, 5, 7, {5, 7}},  // a broken mapping is taken as 1:1
     };
     for (const Case &c : cases) {
         const PicturePoint p = display_to_picture(c.m, c.dx, c.dy);

@@ -41,11 +41,11 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"music=off\n", {0, 1, 0}, 0},
         {"music=off\nfullscreen=off\nstretch=on\n", {0, 0, 1}, 0},
         {"  Music =  OFF \r\nSTRETCH\t=\tYes\r\n", {0, 1, 1}, 0},  // spaces, case, CRLF
-        {"fullscreen=no\nstretch=true\nmusic=0", {0, 0, 1}, 0},     // no line feed at the end
+        {"fullscreen=no\nstretch=true\nmusic=0", {0, 0, 1}, 0},    // no line feed at the end
         {"# a comment=off\n\n   \n#music=off\nstretch=1\n", {1, 1, 1}, 0},
-        {"music=off\nmusic=on\n", {1, 1, 0}, 0},  // the last one wins
-        {"music=loud\n", {1, 1, 0}, 1},           // unknown value
-        {"volume=3\nstretch=on\n", {1, 1, 1}, 1}, // unknown key
+        {"music=off\nmusic=on\n", {1, 1, 0}, 0},   // the last one wins
+        {"music=loud\n", {1, 1, 0}, 1},            // unknown value
+        {"volume=3\nstretch=on\n", {1, 1, 1}, 1},  // unknown key
         {"music\n", {1, 1, 0}, 1},
         {"=on\n", {1, 1, 0}, 1},
         {"music=\n", {1, 1, 0}, 1},
@@ -149,25 +149,35 @@ TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
         {"missing", [](const std::string &) {}, {1, 1, 0}, false},
         {"good", [](const std::string &p) { write_file(p, "music=off\nstretch=on\n"); }, {0, 1, 1}, false},
         {"empty", [](const std::string &p) { write_file(p, ""); }, {1, 1, 0}, true},
-        {"partly invalid", [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); }, {1, 0, 0}, true},
+        {"partly invalid",
+         [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); },
+         {1, 0, 0},
+         true},
         {"binary",
-         [](const std::string &p) { write_file(p, std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0", 15)); },
-         {1, 1, 0}, true},
+         [](const std::string &p) {
+             write_file(p, std::string("\x7f"
+                                       "ELF\x02\x01\x01\0\0\0\n\x03\0>\0",
+                                       15));
+         },
+         {1, 1, 0},
+         true},
         {"oversized",
          [](const std::string &p) {
              write_file(p, "music=off\n" + std::string(SETTINGS_FILE_MAX, '#') + "\nstretch=on\n");
          },
-         {0, 1, 0}, true},
+         {0, 1, 0},
+         true},
         {"cut inside a line at the limit",
-         [](const std::string &p) {
-             write_file(p, std::string(SETTINGS_FILE_MAX - 8, '\n') + "stretch=on\n");
-         },
-         {1, 1, 0}, true},
+         [](const std::string &p) { write_file(p, std::string(SETTINGS_FILE_MAX - 8, '\n') + "stretch=on\n"); },
+         {1, 1, 0},
+         true},
         {"a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, {1, 1, 0}, true},
         {"a pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, {1, 1, 0}, true},
         {"a symbolic link loop", [](const std::string &p) { symlink(p.c_str(), p.c_str()); }, {1, 1, 0}, true},
         {"an endless device", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }, {1, 1, 0}, true},
-        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); }, {1, 1, 0},
+        {"a link to nothing",
+         [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); },
+         {1, 1, 0},
          false},
     };
     for (const Case &c : cases) {

@@ -35,10 +35,9 @@ struct CellCase {
 TEST(WorldToCell, TruncatesTowardsZeroThenShiftsArithmetically)
 {
     const CellCase cases[] = {
-        {0.0f, 0.0f, 0, 0},        {31.99f, 32.0f, 0, 1},    {32.0f, 31.999f, 1, 0},
-        {-0.5f, -0.5f, 0, 0},      {-0.99f, -31.9f, 0, -1},  {-20.0f, 5.0f, -1, 0},
-        {-32.0f, -33.0f, -1, -2},  {-64.5f, -65.0f, -2, -3}, {8192.0f, 4096.0f, 256, 128},
-        {8191.9f, 4095.9f, 255, 127},
+        {0.0f, 0.0f, 0, 0},           {31.99f, 32.0f, 0, 1},        {32.0f, 31.999f, 1, 0},   {-0.5f, -0.5f, 0, 0},
+        {-0.99f, -31.9f, 0, -1},      {-20.0f, 5.0f, -1, 0},        {-32.0f, -33.0f, -1, -2}, {-64.5f, -65.0f, -2, -3},
+        {8192.0f, 4096.0f, 256, 128}, {8191.9f, 4095.9f, 255, 127},
     };
     for (const CellCase &c : cases) {
         int cx = 99, cy = 99;
@@ -69,8 +68,8 @@ TEST_F(CollisionTest, MarksAreWrappedIntoTheWorld)
         float x, y;
         int cx, cy;  // the wrapped cell that must hold the mark
     } cases[] = {
-        {100.0f, 100.0f, 3, 3}, {-20.0f, 5.0f, 255, 0}, {8200.0f, 4100.0f, 0, 0}, {-0.5f, 4095.0f, 0, 127},
-        {5.0f, -1.0f, 0, 127},  {5.0f, -33.0f, 0, 126},
+        {100.0f, 100.0f, 3, 3},   {-20.0f, 5.0f, 255, 0}, {8200.0f, 4100.0f, 0, 0},
+        {-0.5f, 4095.0f, 0, 127}, {5.0f, -1.0f, 0, 127},  {5.0f, -33.0f, 0, 126},
     };
     for (const MarkCase &c : cases) {
         mark_cell(c.x, c.y, 42);

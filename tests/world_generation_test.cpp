@@ -102,8 +102,8 @@ int level_of_ring(float d)
         int below;  // lattice distances up to here
         int level;
     };
-    static const Ring rings[] = {{20, 6}, {40, 5}, {60, 4}, {80, 3}, {100, 2}, {120, 1},
-                                 {140, 0}, {160, -1}, {180, -2}, {200, -3}};
+    static const Ring rings[] = {{20, 6},  {40, 5},  {60, 4},   {80, 3},   {100, 2},
+                                 {120, 1}, {140, 0}, {160, -1}, {180, -2}, {200, -3}};
     for (const Ring &ring : rings)
         if (d < ring.below)
             return ring.level;
@@ -370,7 +370,8 @@ TEST_F(WorldGenerationTest, PickupsStandOnLoneSoilWithTheirMarks)
                 if (in_start_clearing(r, c) || in_start_clearing(r - 1, c - 1) || in_start_clearing(r - 1, c) ||
                     in_start_clearing(r, c - 1))
                     continue;  // marks wiped by the clearing
-                const MapCell &q = map_at(r, c), &al = map_at(r - 1, c - 1), &ar = map_at(r - 1, c), &l = map_at(r, c - 1);
+                const MapCell &q = map_at(r, c), &al = map_at(r - 1, c - 1), &ar = map_at(r - 1, c),
+                              &l = map_at(r, c - 1);
                 if (al.item != ITEM_ENERGY) {
                     EXPECT_EQ(map_word(r, c), 0u) << "unchosen candidate " << r << "," << c;
                     continue;
@@ -444,7 +445,8 @@ TEST_F(WorldGenerationTest, PlayerAndRobotsWhereTheRulesAllowThem)
             const int vx = static_cast<int>(a.x) / 32, vy = static_cast<int>(a.y) / 16;
             ASSERT_EQ(a.x, 32.0f * vx);
             ASSERT_EQ(a.y, 16.0f * vy);
-            EXPECT_FALSE(a.x >= 3488 && a.x <= 4704 && a.y >= 3664 && a.y <= 4080) << "robot in the start area, slot " << i;
+            EXPECT_FALSE(a.x >= 3488 && a.x <= 4704 && a.y >= 3664 && a.y <= 4080)
+                << "robot in the start area, slot " << i;
             EXPECT_TRUE(robot_spot_is_free(a.x, a.y)) << "slot " << i;
             EXPECT_EQ(a.level, level_of_ring(distance_of(vy, vx))) << "slot " << i;
             if (a.level >= 0 && a.level <= 6)
@@ -574,21 +576,11 @@ TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
         std::uint64_t hash;
     };
     const Case cases[] = {
-        {1, 0x13f9cb41828e9a08ull},
-        {2, 0x4dc8d6a0d7dd50c2ull},
-        {3, 0x65d596f3eb9bd1cdull},
-        {7, 0x02be38df4eb79ea3ull},
-        {42, 0xc00876fbdb70fec3ull},
-        {99, 0x5293fa17e3688727ull},
-        {255, 0x3c002007d92e49d0ull},
-        {1000, 0xc8db926b5d89bbc5ull},
-        {2024, 0x6f0a3764ffa8f0f3ull},
-        {4711, 0xf8869ec1a499a5b9ull},
-        {65535, 0xe272523af5d4fbbbull},
-        {65536, 0x59ce2a25213dc11dull},
-        {123456, 0xbaf469947bfbe050ull},
-        {987654321, 0x5c4ddb070c97400dull},
-        {2147483647, 0x1b830d983c8aeebfull},
+        {1, 0x13f9cb41828e9a08ull},           {2, 0x4dc8d6a0d7dd50c2ull},         {3, 0x65d596f3eb9bd1cdull},
+        {7, 0x02be38df4eb79ea3ull},           {42, 0xc00876fbdb70fec3ull},        {99, 0x5293fa17e3688727ull},
+        {255, 0x3c002007d92e49d0ull},         {1000, 0xc8db926b5d89bbc5ull},      {2024, 0x6f0a3764ffa8f0f3ull},
+        {4711, 0xf8869ec1a499a5b9ull},        {65535, 0xe272523af5d4fbbbull},     {65536, 0x59ce2a25213dc11dull},
+        {123456, 0xbaf469947bfbe050ull},      {987654321, 0x5c4ddb070c97400dull}, {2147483647, 0x1b830d983c8aeebfull},
         {4294967295u, 0x622eb1338add3cacull},
     };
     for (const Case &c : cases) {

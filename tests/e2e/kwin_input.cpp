@@ -35,9 +35,7 @@ void on_global(void *, wl_registry *registry, uint32_t name, const char *interfa
             wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
 }
 
-void on_global_remove(void *, wl_registry *, uint32_t)
-{
-}
+void on_global_remove(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener RegistryListener = {on_global, on_global_remove};
 

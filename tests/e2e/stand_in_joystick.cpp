@@ -211,9 +211,7 @@ void release_due(bool at_open)
         const Item item = S.queue[S.head];
         S.head = (S.head + 1) % QUEUE_MAX;
         switch (item.kind) {
-        case WAIT:
-            S.waiting = item.value;
-            break;
+        case WAIT: S.waiting = item.value; break;
         case GONE:
             // Always readable from now on, as an unplugged device is.
             S.gone = true;
@@ -320,7 +318,9 @@ static mode_t creation_mode(int flags, va_list ap)
     return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
 
-extern "C" int open(const char *path, int flags, ...)  // NOLINT(readability-inconsistent-declaration-parameter-name): the C library's names are reserved
+extern "C" int open(
+    const char *path, int flags,
+    ...)  // NOLINT(readability-inconsistent-declaration-parameter-name): the C library's names are reserved
 {
     va_list ap;
     va_start(ap, flags);

@@ -27,8 +27,8 @@ static void make_pictures()
         clear_to_color(LaserFrames[row], makecol(0, 255, 0));
     }
     for (int i = 1; i < IMAGE_COUNT; ++i) {
-        ImageTable[i] = i == IMAGE_TITLE ? create_bitmap(BACKBUFFER_W, BACKBUFFER_H)
-                                         : create_bitmap(8 + 23 * i, 4 + 17 * i);
+        ImageTable[i] =
+            i == IMAGE_TITLE ? create_bitmap(BACKBUFFER_W, BACKBUFFER_H) : create_bitmap(8 + 23 * i, 4 + 17 * i);
         clear_to_color(ImageTable[i], makecol(10 * i, 40, 90));
     }
     if (!BackBuffer)

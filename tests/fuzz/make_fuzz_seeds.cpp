@@ -33,7 +33,7 @@ bool write_seed(const std::string &dir, int n, const std::string &bytes)
 }
 
 BmpLayout bmp(int bpp, std::uint32_t compression = 0, std::uint32_t red = 0, std::uint32_t green = 0,
-            std::uint32_t blue = 0)
+              std::uint32_t blue = 0)
 {
     BmpLayout s;
     s.width = 5;
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     }
     const std::string seeds = argv[1], corpus = argv[2];
     const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),  midi_seeds(),  wav_seeds(),
-                                                      text_seeds(), intro_seeds(), settings_seeds()};
+                                                       text_seeds(), intro_seeds(), settings_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (n == 0)
         broken_promise("the writer could not write what was read");
     Settings again = {7, 7, 7};
-    if (parse_settings(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 ||
-        again.music != s.music || again.fullscreen != s.fullscreen || again.stretch != s.stretch)
+    if (parse_settings(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 || again.music != s.music ||
+        again.fullscreen != s.fullscreen || again.stretch != s.stretch)
         broken_promise("what was written does not read back the same");
     return 0;
 }

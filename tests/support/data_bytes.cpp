@@ -186,8 +186,8 @@ std::string wav_format_chunk(const WavLayout &layout)
     put_le(body, layout.format, 2);
     put_le(body, layout.channels, 2);
     put_le(body, layout.rate, 4);
-    put_le(body, layout.bytes_per_second >= 0 ? static_cast<std::uint32_t>(layout.bytes_per_second)
-                                            : layout.rate * align, 4);
+    put_le(body,
+           layout.bytes_per_second >= 0 ? static_cast<std::uint32_t>(layout.bytes_per_second) : layout.rate * align, 4);
     put_le(body, align, 2);
     put_le(body, layout.bits, 2);
     return wav_chunk("fmt ", body);

@@ -26,9 +26,9 @@ struct BmpLayout {
     std::uint32_t info_size = 40;  // 40 Windows, 12 OS/2
     int palette_entries = -1;      // -1: 1 << bpp at 8 bits or fewer, none above
     std::uint32_t colours_used = 0;
-    std::int64_t offset = -1;       // -1: where the pixel data really starts
+    std::int64_t offset = -1;            // -1: where the pixel data really starts
     std::uint32_t masks[3] = {0, 0, 0};  // bit fields: red, green, blue
-    std::string pixels;             // replaces the generated pixel rows when not empty
+    std::string pixels;                  // replaces the generated pixel rows when not empty
 };
 
 // Colour of palette entry i, and the colour each pixel of a generated image

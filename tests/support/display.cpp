@@ -2,8 +2,8 @@
 
 #include "support/headless.h"
 
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 
 #include <cerrno>
 #include <csignal>
@@ -67,8 +67,8 @@ static bool launch_xvfb()
         close(fds[0]);
         std::freopen("/dev/null", "w", stderr);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24",
-               "-nolisten", "tcp", static_cast<char *>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "800x600x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -54,10 +54,9 @@ struct FixtureImage {
 };
 
 static const FixtureImage FixtureImages[] = {
-    {"icon.bmp", 32, 32},       {"robo.bmp", 480, 336},    {"soil.bmp", 128, 32},
-    {"laser.bmp", 112, 16},     {"void.bmp", 128, 32},     {"title.bmp", 320, 240},
-    {"splash.bmp", 16, 16},     {"jelly.bmp", 64, 16},     {"grayjelly.bmp", 64, 16},
-    {"gameover.bmp", 160, 40},  {"life.bmp", 32, 32},      {"crystal.bmp", 32, 32},
+    {"icon.bmp", 32, 32},      {"robo.bmp", 480, 336},    {"soil.bmp", 128, 32},  {"laser.bmp", 112, 16},
+    {"void.bmp", 128, 32},     {"title.bmp", 320, 240},   {"splash.bmp", 16, 16}, {"jelly.bmp", 64, 16},
+    {"grayjelly.bmp", 64, 16}, {"gameover.bmp", 160, 40}, {"life.bmp", 32, 32},   {"crystal.bmp", 32, 32},
     {"congrats.bmp", 160, 40},
 };
 
@@ -76,8 +75,7 @@ bool write_fixture_data_dir(const std::string &dir)
         if (rc != 0)
             return false;
     }
-    return write_file(dir + "mars.mid", fixture_midi_bytes()) &&
-           write_file(dir + "step.wav", fixture_wav_bytes()) &&
+    return write_file(dir + "mars.mid", fixture_midi_bytes()) && write_file(dir + "step.wav", fixture_wav_bytes()) &&
            write_file(dir + "fire.wav", fixture_wav_bytes()) &&
            write_file(dir + "intro.txt", "crystalcore\n\\r 1\n\\s 40\n");
 }

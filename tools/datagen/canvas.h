@@ -14,12 +14,20 @@ constexpr Rgb MASK = 0xff00ff;
 
 constexpr Rgb rgb(int r, int g, int b)
 {
-    return (static_cast<Rgb>(r & 255) << 16) | (static_cast<Rgb>(g & 255) << 8) |
-           static_cast<Rgb>(b & 255);
+    return (static_cast<Rgb>(r & 255) << 16) | (static_cast<Rgb>(g & 255) << 8) | static_cast<Rgb>(b & 255);
 }
-constexpr int red_of(Rgb c) { return (c >> 16) & 255; }
-constexpr int green_of(Rgb c) { return (c >> 8) & 255; }
-constexpr int blue_of(Rgb c) { return c & 255; }
+constexpr int red_of(Rgb c)
+{
+    return (c >> 16) & 255;
+}
+constexpr int green_of(Rgb c)
+{
+    return (c >> 8) & 255;
+}
+constexpr int blue_of(Rgb c)
+{
+    return c & 255;
+}
 
 // a + (b - a) * t per channel, t clamped to 0..1.
 Rgb mix(Rgb a, Rgb b, double t);

@@ -13,17 +13,16 @@ Canvas make_soil_strip();
 Canvas make_void_strip();
 // A small patch of terrain tiled from `strip` the way the game maps it (view
 // not turned), for looking at the joins; `seed` picks the soil pattern.
-Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h,
-                            unsigned seed);
+Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h, unsigned seed);
 
 // Sprites and status pictures.
-Canvas make_robot_sheet();  // 480x336: a row of 10 frames of 48x48 per level
-Canvas make_laser_sheet();  // 112x16
-Canvas make_splash();       // 16x16
-Canvas make_life();         // 32x32
-Canvas make_crystal();      // 32x32
+Canvas make_robot_sheet();     // 480x336: a row of 10 frames of 48x48 per level
+Canvas make_laser_sheet();     // 112x16
+Canvas make_splash();          // 16x16
+Canvas make_life();            // 32x32
+Canvas make_crystal();         // 32x32
 Canvas make_jelly(bool full);  // 64x16
-Canvas make_icon();         // 32x32
+Canvas make_icon();            // 32x32
 
 // Full pictures.
 Canvas make_title();     // 320x240

@@ -29,16 +29,20 @@ struct ImageFile {
     Canvas (*make)();
 };
 
-Canvas make_full_jelly() { return make_jelly(true); }
-Canvas make_gray_jelly() { return make_jelly(false); }
+Canvas make_full_jelly()
+{
+    return make_jelly(true);
+}
+Canvas make_gray_jelly()
+{
+    return make_jelly(false);
+}
 
 const ImageFile Images[] = {
-    {"icon.bmp", make_icon},          {"robo.bmp", make_robot_sheet},
-    {"soil.bmp", make_soil_strip},    {"laser.bmp", make_laser_sheet},
-    {"void.bmp", make_void_strip},    {"title.bmp", make_title},
-    {"splash.bmp", make_splash},      {"jelly.bmp", make_full_jelly},
-    {"grayjelly.bmp", make_gray_jelly}, {"gameover.bmp", make_gameover},
-    {"life.bmp", make_life},          {"crystal.bmp", make_crystal},
+    {"icon.bmp", make_icon},         {"robo.bmp", make_robot_sheet}, {"soil.bmp", make_soil_strip},
+    {"laser.bmp", make_laser_sheet}, {"void.bmp", make_void_strip},  {"title.bmp", make_title},
+    {"splash.bmp", make_splash},     {"jelly.bmp", make_full_jelly}, {"grayjelly.bmp", make_gray_jelly},
+    {"gameover.bmp", make_gameover}, {"life.bmp", make_life},        {"crystal.bmp", make_crystal},
     {"congrats.bmp", make_congrats},
 };
 

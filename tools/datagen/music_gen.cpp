@@ -87,10 +87,9 @@ const char *const Verse[4] = {"Dm", "Bb", "F", "C"};
 const char *const Bridge[4] = {"Gm", "Dm", "Bb", "A"};
 
 // Melodies: note names with durations in eighths ("R" rests), eight bars each.
-const char *const MelodyA =
-    "A4:2 D5:2 F5:1 E5:1 D5:2 | F5:3 D5:1 Bb4:4 | C5:2 F5:2 A5:1 G5:1 F5:2 | E5:4 G5:2 E5:2 |"
-    "D5:2 F5:2 A5:2 D6:1 C6:1 | Bb5:3 A5:1 F5:2 D5:2 | C5:1 D5:1 F5:2 A5:1 G5:1 F5:1 E5:1 |"
-    "E5:6 R:2";
+const char *const MelodyA = "A4:2 D5:2 F5:1 E5:1 D5:2 | F5:3 D5:1 Bb4:4 | C5:2 F5:2 A5:1 G5:1 F5:2 | E5:4 G5:2 E5:2 |"
+                            "D5:2 F5:2 A5:2 D6:1 C6:1 | Bb5:3 A5:1 F5:2 D5:2 | C5:1 D5:1 F5:2 A5:1 G5:1 F5:1 E5:1 |"
+                            "E5:6 R:2";
 const char *const MelodyAClose =
     "A4:2 D5:2 F5:1 E5:1 D5:2 | F5:3 D5:1 Bb4:4 | C5:2 F5:2 A5:1 G5:1 F5:2 | E5:4 G5:2 E5:2 |"
     "D5:2 F5:2 A5:2 D6:1 C6:1 | Bb5:3 A5:1 F5:2 D5:2 | C5:1 D5:1 F5:2 E5:1 C5:1 E5:2 |"
@@ -155,8 +154,7 @@ int add_melody(Score &score, int start, const char *melody, int velocity)
             if (key < 0)
                 return -1;
             // A little space after each note keeps the square lead articulate.
-            add(score, tick, eighths * EIGHTH - 6, Voices[LEAD].channel, key,
-                velocity + (tick % BAR == 0 ? 8 : 0));
+            add(score, tick, eighths * EIGHTH - 6, Voices[LEAD].channel, key, velocity + (tick % BAR == 0 ? 8 : 0));
         }
         tick += eighths * EIGHTH;
     }
@@ -176,8 +174,7 @@ void add_bass(Score &score, int bar_tick, const Chord &c, bool sparse)
     for (int i = 0; i < 8; ++i) {
         if (step[i] < 0 || (sparse && i % 2))
             continue;
-        add(score, bar_tick + i * EIGHTH, EIGHTH - 8, Voices[BASS].channel, c.bass + step[i],
-            i == 0 ? 104 : 84);
+        add(score, bar_tick + i * EIGHTH, EIGHTH - 8, Voices[BASS].channel, c.bass + step[i], i == 0 ? 104 : 84);
     }
 }
 
@@ -225,12 +222,9 @@ struct Section {
 int build_score(Score &score)
 {
     const Section sections[] = {
-        {Verse, nullptr, 0, false, true, true, false},
-        {Verse, MelodyA, 2, true, true, false, false},
-        {Verse, MelodyAClose, 2, true, true, true, false},
-        {Bridge, MelodyB, 2, true, true, true, false},
-        {Verse, nullptr, 1, true, true, true, true},
-        {Verse, MelodyA, 2, true, true, true, false},
+        {Verse, nullptr, 0, false, true, true, false},     {Verse, MelodyA, 2, true, true, false, false},
+        {Verse, MelodyAClose, 2, true, true, true, false}, {Bridge, MelodyB, 2, true, true, true, false},
+        {Verse, nullptr, 1, true, true, true, true},       {Verse, MelodyA, 2, true, true, true, false},
     };
     int tick = 0;
     for (const Section &s : sections) {

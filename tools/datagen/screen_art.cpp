@@ -134,8 +134,8 @@ void draw_crystal_glow(Canvas &c)
 }
 
 // A banner plate with rounded corners, a border and two lines of text.
-Canvas banner(int w, int h, Rgb plate, Rgb border, const char *title, int title_scale, Rgb top,
-              Rgb bottom, const char *subtitle, Rgb sub_colour)
+Canvas banner(int w, int h, Rgb plate, Rgb border, const char *title, int title_scale, Rgb top, Rgb bottom,
+              const char *subtitle, Rgb sub_colour)
 {
     Canvas c = make_canvas(w, h, MASK);
     fill_rect(c, 2, 0, w - 3, h - 1, border);
@@ -169,12 +169,12 @@ Canvas make_title()
 
 Canvas make_gameover()
 {
-    return banner(200, 48, rgb(30, 12, 16), rgb(190, 40, 36), "GAME OVER", 3, rgb(255, 170, 110),
-                  rgb(220, 30, 24), "YOUR ROBOT IS OUT OF ENERGY", rgb(220, 200, 200));
+    return banner(200, 48, rgb(30, 12, 16), rgb(190, 40, 36), "GAME OVER", 3, rgb(255, 170, 110), rgb(220, 30, 24),
+                  "YOUR ROBOT IS OUT OF ENERGY", rgb(220, 200, 200));
 }
 
 Canvas make_congrats()
 {
-    return banner(216, 44, rgb(10, 24, 44), rgb(70, 200, 240), "CONGRATULATIONS", 2,
-                  rgb(255, 250, 190), rgb(240, 170, 30), "THE CRYSTAL CORE IS YOURS", rgb(200, 236, 255));
+    return banner(216, 44, rgb(10, 24, 44), rgb(70, 200, 240), "CONGRATULATIONS", 2, rgb(255, 250, 190),
+                  rgb(240, 170, 30), "THE CRYSTAL CORE IS YOURS", rgb(200, 236, 255));
 }

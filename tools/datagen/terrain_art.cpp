@@ -83,8 +83,7 @@ double soilness(const StripLayout &layout, double x, double y)
         for (int wu = -1; wu <= 1; ++wu)
             for (int wv = -1; wv <= 1; ++wv) {
                 double px = x + wu * STRIP_W, py = y + wv * STRIP_H;
-                double x0 = t.x[0], y0 = t.y[0], x1 = t.x[1], y1 = t.y[1], x2 = t.x[2],
-                       y2 = t.y[2];
+                double x0 = t.x[0], y0 = t.y[0], x1 = t.x[1], y1 = t.y[1], x2 = t.x[2], y2 = t.y[2];
                 double det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
                 double l0 = ((y1 - y2) * (px - x2) + (x2 - x1) * (py - y2)) / det;
                 double l1 = ((y2 - y0) * (px - x2) + (x0 - x2) * (py - y2)) / det;
@@ -109,23 +108,31 @@ struct TerrainPalette {
     Rgb soil_dark, soil_light;  // the soil's shades lie between these
     Rgb rim, rim_inner;         // its lit border, outermost first
     Rgb floor_dark, floor_light;
-    Rgb shadow;                 // the floor along the foot of the soil
-    Rgb glow;                   // floor lit by the soil near it (0 for none)
+    Rgb shadow;  // the floor along the foot of the soil
+    Rgb glow;    // floor lit by the soil near it (0 for none)
     double glow_strength;
 };
 
 // Red-brown soil over a dark dug-out floor.
 const TerrainPalette SoilPalette = {
-    rgb(112, 48, 30), rgb(176, 92, 54), rgb(220, 142, 92), rgb(190, 110, 66),
-    rgb(28, 22, 24),  rgb(52, 42, 42),  rgb(16, 12, 14),   0, 0.0,
+    rgb(112, 48, 30),
+    rgb(176, 92, 54),
+    rgb(220, 142, 92),
+    rgb(190, 110, 66),
+    rgb(28, 22, 24),
+    rgb(52, 42, 42),
+    rgb(16, 12, 14),
+    0,
+    0.0,
 };
 
 // Around pick-ups and the crystal: violet stone with a cyan rim that lights
 // the floor; far from the stone the floor is the plain one, so the six
 // triangles drawn with this strip blend into their neighbours.
 const TerrainPalette VoidPalette = {
-    rgb(52, 40, 104), rgb(104, 88, 184), rgb(190, 250, 255), rgb(120, 200, 240),
-    rgb(28, 22, 24),  rgb(52, 42, 42),   rgb(30, 70, 96),    rgb(70, 190, 230), 0.8,
+    rgb(52, 40, 104),   rgb(104, 88, 184), rgb(190, 250, 255),
+    rgb(120, 200, 240), rgb(28, 22, 24),   rgb(52, 42, 42),
+    rgb(30, 70, 96),    rgb(70, 190, 230), 0.8,
 };
 
 // Small stones on a 16x16 tile, placed by hand so the repeat reads as
@@ -230,8 +237,7 @@ Canvas make_void_strip()
 // strip triangle by a pure translation.
 // ---------------------------------------------------------------------------
 
-Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h,
-                            unsigned seed)
+Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h, unsigned seed)
 {
     int rows = 2 * cells_h + 3, cols = cells_w + 3;
     std::vector<int> open(static_cast<std::size_t>(rows) * cols);

@@ -67,8 +67,7 @@ int main(int argc, char **argv)
     const int depth = desktop_color_depth();
     set_color_depth(depth != 0 && depth != 8 ? depth : 32);
     // The game's first choice of mode, and its fallback.
-    if (set_gfx_mode(GFX_AUTODETECT, 320, 240, 0, 0) != 0 &&
-        set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 240, 0, 0) != 0)
+    if (set_gfx_mode(GFX_AUTODETECT, 320, 240, 0, 0) != 0 && set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 240, 0, 0) != 0)
         return 1;
     set_display_switch_mode(SWITCH_BACKGROUND);
 

@@ -62,8 +62,8 @@ void print_digest(int tick)
         awake += AwakeList[j] != 0;
     for (int k = 1; k < SHOT_SLOTS; ++k)
         shots += Shots[k].state != 0;
-    std::printf("tick %d digest %016" PRIx64 " energy %d won %u awake %d shots %d\n", tick, simulation_digest(), p.energy,
-                p.won, awake, shots);
+    std::printf("tick %d digest %016" PRIx64 " energy %d won %u awake %d shots %d\n", tick, simulation_digest(),
+                p.energy, p.won, awake, shots);
 }
 
 }  // namespace

@@ -302,8 +302,7 @@ static int check_energy(const TickBefore &before, char *message, std::size_t siz
 int check_invariants(const TickBefore &before, bool whole_grid, char *message, std::size_t size)
 {
     if (check_actors(message, size) != 0 || check_grid(before, whole_grid, message, size) != 0 ||
-        check_shots(message, size) != 0 ||
-        check_energy(before, message, size) != 0)
+        check_shots(message, size) != 0 || check_energy(before, message, size) != 0)
         return -1;
     return 0;
 }

@@ -7,8 +7,8 @@
 // The library runs headless; the PNG is made from a BMP with ImageMagick's convert.
 #include "actors/actors.h"
 #include "render/render.h"
-#include "shell/display.h"
 #include "shell/assets.h"
+#include "shell/display.h"
 #include "shell/loop.h"
 #include "world/world.h"
 
@@ -29,7 +29,7 @@ struct View {
     float x, y;     // where the player stands
     float heading;  // the player's heading, which the view follows
     int energy;
-    int shots;      // shots in flight ahead of the player
+    int shots;  // shots in flight ahead of the player
 };
 
 // The start, the start turned, a ring corridor, the crystal's hall, and a lost
@@ -69,7 +69,7 @@ double find_gap(int wall)
     double best_angle = 0.0;
     int best = -1;
     // Steps of 0.01 rad round the whole circle; a gap's width is 9 rays 0.02 apart.
-    for (int step = 0; -PI + step * 0.01 < PI; ++step) {
+    for (int step = 0; - PI + step * 0.01 < PI; ++step) {
         const double a = -PI + step * 0.01;
         int open = 0;
         for (int ray = -4; ray <= 4; ++ray)
