@@ -47,6 +47,8 @@ int main(int argc, char **argv)
     load_remembered_settings();
     const Settings &remembered = RememberedSettings;
     set_music_on(!options.mute && remembered.music);
+    set_music_volume(remembered.music_volume);
+    set_effects_volume(remembered.effects_volume);
     const DisplayOptions display = {
         (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
         (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,

@@ -19,10 +19,7 @@ PlaySampleFn PlayActorSample = play_actor_sample;
 
 void play_actor_sample(SAMPLE *sample, int volume, int pan, int frequency)
 {
-    // The tests and a start without sound have no sample to play.
-    if (!sample)
-        return;
-    play_sample(sample, volume, pan, frequency, 0);
+    play_effect(sample, volume, pan, frequency);
 }
 
 void clear_actors()

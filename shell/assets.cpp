@@ -29,8 +29,16 @@ SAMPLE *FireSample;
 char **TextFiles[TEXT_FILE_SLOTS];
 
 static bool MusicOn = true;
-// The library's MIDI volume of each MusicLevel.
+// The library's MIDI volume of each MusicLevel at the usual loudness.
 static constexpr int MusicVolumes[] = {155, 60};
+static MusicLevel CurrentMusicLevel = MUSIC_FULL;
+static int MusicPercent = 100;
+static int EffectsPercent = 100;
+
+static int clamp_percent(int percent)
+{
+    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
+}
 
 static int AssetsPending = 1;
 static bool MusicStarted = false;
@@ -255,7 +263,27 @@ bool music_on()
 
 void set_music_level(MusicLevel level)
 {
-    set_volume(-1, MusicVolumes[level]);
+    CurrentMusicLevel = level;
+    set_volume(-1, MusicVolumes[level] * MusicPercent / 100);
+}
+
+void set_music_volume(int percent)
+{
+    MusicPercent = clamp_percent(percent);
+    set_music_level(CurrentMusicLevel);
+}
+
+void set_effects_volume(int percent)
+{
+    EffectsPercent = clamp_percent(percent);
+}
+
+int play_effect(SAMPLE *sample, int volume, int pan, int frequency)
+{
+    // The tests and a start without sound have no sample to play.
+    if (!sample)
+        return -1;
+    return play_sample(sample, volume * EffectsPercent / 100, pan, frequency, 0);
 }
 
 void unload_assets()

@@ -16,16 +16,22 @@ Settings RememberedSettings = DEFAULT_SETTINGS;
 // written would otherwise cost a message on every change.
 static bool SavingFailed = false;
 
-static const char *const SettingNames[] = {"music", "fullscreen", "stretch"};
-
-static int *field_of(Settings *s, int key)
-{
-    switch (key) {
-    case SETTING_MUSIC: return &s->music;
-    case SETTING_FULLSCREEN: return &s->fullscreen;
-    default: return &s->stretch;
-    }
-}
+// Every key: its name in the file, its field, and the values it takes (a
+// switch is written on or off).
+struct SettingRule {
+    const char *name;
+    int Settings::*field;
+    bool is_switch;
+    int min, max;
+};
+static const SettingRule SettingRules[SETTING_COUNT] = {
+    {"music", &Settings::music, true, 0, 1},
+    {"fullscreen", &Settings::fullscreen, true, 0, 1},
+    {"stretch", &Settings::stretch, true, 0, 1},
+    {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1},
+    {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX},
+    {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX},
+};
 
 // A span of bytes, compared without caring for case; never a C string, so a
 // NUL in a line is just a byte that matches nothing.
@@ -79,6 +85,20 @@ static int switch_value(Span v)
     return -1;
 }
 
+// A whole number in [min, max] written with digits alone; -1 for anything else.
+static int number_value(Span v, int min, int max)
+{
+    if (v.n == 0 || v.n > 9)
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < v.n; ++i) {
+        if (v.p[i] < '0' || v.p[i] > '9')
+            return -1;
+        n = n * 10 + (v.p[i] - '0');
+    }
+    return n >= min && n <= max ? n : -1;
+}
+
 // Applies one line; false when it is not understood.
 static bool apply_line(Span line, Settings *out)
 {
@@ -92,14 +112,15 @@ static bool apply_line(Span line, Settings *out)
         return false;
     const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char *>(eq) - line.p);
     const Span key = trimmed({line.p, at});
-    const int value = switch_value(trimmed({line.p + at + 1, line.n - at - 1}));
-    if (value < 0)
-        return false;
-    for (int k = SETTING_MUSIC; k <= SETTING_STRETCH; ++k) {
-        if (same_word(key, SettingNames[k])) {
-            *field_of(out, k) = value;
-            return true;
-        }
+    const Span text = trimmed({line.p + at + 1, line.n - at - 1});
+    for (const SettingRule &rule : SettingRules) {
+        if (!same_word(key, rule.name))
+            continue;
+        const int value = rule.is_switch ? switch_value(text) : number_value(text, rule.min, rule.max);
+        if (value < 0)
+            return false;
+        out->*rule.field = value;
+        return true;
     }
     return false;
 }
@@ -120,13 +141,21 @@ int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
 
 std::size_t format_settings(const Settings &s, char *out, std::size_t size)
 {
-    const int n = std::snprintf(out, size,
-                                "# crystalcore: the menu's options, each on or off\n"
-                                "music=%s\nfullscreen=%s\nstretch=%s\n",
-                                s.music ? "on" : "off", s.fullscreen ? "on" : "off", s.stretch ? "on" : "off");
-    if (n < 0 || static_cast<std::size_t>(n) >= size)
+    std::size_t used = 0;
+    int n = std::snprintf(out, size, "# crystalcore: on or off, the volumes from 0 to 100\n");
+    for (const SettingRule &rule : SettingRules) {
+        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+            return 0;
+        used += static_cast<std::size_t>(n);
+        const int value = s.*rule.field;
+        if (rule.is_switch)
+            n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value ? "on" : "off");
+        else
+            n = std::snprintf(out + used, size - used, "%s=%d\n", rule.name, value);
+    }
+    if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
-    return static_cast<std::size_t>(n);
+    return used + static_cast<std::size_t>(n);
 }
 
 int settings_path_from(const char *xdg_config_home, const char *home, char *out, std::size_t size)
@@ -200,7 +229,7 @@ int read_settings_file(const char *path, Settings *out)
 
 int write_settings_file(const char *path, const Settings &s)
 {
-    char text[256];
+    char text[512];
     const std::size_t size = format_settings(s, text, sizeof text);
     if (size == 0) {
         errno = ENAMETOOLONG;
@@ -218,9 +247,10 @@ void load_remembered_settings()
     read_settings_file(SettingsPath, &RememberedSettings);
 }
 
-void remember_setting(SettingKey key, int on)
+void remember_setting(SettingKey key, int value)
 {
-    *field_of(&RememberedSettings, key) = on ? 1 : 0;
+    const SettingRule &rule = SettingRules[key];
+    RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
     if (SettingsPath[0] == '\0' || SavingFailed)
         return;
     if (write_settings_file(SettingsPath, RememberedSettings) != 0) {

@@ -1,9 +1,13 @@
-// The menu's Music, Fullscreen and Stretch 2x, remembered between runs in a
-// few key=value lines a person can read and edit:
+// The menu's Music, Fullscreen and Stretch 2x, and the player's choices that
+// have no menu item, remembered between runs in a few key=value lines a
+// person can read and edit:
 //
 //     music=on
 //     fullscreen=on
 //     stretch=off
+//     pause_on_focus_loss=on
+//     music_volume=100
+//     effects_volume=100
 //
 // in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
 // file never stops the game: what can be used is used, the rest keeps its
@@ -13,13 +17,19 @@
 #include <cstddef>
 
 struct Settings {
-    int music;       // 1: the tune plays
-    int fullscreen;  // 1: full screen, 0: a window
-    int stretch;     // 1: Stretch 2x
+    int music;                // 1: the tune plays
+    int fullscreen;           // 1: full screen, 0: a window
+    int stretch;              // 1: Stretch 2x
+    int pause_on_focus_loss;  // 1: a game waits in the menu when the window loses the focus
+    int music_volume;         // 0..100 of the tune's usual loudness
+    int effects_volume;       // 0..100 of the shots' and steps' usual loudness
 };
 
-// The start-up without a settings file: full screen, no stretch, music on.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0};
+// The start-up without a settings file: full screen, no stretch, music on,
+// a game paused when the window loses the focus, everything at its usual
+// loudness.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100};
+constexpr int VOLUME_MAX = 100;
 
 // A settings file longer than this is read only this far.
 constexpr std::size_t SETTINGS_FILE_MAX = 4096;
@@ -27,12 +37,22 @@ constexpr std::size_t SETTINGS_FILE_MAX = 4096;
 constexpr std::size_t SETTINGS_LINE_MAX = 200;
 constexpr std::size_t SETTINGS_PATH_SIZE = 1024;
 
-enum SettingKey { SETTING_MUSIC, SETTING_FULLSCREEN, SETTING_STRETCH };
+enum SettingKey {
+    SETTING_MUSIC,
+    SETTING_FULLSCREEN,
+    SETTING_STRETCH,
+    SETTING_PAUSE_ON_FOCUS_LOSS,
+    SETTING_MUSIC_VOLUME,
+    SETTING_EFFECTS_VOLUME,
+    SETTING_COUNT
+};
 
 // Reads settings lines from any bytes over `out`: each understood line sets
 // its key, the last one wins; blank lines and lines starting with '#' are
-// skipped. Returns the number of lines not understood (unknown key or value,
-// no '=', too long, or not text).
+// skipped. A switch reads on or off (yes/no, true/false, 1/0), a volume a
+// whole number from 0 to 100. Returns the number of lines not understood
+// (unknown key, a value out of range or malformed, no '=', too long, or not
+// text); such a line changes nothing.
 int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out);
 
 // The file's text for `s`, with a comment line first. Returns its length, or
@@ -68,7 +88,7 @@ extern Settings RememberedSettings;
 // RememberedSettings (the defaults where the file says nothing).
 void load_remembered_settings();
 
-// Remembers one option the player changed in the menu, and saves the file at
-// once. The first save that fails prints one line on stderr; after it this
-// run saves nothing more.
-void remember_setting(SettingKey key, int on);
+// Remembers one option the player changed in the menu (a switch 0 or 1), and
+// saves the file at once. The first save that fails prints one line on
+// stderr; after it this run saves nothing more.
+void remember_setting(SettingKey key, int value);

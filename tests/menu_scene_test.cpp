@@ -240,7 +240,9 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
 {
     const std::string path = make_scratch_dir("menu-settings") + "crystalcore/settings";
     std::snprintf(SettingsPath, sizeof SettingsPath, "%s", path.c_str());
-    RememberedSettings = {1, 1, 1};  // this run started without stretch all the same
+    RememberedSettings = DEFAULT_SETTINGS;
+    RememberedSettings.stretch = 1;  // this run started without stretch all the same
+    RememberedSettings.music_volume = 35;
     struct Step {
         int item;
         const char *file;
@@ -250,7 +252,7 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
         {MENU_STRETCH, "music=off\nfullscreen=on\nstretch=on\n"},
         {MENU_STRETCH, "music=off\nfullscreen=on\nstretch=off\n"},
         {MENU_FULLSCREEN, "music=off\nfullscreen=off\nstretch=off\n"},
-        {MENU_MUSIC, "music=on\nfullscreen=off\nstretch=off\n"},
+        {MENU_MUSIC, "music=on\nfullscreen=off\nstretch=off\npause_on_focus_loss=on\nmusic_volume=35\n"},
     };
     for (const Step &step : steps) {
         choose(step.item);
@@ -335,6 +337,22 @@ TEST_F(MainMenuScene, APressAndReleaseWithinOneUpdateChooses)
     MouseAt.presses = 0;
     settle();
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
+}
+
+// The player's music volume reaches the library: the tune's level in each
+// scene, scaled by it. (The effects volume is heard in e2e_volume_test: the
+// silent driver here keeps no voice's volume.)
+TEST_F(MainMenuScene, TheMusicVolumeScalesEveryScenesLevel)
+{
+    set_music_volume(40);
+    EXPECT_EQ(midi_volume(), 155 * 40 / 100) << "the menu's level";
+    choose(MENU_PLAY);
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
+    EXPECT_EQ(midi_volume(), 60 * 40 / 100) << "the game's level";
+    set_music_volume(0);
+    EXPECT_EQ(midi_volume(), 0) << "a new volume takes effect at once";
+    set_music_volume(100);
+    EXPECT_EQ(midi_volume(), 60);
 }
 
 // Play and back with Escape: the game is kept, the labels stay as they were

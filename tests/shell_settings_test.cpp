@@ -19,12 +19,23 @@
 // Found by argument lookup, so beside Settings in the global namespace.
 static bool operator==(const Settings &a, const Settings &b)
 {
-    return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch;
+    return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
+           a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
+           a.effects_volume == b.effects_volume;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Settings &s)
 {
-    return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch;
+    return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
+               << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
+               << " effects_volume=" << s.effects_volume;
+}
+
+// The menu's three options as given, the rest at their defaults.
+static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
+                  int effects_volume = 100)
+{
+    return {music, fullscreen, stretch, pause, music_volume, effects_volume};
 }
 
 namespace {
@@ -37,25 +48,36 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         int bad;
     };
     const Case cases[] = {
-        {"", {1, 1, 0}, 0},
-        {"music=off\n", {0, 1, 0}, 0},
-        {"music=off\nfullscreen=off\nstretch=on\n", {0, 0, 1}, 0},
-        {"  Music =  OFF \r\nSTRETCH\t=\tYes\r\n", {0, 1, 1}, 0},  // spaces, case, CRLF
-        {"fullscreen=no\nstretch=true\nmusic=0", {0, 0, 1}, 0},    // no line feed at the end
-        {"# a comment=off\n\n   \n#music=off\nstretch=1\n", {1, 1, 1}, 0},
-        {"music=off\nmusic=on\n", {1, 1, 0}, 0},   // the last one wins
-        {"music=loud\n", {1, 1, 0}, 1},            // unknown value
-        {"volume=3\nstretch=on\n", {1, 1, 1}, 1},  // unknown key
-        {"music\n", {1, 1, 0}, 1},
-        {"=on\n", {1, 1, 0}, 1},
-        {"music=\n", {1, 1, 0}, 1},
-        {"music=on=off\n", {1, 1, 0}, 1},
-        {"stretch=on\nbogus\nmusic=off\n", {0, 1, 1}, 1},
-        {std::string("mu\0sic=off\nstretch=on\n", 22), {1, 1, 1}, 1},  // a NUL inside a line
-        {std::string("music=off\0\n", 11), {1, 1, 0}, 1},
-        {"music=" + std::string(SETTINGS_LINE_MAX, ' ') + "off\n", {1, 1, 0}, 1},  // too long
-        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {1, 1, 0}, 3},
-        {"\xff\xfe\nmusic=off\n", {0, 1, 0}, 1},
+        {"", S(1, 1, 0), 0},
+        {"music=off\n", S(0, 1, 0), 0},
+        {"music=off\nfullscreen=off\nstretch=on\n", S(0, 0, 1), 0},
+        {"  Music =  OFF \r\nSTRETCH\t=\tYes\r\n", S(0, 1, 1), 0},  // spaces, case, CRLF
+        {"fullscreen=no\nstretch=true\nmusic=0", S(0, 0, 1), 0},    // no line feed at the end
+        {"# a comment=off\n\n   \n#music=off\nstretch=1\n", S(1, 1, 1), 0},
+        {"music=off\nmusic=on\n", S(1, 1, 0), 0},   // the last one wins
+        {"music=loud\n", S(1, 1, 0), 1},            // unknown value
+        {"volume=3\nstretch=on\n", S(1, 1, 1), 1},  // unknown key
+        {"music\n", S(1, 1, 0), 1},
+        {"=on\n", S(1, 1, 0), 1},
+        {"music=\n", S(1, 1, 0), 1},
+        {"music=on=off\n", S(1, 1, 0), 1},
+        {"stretch=on\nbogus\nmusic=off\n", S(0, 1, 1), 1},
+        {std::string("mu\0sic=off\nstretch=on\n", 22), S(1, 1, 1), 1},  // a NUL inside a line
+        {std::string("music=off\0\n", 11), S(1, 1, 0), 1},
+        {"music=" + std::string(SETTINGS_LINE_MAX, ' ') + "off\n", S(1, 1, 0), 1},  // too long
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), S(1, 1, 0), 3},
+        {"\xff\xfe\nmusic=off\n", S(0, 1, 0), 1},
+        {"pause_on_focus_loss=off\n", S(1, 1, 0, 0), 0},
+        {"music_volume=40\neffects_volume=0\n", S(1, 1, 0, 1, 40, 0), 0},
+        {"  Music_Volume =  7 \r\nEFFECTS_VOLUME=100\n", S(1, 1, 0, 1, 7, 100), 0},
+        {"music_volume=101\n", S(1, 1, 0), 1},     // out of range: the default stays
+        {"effects_volume=-1\n", S(1, 1, 0), 1},
+        {"music_volume=5x\nstretch=on\n", S(1, 1, 1), 1},
+        {"music_volume=\n", S(1, 1, 0), 1},
+        {"music_volume=0040\n", S(1, 1, 0, 1, 40), 0},
+        {"music_volume=on\n", S(1, 1, 0), 1},      // a switch's word for a number
+        {"pause_on_focus_loss=50\n", S(1, 1, 0), 1},
+        {"music_volume=99999999999999999999\n", S(1, 1, 0), 1},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -67,12 +89,12 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 
 TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
 {
-    for (int bits = 0; bits < 8; ++bits) {
-        const Settings s = {bits & 1, (bits >> 1) & 1, (bits >> 2) & 1};
-        char text[256];
+    for (int bits = 0; bits < 16; ++bits) {
+        const Settings s = S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits);
+        char text[512];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
-        Settings back = {7, 7, 7};
+        Settings back = S(7, 7, 7, 7, 7, 7);
         EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text), n, &back), 0) << text;
         EXPECT_EQ(back, s) << text;
     }
@@ -146,12 +168,12 @@ TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
         bool message;
     };
     const Case cases[] = {
-        {"missing", [](const std::string &) {}, {1, 1, 0}, false},
-        {"good", [](const std::string &p) { write_file(p, "music=off\nstretch=on\n"); }, {0, 1, 1}, false},
-        {"empty", [](const std::string &p) { write_file(p, ""); }, {1, 1, 0}, true},
+        {"missing", [](const std::string &) {}, S(1, 1, 0), false},
+        {"good", [](const std::string &p) { write_file(p, "music=off\nstretch=on\n"); }, S(0, 1, 1), false},
+        {"empty", [](const std::string &p) { write_file(p, ""); }, S(1, 1, 0), true},
         {"partly invalid",
          [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); },
-         {1, 0, 0},
+         S(1, 0, 0),
          true},
         {"binary",
          [](const std::string &p) {
@@ -159,25 +181,25 @@ TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
                                        "ELF\x02\x01\x01\0\0\0\n\x03\0>\0",
                                        15));
          },
-         {1, 1, 0},
+         S(1, 1, 0),
          true},
         {"oversized",
          [](const std::string &p) {
              write_file(p, "music=off\n" + std::string(SETTINGS_FILE_MAX, '#') + "\nstretch=on\n");
          },
-         {0, 1, 0},
+         S(0, 1, 0),
          true},
         {"cut inside a line at the limit",
          [](const std::string &p) { write_file(p, std::string(SETTINGS_FILE_MAX - 8, '\n') + "stretch=on\n"); },
-         {1, 1, 0},
+         S(1, 1, 0),
          true},
-        {"a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, {1, 1, 0}, true},
-        {"a pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, {1, 1, 0}, true},
-        {"a symbolic link loop", [](const std::string &p) { symlink(p.c_str(), p.c_str()); }, {1, 1, 0}, true},
-        {"an endless device", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }, {1, 1, 0}, true},
+        {"a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, S(1, 1, 0), true},
+        {"a pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, S(1, 1, 0), true},
+        {"a symbolic link loop", [](const std::string &p) { symlink(p.c_str(), p.c_str()); }, S(1, 1, 0), true},
+        {"an endless device", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }, S(1, 1, 0), true},
         {"a link to nothing",
          [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); },
-         {1, 1, 0},
+         S(1, 1, 0),
          false},
     };
     for (const Case &c : cases) {
@@ -211,24 +233,24 @@ TEST(SettingsFile, IsWrittenWholeIntoFoldersMadeOnTheWay)
     const std::string top = make_scratch_dir("settings");
     const std::string dir = top + "a/b/crystalcore";
     const std::string path = dir + "/settings";
-    ASSERT_EQ(write_settings_file(path.c_str(), {0, 1, 1}), 0) << std::strerror(errno);
+    ASSERT_EQ(write_settings_file(path.c_str(), S(0, 1, 1)), 0) << std::strerror(errno);
     Settings back = DEFAULT_SETTINGS;
     testing::internal::CaptureStderr();
     EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(back, (Settings{0, 1, 1}));
+    EXPECT_EQ(back, S(0, 1, 1));
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"settings"}) << "a temporary file was left";
 
     // A second write replaces the file by its name: a link to the old file
     // keeps the old text whole, so the file was never rewritten in place.
     const std::string old_link = top + "old";
     ASSERT_EQ(link(path.c_str(), old_link.c_str()), 0);
-    ASSERT_EQ(write_settings_file(path.c_str(), {1, 0, 0}), 0);
+    ASSERT_EQ(write_settings_file(path.c_str(), S(1, 0, 0)), 0);
     Settings old = DEFAULT_SETTINGS, now = DEFAULT_SETTINGS;
     read_settings_file(old_link.c_str(), &old);
     read_settings_file(path.c_str(), &now);
-    EXPECT_EQ(old, (Settings{0, 1, 1}));
-    EXPECT_EQ(now, (Settings{1, 0, 0}));
+    EXPECT_EQ(old, S(0, 1, 1));
+    EXPECT_EQ(now, S(1, 0, 0));
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"settings"});
 }
 
@@ -273,12 +295,12 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
     load_remembered_settings();
     EXPECT_EQ(std::string(SettingsPath), cfg + "crystalcore/settings");
-    EXPECT_EQ(RememberedSettings, (Settings{0, 1, 0}));
+    EXPECT_EQ(RememberedSettings, S(0, 1, 0));
 
     remember_setting(SETTING_STRETCH, 1);
     Settings back = DEFAULT_SETTINGS;
     read_settings_file(SettingsPath, &back);
-    EXPECT_EQ(back, (Settings{0, 1, 1})) << "the other settings must stay as remembered";
+    EXPECT_EQ(back, S(0, 1, 1)) << "the other settings must stay as remembered";
 
     // A blocked place: one line for the first failed save, none after it.
     const std::string blocked = make_scratch_dir("settings") + "file";
@@ -295,7 +317,7 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     const std::string saving = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(saving), 1) << saving;
     EXPECT_NE(saving.find(blocked), std::string::npos) << saving;
-    EXPECT_EQ(RememberedSettings, (Settings{1, 0, 0}));
+    EXPECT_EQ(RememberedSettings, S(1, 0, 0));
 
     // No place at all: nothing is read or saved, silently.
     unsetenv("XDG_CONFIG_HOME");
