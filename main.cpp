@@ -49,6 +49,7 @@ int main(int argc, char **argv)
     set_music_on(!options.mute && remembered.music);
     set_music_volume(remembered.music_volume);
     set_effects_volume(remembered.effects_volume);
+    set_game_pauses_on_focus_loss(remembered.pause_on_focus_loss != 0);
     const DisplayOptions display = {
         (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
         (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,

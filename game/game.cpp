@@ -13,11 +13,18 @@
 #include <allegro.h>
 
 bool GameShowsFps = false;
+static bool PausesOnFocusLoss = true;
+
+void set_game_pauses_on_focus_loss(bool on)
+{
+    PausesOnFocusLoss = on;
+}
 
 static int game_init()
 {
     forget_game_frame();      // other scenes have drawn into the BackBuffer meanwhile
     hold_back_pad_buttons();  // the button that chose Play is no shot
+    take_focus_loss();        // a loss seen in the menu is not this game's
     // Only a formality here: the game is entered from the menu, after the
     // intro's init loaded every asset (a failure there ended the program).
     load_assets();
@@ -46,8 +53,10 @@ static void obey_command(int scancode)
 static void game_update()
 {
     update_pad();
-    // The window's close button leaves for the menu, as Escape does.
-    if (take_close_request())
+    // The window's close button leaves for the menu, as Escape does, and so
+    // does losing the focus: the game waits there.
+    const bool focus_lost = take_focus_loss();
+    if (take_close_request() || (focus_lost && PausesOnFocusLoss))
         obey_command(KEY_ESC);
     while (keypressed())
         obey_command(readkey() >> 8);

@@ -6,3 +6,7 @@
 #include "shell/loop.h"
 
 extern const Scene GameScene;
+
+// Whether a game in play leaves for the menu, as Escape does, when the
+// window loses the keyboard focus (on unless the player chose otherwise).
+void set_game_pauses_on_focus_loss(bool on);

@@ -65,8 +65,10 @@ static void choose_switch_mode()
 {
     if (set_display_switch_mode(SWITCH_BACKGROUND) != 0)
         set_display_switch_mode(SWITCH_BACKAMNESIA);
-    remove_display_switch_callback(request_repaint);
-    set_display_switch_callback(SWITCH_IN, request_repaint);
+    remove_display_switch_callback(on_focus_in);
+    remove_display_switch_callback(on_focus_out);
+    set_display_switch_callback(SWITCH_IN, on_focus_in);
+    set_display_switch_callback(SWITCH_OUT, on_focus_out);
 }
 
 static void note_mode_set(ModeWay way, int card, int w, int h)
@@ -380,6 +382,40 @@ int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
     if (in_force)
         *in_force = display_options();
     return 0;
+}
+
+// Set by the library's thread, read and taken by the main one. The library
+// reports every focus change of its two windows, also the focus moving from
+// the outer one to the inner one: HasFocus may be false for a moment while
+// the window keeps the focus, and a loss is confirmed with the X server.
+static std::atomic<bool> HasFocus{true};
+static std::atomic<bool> FocusLossSeen{false};
+
+void on_focus_in()
+{
+    HasFocus.store(true);
+    request_repaint();
+}
+END_OF_FUNCTION(on_focus_in)
+
+void on_focus_out()
+{
+    HasFocus.store(false);
+    FocusLossSeen.store(true);
+}
+END_OF_FUNCTION(on_focus_out)
+
+bool window_has_focus()
+{
+    return HasFocus.load();
+}
+
+bool take_focus_loss()
+{
+    if (!FocusLossSeen.exchange(false))
+        return false;
+    const int ours = x_focus_is_ours();
+    return ours < 0 ? !HasFocus.load() : ours == 0;
 }
 
 // Set by the library's thread, taken by the main one.

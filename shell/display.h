@@ -99,6 +99,15 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 // since it was last shown (or the display was set or switched back to since).
 void present_frame();
 
+// The window's keyboard focus, as the library reports its changes (called
+// from its thread): whether the window has it now, and whether it was lost
+// since the last call (true once; a focus that came back before the call, or
+// moved within the game's own windows, is no loss).
+void on_focus_in();
+void on_focus_out();
+bool window_has_focus();
+bool take_focus_loss();
+
 // The window's close button (called from the library's thread): notes one
 // request, which the scene current at the next update takes with
 // take_close_request.

@@ -93,7 +93,9 @@ PadReadFn ReadPad = read_first_controller;
 
 void update_pad()
 {
-    step_pad(&Pad, ReadPad());
+    // Without the keyboard focus the controller is another program's too:
+    // nothing is read from it meanwhile.
+    step_pad(&Pad, window_has_focus() ? ReadPad() : PadReading{0, 0, 0u});
 }
 
 void hold_back_pad_buttons()

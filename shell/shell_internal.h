@@ -106,6 +106,11 @@ void prepare_window(int fullscreen);
 // -1 when a window manager framed a full screen it cannot make full screen.
 int settle_window(int fullscreen, int desktop);
 
+// Whether the keyboard focus is on the game's window (or inside it, or on the
+// frame a window manager put around it): 1 or 0, asked of the X server; -1
+// without a display.
+int x_focus_is_ours();
+
 // The desktop's own arrow over the game's window, and the library kept from
 // ever warping the real pointer; its idea of where the pointer is starts
 // where the real one is. Call after every mode set and after install_mouse.

@@ -220,6 +220,58 @@ int settle_window(int fullscreen, int desktop)
     return result;
 }
 
+// Whether `a` is `b` or holds it, below the root.
+static bool holds(Window a, Window b)
+{
+    Window w = b;
+    for (int depth = 0; w != None && depth < 64; ++depth) {
+        if (w == a)
+            return true;
+        Window root = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(_xwin.display, w, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return false;
+        w = parent;
+    }
+    return false;
+}
+
+int x_focus_is_ours()
+{
+    if (!_xwin.display || _xwin.wm_window == None)
+        return -1;
+    XLOCK();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(_xwin.display, &focus, &revert);
+    bool ours = false;
+    if (focus == PointerRoot) {
+        // The focus follows the pointer: ours while the pointer is over us.
+        Window root = None;
+        Window child = None;
+        int root_x = 0;
+        int root_y = 0;
+        int x = -1;
+        int y = -1;
+        unsigned int buttons = 0;
+        XWindowAttributes attributes;
+        ours = XQueryPointer(_xwin.display, _xwin.wm_window, &root, &child, &root_x, &root_y, &x, &y, &buttons) &&
+               XGetWindowAttributes(_xwin.display, _xwin.wm_window, &attributes) &&
+               attributes.map_state == IsViewable && x >= 0 && y >= 0 && x < attributes.width && y < attributes.height;
+    } else if (focus != None) {
+        // On our window or inside it, or on the frame around it.
+        ours = holds(_xwin.wm_window, focus) || holds(focus, _xwin.wm_window);
+    }
+    XUNLOCK();
+    return ours ? 1 : 0;
+}
+
 void use_desktop_pointer()
 {
     if (!_xwin.display || _xwin.window == None)

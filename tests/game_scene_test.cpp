@@ -6,6 +6,8 @@
 #include "game/game_internal.h"
 #include "render/render.h"
 #include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/pad.h"
 #include "shell/shell_internal.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
@@ -155,6 +157,7 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
         {"Escape, character 27", [] { press(KEY_ESC, 27); }},
         {"Escape, character 0", [] { press(KEY_ESC, 0); }},
         {"the close button", [] { on_close_button(); }},
+        {"the window losing the focus", [] { on_focus_out(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +177,51 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
         EXPECT_TRUE(GameShowsFps) << "the keys after it were not read";
         EXPECT_EQ(GameSession.generate_world, 0);
         EXPECT_EQ(take_close_request(), 0);
+        on_focus_in();
     }
+}
+
+// Losing the focus pauses the game only when the player wants it, and only
+// a loss that lasts: the focus back before the update (or moving within the
+// game's own windows) is none. The controller is not read meanwhile.
+TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
+{
+    struct Case {
+        const char *name;
+        bool pauses;
+        void (*focus)();
+        bool to_menu;
+    };
+    const Case cases[] = {
+        {"lost, pausing on", true, [] { on_focus_out(); }, true},
+        {"lost, pausing off", false, [] { on_focus_out(); }, false},
+        {"lost and back", true, [] { on_focus_out(), on_focus_in(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        set_game_pauses_on_focus_loss(c.pauses);
+        c.focus();
+        GameScene.update();
+        EXPECT_EQ(CurrentScene, c.to_menu ? SCENE_MENU : SCENE_GAME);
+        on_focus_in();
+    }
+    set_game_pauses_on_focus_loss(true);
+
+    TearDown();
+    SetUp();
+    ReadPad = [] { return PadReading{-127, 0, 1u}; };  // the stick hard left, the first button
+    on_focus_out();
+    set_game_pauses_on_focus_loss(false);
+    GameScene.update();
+    EXPECT_EQ(Pad.held, 0u) << "the controller was read without the focus";
+    on_focus_in();
+    GameScene.update();
+    EXPECT_NE(Pad.held, 0u);
+    ReadPad = read_first_controller;
+    Pad = {};
+    set_game_pauses_on_focus_loss(true);
 }
 
 // A new world only after a lost or a won game; otherwise Play resumes.

@@ -9,9 +9,10 @@
 # Fullscreen off gives a window and on again the full screen, the keys still
 # reaching the game; a tap (press and release back to back) on a pill
 # chooses it in full screen and in the 640x480 window; the pointer is the
-# desktop's arrow and no display change moves it; the close button in the
-# menu (asked of the compositor, as its own button does) ends the game with
-# status 0. Captures are of the game's own X window: the root window of a
+# desktop's arrow and no display change moves it; another window taking the
+# focus from a game in full screen sends it to the menu; the close button in
+# the menu (asked of the compositor, as its own button does) ends the game
+# with status 0. Captures are of the game's own X window: the root window of a
 # rootless Xwayland holds no picture.
 # COMPOSITOR=kwin or mutter (ctest runs both, as two tests).
 # Usage: e2e_compositor_test.sh RUN_DIR SOURCE_DIR
@@ -125,6 +126,19 @@ focus_on 1
 focus_on 2
 [[ $(pointer_location) == "$before" ]] || fail "the pointer moved from $before to $(pointer_location) with the display"
 note "Fullscreen off and on: the keys reach the game in the window and in the full screen again; the pointer stays"
+
+# --- Looking away from a game in full screen: another program's window takes
+# the focus, and the game waits in the menu.
+focus_on 0
+key Return
+within 30 shows_game || fail "Play did not start the game"
+xlogo -geometry 200x200+10+10 >/dev/null 2>&1 &
+other_pid=$!
+extra_pids+=("$other_pid")
+within 30 shows_menu_pills || fail "another window taking the focus did not send the game to the menu"
+kill "$other_pid"
+within 30 holds managed-fullscreen "$window" || fail "the game's full screen did not get the focus back"
+note "another window took the focus from the game in full screen: the menu"
 
 # --- Taps on pills: Music in full screen, then Stretch 2x and Fullscreen off
 # for the 640x480 window, Music there.
