@@ -9,6 +9,7 @@
 #include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/options.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 #include "world/world.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char **argv)
     switch (options.action) {
     case LAUNCH_HELP: print_usage(stdout); return 0;
     case LAUNCH_VERSION: std::printf("crystalcore %s\n", CRYSTALCORE_VERSION); return 0;
+    case LAUNCH_RECORDS:
+        // A damaged file is named on stderr; what could be read is shown.
+        print_records(stdout);
+        return 0;
     case LAUNCH_BAD:
         std::fprintf(stderr, "crystalcore: %s\n", options.error);
         print_usage(stderr);
@@ -57,10 +62,13 @@ int main(int argc, char **argv)
     if (shell_start(crystalcore_icon_xpm, display) != 0)
         return 1;
     // Every world, robot and footstep comes from rand(): a seed names a whole
-    // game. Seeded once the library is up, since the sound drivers' start-up
-    // may draw from rand() too (PulseAudio's ALSA hook does), which would make
-    // a seed's world depend on the machine's sound set-up.
-    std::srand(options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr)));
+    // game. Each world is built right after its own seed is planted, so that
+    // whatever draws from rand() before (the sound drivers' start-up may:
+    // PulseAudio's ALSA hook does) never changes a seed's world.
+    const unsigned seed = options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr));
+    std::srand(seed);
+    set_first_world_seed(seed);
+    load_records();
     // Made once, here, so that no later game depends on an allocation.
     if (create_minimap_image() != 0) {
         std::fprintf(stderr, "crystalcore: out of memory for the frame buffers\n");

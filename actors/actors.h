@@ -105,10 +105,20 @@ enum HeldKey : unsigned {
 // shots, in that order.
 void step_world(unsigned held);
 
+// What one update of the game did.
+enum TickOutcome {
+    TICK_PLAYED,  // the world stepped: a tick of play
+    TICK_LOST,    // the update that noticed the game lost
+    TICK_WON,     // the update that noticed the game won
+    TICK_STILL,   // an ended game, standing still
+};
+
 // One update of a game in play: step_world while the player has energy and
 // has not won; a lost or a won game is noticed once and then stands still.
-// Returns 1 on the update that noticed the game lost, else 0.
-int play_tick(unsigned held);
+TickOutcome play_tick(unsigned held);
+
+// The enemy robots alive in the world now.
+int living_robots();
 
 // Whether the next game must start in a new world: the last one was lost or won.
 bool new_world_due();

@@ -21,32 +21,42 @@ void step_world(unsigned held)
 }
 
 // The game in play for one update; play_tick adds the hook.
-static int play_one_tick(unsigned held)
+static TickOutcome play_one_tick(unsigned held)
 {
     const Actor &player = Actors[PLAYER_SLOT];
-    int just_lost = 0;
+    TickOutcome outcome = TICK_STILL;
     if (player.energy <= 0) {
         // Lost: the world stands still; the loss is reported once.
         if (GameSession.generate_world == 0) {
             GameSession.generate_world = 1;
-            just_lost = 1;
+            outcome = TICK_LOST;
         }
     } else if (player.won == 0) {
         step_world(held);
-        return 0;
+        return TICK_PLAYED;
     }
     // Won (in the same tick as lost, too): the next game gets a new world.
-    if (player.won != 0 && GameSession.game_won == 0)
+    if (player.won != 0 && GameSession.game_won == 0) {
         GameSession.game_won = 1;
-    return just_lost;
+        outcome = TICK_WON;
+    }
+    return outcome;
 }
 
-int play_tick(unsigned held)
+TickOutcome play_tick(unsigned held)
 {
-    const int just_lost = play_one_tick(held);
+    const TickOutcome outcome = play_one_tick(held);
     if (PlayTickHook)
         PlayTickHook(held);
-    return just_lost;
+    return outcome;
+}
+
+int living_robots()
+{
+    int alive = 0;
+    for (int slot = PLAYER_SLOT + 1; slot < ACTOR_SLOTS; ++slot)
+        alive += Actors[slot].alive != 0;
+    return alive;
 }
 
 bool new_world_due()

@@ -1,5 +1,6 @@
-// The game scene: a new world when one is due, one simulation tick per update
-// while the game is on, the end of a game noticed, and the order of a frame.
+// The game scene: a new world when one is due, each from a seed of its own,
+// one simulation tick per update while the game is on, the end of a game
+// noticed and kept in the records, and the order of a frame.
 #include "game/game.h"
 
 #include "actors/actors.h"
@@ -9,15 +10,53 @@
 #include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
+#include "shell/records.h"
 
 #include <allegro.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 bool GameShowsFps = false;
+GameRun ThisGame = {};
 static bool PausesOnFocusLoss = true;
+static unsigned FirstWorldSeed = 1;
+static bool FirstWorldDone = false;
+// What the banner of the ended game says under it.
+static char BannerNote[BANNER_NOTE_SIZE] = "";
 
 void set_game_pauses_on_focus_loss(bool on)
 {
     PausesOnFocusLoss = on;
+}
+
+void set_first_world_seed(unsigned seed)
+{
+    FirstWorldSeed = seed;
+    FirstWorldDone = false;
+}
+
+// Robots destroyed since they were last counted into the records.
+static unsigned long long robots_not_yet_recorded()
+{
+    const int destroyed = ThisGame.robots_at_start - living_robots();
+    const unsigned long long now = destroyed > 0 ? static_cast<unsigned long long>(destroyed) : 0;
+    const unsigned long long fresh = now - ThisGame.robots_recorded;
+    ThisGame.robots_recorded = now;
+    return fresh;
+}
+
+// A new world from a seed of its own: the first from the start-up seed
+// (--seed, or the clock), every later one from a seed drawn when it is due.
+static void enter_new_world()
+{
+    const unsigned seed = FirstWorldDone ? static_cast<unsigned>(std::rand()) : FirstWorldSeed;
+    FirstWorldDone = true;
+    std::srand(seed);
+    new_world();
+    ThisGame = {seed, 0, living_robots(), 0};
+    BannerNote[0] = '\0';
+    record_game_started();
 }
 
 static int game_init()
@@ -29,7 +68,7 @@ static int game_init()
     // intro's init loaded every asset (a failure there ended the program).
     load_assets();
     if (new_world_due())
-        new_world();
+        enter_new_world();
     set_music_level(MUSIC_IN_GAME);
     return 0;
 }
@@ -50,6 +89,26 @@ static void obey_command(int scancode)
     }
 }
 
+// The end of a game: the records, and the line under its banner.
+static void end_game(bool won)
+{
+    record_robots_destroyed(robots_not_yet_recorded());
+    const unsigned long long best_before = records().best_ticks;
+    const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed);
+    char time[24];
+    format_play_time(ThisGame.ticks, time, sizeof time);
+    if (won && best) {
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best!", time);
+    } else if (won) {
+        char best_time[24];
+        format_play_time(best_before, best_time, sizeof best_time);
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best %s", time, best_time);
+    } else {
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 %llu robot%s destroyed", time,
+                      ThisGame.robots_recorded, ThisGame.robots_recorded == 1 ? "" : "s");
+    }
+}
+
 static void game_update()
 {
     update_pad();
@@ -66,14 +125,25 @@ static void game_update()
     if (Pad.pressed & PAD_BUTTON3)
         obey_command(KEY_F);
 
-    // A lost game brings the music back up, once.
-    if (play_tick(read_held_keys()) != 0)
-        set_music_level(MUSIC_FULL);
+    switch (play_tick(read_held_keys())) {
+    case TICK_PLAYED:
+        ++ThisGame.ticks;
+        // Robots destroyed reach the records at most once a second.
+        if (ThisGame.ticks % TICKS_PER_SECOND == 0)
+            record_robots_destroyed(robots_not_yet_recorded());
+        break;
+    case TICK_LOST:
+        set_music_level(MUSIC_FULL);  // a lost game brings the music back up, once
+        end_game(false);
+        break;
+    case TICK_WON: end_game(true); break;
+    case TICK_STILL: break;
+    }
 }
 
 static void game_draw()
 {
-    draw_game_frame(GameShowsFps);
+    draw_game_frame(GameShowsFps, BannerNote);
 }
 
 const Scene GameScene = {game_init, game_leave, game_update, game_draw};

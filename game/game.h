@@ -7,6 +7,10 @@
 
 extern const Scene GameScene;
 
+// The seed of the first world (the command line's, or the clock's); every
+// later world gets a seed of its own, drawn when it is due.
+void set_first_world_seed(unsigned seed);
+
 // Whether a game in play leaves for the menu, as Escape does, when the
 // window loses the keyboard focus (on unless the player chose otherwise).
 void set_game_pauses_on_focus_loss(bool on);

@@ -23,6 +23,7 @@ struct FrameShot {
 struct FrameInputs {
     float camera_angle, camera_x, camera_y;
     std::int32_t energy, won, show_fps, frames_per_second;
+    char note[BANNER_NOTE_SIZE];
     std::int32_t actors, shots;
     FrameActor actor[AWAKE_SLOTS];
     FrameShot shot[SHOT_SLOTS];
@@ -30,8 +31,12 @@ struct FrameInputs {
 static FrameInputs LastFrame, ThisFrame;
 static bool LastFrameStands = false;
 
-static void gather_frame_inputs(FrameInputs *f, bool show_fps)
+static void gather_frame_inputs(FrameInputs *f, bool show_fps, const char *note)
 {
+    // Zero-filled past its end, as the frames are compared byte for byte.
+    std::memset(f->note, 0, sizeof f->note);
+    if (note)
+        std::strncpy(f->note, note, sizeof f->note - 1);
     const Actor &player = Actors[PLAYER_SLOT];
     f->camera_angle = Camera.angle;
     f->camera_x = Camera.origin_x;
@@ -76,9 +81,9 @@ void forget_game_frame()
     LastFrameStands = false;
 }
 
-void draw_game_frame(bool show_fps)
+void draw_game_frame(bool show_fps, const char *banner_note)
 {
-    gather_frame_inputs(&ThisFrame, show_fps);
+    gather_frame_inputs(&ThisFrame, show_fps, banner_note);
     if (LastFrameStands && same_frame_inputs(ThisFrame, LastFrame))
         return;
 
@@ -86,7 +91,7 @@ void draw_game_frame(bool show_fps)
     draw_sprites();
     draw_energy_bar();
     draw_minimap();
-    draw_banner();
+    draw_banner(ThisFrame.note);
     if (show_fps)
         draw_fps_counter();
 

@@ -13,6 +13,7 @@
 #include <allegro.h>
 
 #include <cmath>
+#include <cstdio>
 
 static constexpr int MINIMAP_SIZE = 64;  // window (0, 0)-(63, 63), border at 64
 static constexpr int MINIMAP_CENTRE = 32;
@@ -63,7 +64,7 @@ void draw_minimap()
     circle(BackBuffer, MINIMAP_CENTRE, MINIMAP_CENTRE, MARKER_RADIUS, black);
 }
 
-void draw_banner()
+void draw_banner(const char *note)
 {
     if (!BackBuffer)
         return;
@@ -73,8 +74,19 @@ void draw_banner()
         banner = ImageTable[IMAGE_CONGRATS];  // a win counts even with no energy left
     else if (player.energy <= 0)
         banner = ImageTable[IMAGE_GAMEOVER];
-    if (banner)
-        draw_sprite(BackBuffer, banner, BackBuffer->w / 2 - banner->w / 2, BackBuffer->h / 2 - banner->h / 2);
+    if (!banner)
+        return;
+    const int top = BackBuffer->h / 2 - banner->h / 2;
+    draw_sprite(BackBuffer, banner, BackBuffer->w / 2 - banner->w / 2, top);
+    if (!note || !*note)
+        return;
+    char text[BANNER_NOTE_SIZE];
+    std::snprintf(text, sizeof text, "%s", note);
+    // White with a dark shadow, so that it reads over any terrain.
+    const int x = BackBuffer->w / 2;
+    const int y = top + banner->h + 4;
+    textout_centre_ex(BackBuffer, font, text, x + 1, y + 1, makecol(0, 0, 0), -1);
+    textout_centre_ex(BackBuffer, font, text, x, y, makecol(255, 255, 255), -1);
 }
 
 void draw_fps_counter()

@@ -57,6 +57,36 @@ int read_file_bounded(const char *path, std::size_t max, FileRead *out)
     return 0;
 }
 
+int xdg_file_path(const char *xdg_value, const char *home, const char *home_default, const char *name, char *out,
+                  std::size_t size)
+{
+    const char *base = nullptr;
+    const char *between = "";
+    const char *slash = "";
+    if (xdg_value && xdg_value[0] == '/') {
+        base = xdg_value;
+    } else if (home && home[0] == '/') {
+        base = home;
+        between = home_default;
+        slash = "/";
+    }
+    int n = -1;
+    if (base) {
+        // Without the base's trailing slashes, so that messages name a plain path.
+        std::size_t len = std::strlen(base);
+        while (len > 0 && base[len - 1] == '/')
+            --len;
+        if (len < PATH_MAX)
+            n = std::snprintf(out, size, "%.*s/%s%s%s", static_cast<int>(len), base, between, slash, name);
+    }
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
 int make_folders(const char *dir)
 {
     char path[PATH_MAX];

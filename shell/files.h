@@ -17,6 +17,14 @@ struct FileRead {
 // ENOMEM, or what the read failed with.
 int read_file_bounded(const char *path, std::size_t max, FileRead *out);
 
+// The path of the game's file `name` under an XDG base folder: the folder
+// the variable names (`xdg_value`, say $XDG_CONFIG_HOME) when it is an
+// absolute path, else $HOME's `home_default` (".config"); relative paths in
+// either are no place, as the XDG rules say. Returns 0, or -1 (and an empty
+// `out`) when there is no place for it or the path does not fit.
+int xdg_file_path(const char *xdg_value, const char *home, const char *home_default, const char *name, char *out,
+                  std::size_t size);
+
 // Makes the folder `dir` and every missing folder above it (mode 0700).
 // Returns 0, or -1 with errno set.
 int make_folders(const char *dir);

@@ -15,6 +15,7 @@ enum OptionCode {
     OPT_NO_STRETCH,
     OPT_MUTE,
     OPT_SEED,
+    OPT_RECORDS,
 };
 
 static const option LongOptions[] = {
@@ -26,6 +27,7 @@ static const option LongOptions[] = {
     {"no-stretch", no_argument, nullptr, OPT_NO_STRETCH},
     {"mute", no_argument, nullptr, OPT_MUTE},
     {"seed", required_argument, nullptr, OPT_SEED},
+    {"records", no_argument, nullptr, OPT_RECORDS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -40,12 +42,18 @@ void print_usage(std::FILE *to)
                "  --no-stretch    start with Stretch 2x off\n"
                "  --mute          start with the music off\n"
                "  --seed N        play the world of seed N, a whole number from 0 to 4294967295\n"
+               "  --records       show your records (games, robots, the best time) and exit\n"
                "  -h, --help      show this help and exit\n"
                "  --version       show the version and exit\n"
                "\n"
-               "The options set this run only. The menu's Music, Fullscreen and Stretch 2x\n"
-               "are remembered in $XDG_CONFIG_HOME/crystalcore/settings\n"
-               "(~/.config/crystalcore/settings when XDG_CONFIG_HOME is not set).\n",
+               "Keys: arrows turn and walk, Control fires, F shows the frame rate, Escape\n"
+               "goes to the menu (the game waits), F12 saves a screenshot in your Pictures.\n"
+               "\n"
+               "The options set this run only. The menu's Music, Fullscreen and Stretch 2x,\n"
+               "pause_on_focus_loss and the music and effects volumes (0 to 100) are kept in\n"
+               "$XDG_CONFIG_HOME/crystalcore/settings (~/.config/crystalcore/settings when\n"
+               "XDG_CONFIG_HOME is not set); the records in $XDG_DATA_HOME/crystalcore/records\n"
+               "(~/.local/share/crystalcore/records).\n",
                to);
 }
 
@@ -102,6 +110,10 @@ void parse_options(int argc, char **argv, LaunchOptions *out)
         case OPT_VERSION:
             if (out->action == LAUNCH_PLAY)
                 out->action = LAUNCH_VERSION;
+            break;
+        case OPT_RECORDS:
+            if (out->action == LAUNCH_PLAY)
+                out->action = LAUNCH_RECORDS;
             break;
         case OPT_FULLSCREEN: out->fullscreen = 1; break;
         case OPT_WINDOW: out->fullscreen = 0; break;

@@ -8,6 +8,7 @@ enum LaunchAction {
     LAUNCH_PLAY,     // start the game
     LAUNCH_HELP,     // print the usage on standard output, status 0
     LAUNCH_VERSION,  // print the version on standard output, status 0
+    LAUNCH_RECORDS,  // print the player's records on standard output, status 0
     LAUNCH_BAD,      // print `error` and the usage on standard error, status 2
 };
 

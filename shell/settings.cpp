@@ -3,6 +3,7 @@
 #include "shell/settings.h"
 
 #include "shell/files.h"
+#include "shell/key_value.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,90 +34,34 @@ static const SettingRule SettingRules[SETTING_COUNT] = {
     {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX},
 };
 
-// A span of bytes, compared without caring for case; never a C string, so a
-// NUL in a line is just a byte that matches nothing.
-struct Span {
-    const unsigned char *p;
-    std::size_t n;
-};
-
-static bool is_blank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-static Span trimmed(Span s)
-{
-    while (s.n > 0 && is_blank(s.p[0])) {
-        ++s.p;
-        --s.n;
-    }
-    while (s.n > 0 && is_blank(s.p[s.n - 1]))
-        --s.n;
-    return s;
-}
-
-static bool same_word(Span s, const char *word)
-{
-    const std::size_t n = std::strlen(word);
-    if (s.n != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = s.p[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (c != static_cast<unsigned char>(word[i]))
-            return false;
-    }
-    return true;
-}
-
 // 1 or 0 for a value a person would write for on or off; -1 for anything else.
-static int switch_value(Span v)
+static int switch_value(TextSpan v)
 {
     static const char *const on[] = {"on", "yes", "true", "1"};
     static const char *const off[] = {"off", "no", "false", "0"};
     for (const char *w : on)
-        if (same_word(v, w))
+        if (span_is(v, w))
             return 1;
     for (const char *w : off)
-        if (same_word(v, w))
+        if (span_is(v, w))
             return 0;
     return -1;
 }
 
-// A whole number in [min, max] written with digits alone; -1 for anything else.
-static int number_value(Span v, int min, int max)
+// Applies one key and its value; false when they are not understood.
+static bool apply_setting(TextSpan key, TextSpan text, void *context)
 {
-    if (v.n == 0 || v.n > 9)
-        return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < v.n; ++i) {
-        if (v.p[i] < '0' || v.p[i] > '9')
-            return -1;
-        n = n * 10 + (v.p[i] - '0');
-    }
-    return n >= min && n <= max ? n : -1;
-}
-
-// Applies one line; false when it is not understood.
-static bool apply_line(Span line, Settings *out)
-{
-    line = trimmed(line);
-    if (line.n == 0 || line.p[0] == '#')
-        return true;
-    if (line.n > SETTINGS_LINE_MAX)
-        return false;
-    const void *eq = std::memchr(line.p, '=', line.n);
-    if (!eq)
-        return false;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char *>(eq) - line.p);
-    const Span key = trimmed({line.p, at});
-    const Span text = trimmed({line.p + at + 1, line.n - at - 1});
+    Settings *out = static_cast<Settings *>(context);
     for (const SettingRule &rule : SettingRules) {
-        if (!same_word(key, rule.name))
+        if (!span_is(key, rule.name))
             continue;
-        const int value = rule.is_switch ? switch_value(text) : number_value(text, rule.min, rule.max);
+        unsigned long long number = 0;
+        int value = -1;
+        if (rule.is_switch)
+            value = switch_value(text);
+        else if (span_number(text, static_cast<unsigned long long>(rule.max), &number) &&
+                 number >= static_cast<unsigned long long>(rule.min))
+            value = static_cast<int>(number);
         if (value < 0)
             return false;
         out->*rule.field = value;
@@ -127,16 +72,7 @@ static bool apply_line(Span line, Settings *out)
 
 int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
 {
-    int bad = 0;
-    std::size_t start = 0;
-    while (start < size) {
-        const void *nl = std::memchr(bytes + start, '\n', size - start);
-        const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const unsigned char *>(nl) - bytes) : size;
-        if (!apply_line({bytes + start, end - start}, out))
-            ++bad;
-        start = end + 1;
-    }
-    return bad;
+    return read_key_value_lines(bytes, size, SETTINGS_LINE_MAX, apply_setting, out);
 }
 
 std::size_t format_settings(const Settings &s, char *out, std::size_t size)
@@ -160,31 +96,7 @@ std::size_t format_settings(const Settings &s, char *out, std::size_t size)
 
 int settings_path_from(const char *xdg_config_home, const char *home, char *out, std::size_t size)
 {
-    // Relative paths in either are not places (the XDG rules say to ignore them).
-    const char *base = nullptr;
-    const char *below = nullptr;
-    if (xdg_config_home && xdg_config_home[0] == '/') {
-        base = xdg_config_home;
-        below = "crystalcore/settings";
-    } else if (home && home[0] == '/') {
-        base = home;
-        below = ".config/crystalcore/settings";
-    }
-    int n = -1;
-    if (base) {
-        // Without the base's trailing slashes, so that messages name a plain path.
-        std::size_t len = std::strlen(base);
-        while (len > 0 && base[len - 1] == '/')
-            --len;
-        if (len <= SETTINGS_PATH_SIZE)
-            n = std::snprintf(out, size, "%.*s/%s", static_cast<int>(len), base, below);
-    }
-    if (n < 0 || static_cast<std::size_t>(n) >= size) {
-        if (size > 0)
-            out[0] = '\0';
-        return -1;
-    }
-    return 0;
+    return xdg_file_path(xdg_config_home, home, ".config", "crystalcore/settings", out, size);
 }
 
 int read_settings_file(const char *path, Settings *out)

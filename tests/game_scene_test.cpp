@@ -8,6 +8,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/pad.h"
+#include "shell/records.h"
 #include "shell/shell_internal.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
@@ -179,6 +180,45 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
         EXPECT_EQ(take_close_request(), 0);
         on_focus_in();
     }
+}
+
+// The time of a game is its ticks of play: the menu's wait in between never
+// counts, and an ended game's time and robots reach the records.
+TEST_F(GameSceneTest, ATimeCountsOnlyTicksPlayedAcrossAPause)
+{
+    std::srand(3);
+    new_world();
+    ThisGame = {3, 0, living_robots(), 0};
+    const Records before = records();
+    for (int i = 0; i < 30; ++i)
+        GameScene.update();
+    press(KEY_ESC, 27);
+    GameScene.update();  // this update's tick still runs, then the menu
+    ASSERT_EQ(CurrentScene, SCENE_MENU);
+    EXPECT_EQ(ThisGame.ticks, 31u);
+
+    // Back from the menu (however long it took): the same game goes on.
+    enter_scene_by_hand(SCENE_GAME);
+    ASSERT_EQ(GameScene.init(), 0);
+    for (int i = 0; i < 20; ++i)
+        GameScene.update();
+    EXPECT_EQ(ThisGame.ticks, 51u);
+    EXPECT_EQ(ThisGame.seed, 3u);
+
+    // Robots destroyed and the loss, into the records once the game ends.
+    ASSERT_GT(ThisGame.robots_at_start, 0);
+    for (int slot = PLAYER_SLOT + 1; slot < ACTOR_SLOTS; ++slot)
+        if (Actors[slot].alive) {
+            Actors[slot].alive = 0;
+            break;
+        }
+    Actors[PLAYER_SLOT].energy = 0;
+    GameScene.update();
+    EXPECT_EQ(ThisGame.ticks, 51u) << "the ended game's update is no tick of play";
+    EXPECT_EQ(records().games_lost, before.games_lost + 1);
+    EXPECT_EQ(records().robots_destroyed, before.robots_destroyed + 1);
+    GameScene.update();
+    EXPECT_EQ(records().games_lost, before.games_lost + 1) << "the end is counted once";
 }
 
 // Losing the focus pauses the game only when the player wants it, and only

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings"};
+const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings", "records"};
 constexpr int KIND_COUNT = sizeof Kinds / sizeof Kinds[0];
 
 bool make_dir(const std::string &path)
@@ -113,7 +113,17 @@ std::vector<std::string> settings_seeds()
 {
     return {"# crystalcore: the menu's options, each on or off\nmusic=on\nfullscreen=on\nstretch=off\n",
             "  Music = OFF\r\nSTRETCH\t=\tyes\r\n\n# note\nfullscreen=0",
-            std::string("music=loud\nvolume=3\n=on\nstretch\nmu\0sic=off\n", 43)};
+            std::string("music=loud\nvolume=3\n=on\nstretch\nmu\0sic=off\n", 43),
+            "pause_on_focus_loss=off\nmusic_volume=40\neffects_volume=101\n"};
+}
+
+// Records as the game writes them, as a person might edit them, and bad lines.
+std::vector<std::string> records_seeds()
+{
+    return {"# crystalcore: the player's records\ngames_started=12\ngames_won=2\ngames_lost=9\n"
+            "robots_destroyed=311\nbest_ticks=11535\nbest_seed=42\n",
+            "  GAMES_WON = 3\r\n\n# note\nbest_seed=4294967295",
+            std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 61)};
 }
 
 }  // namespace
@@ -126,7 +136,8 @@ int main(int argc, char **argv)
     }
     const std::string seeds = argv[1], corpus = argv[2];
     const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),  midi_seeds(),  wav_seeds(),
-                                                       text_seeds(), intro_seeds(), settings_seeds()};
+                                                       text_seeds(), intro_seeds(), settings_seeds(),
+                                                       records_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;
