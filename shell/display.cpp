@@ -6,6 +6,7 @@
 #include "shell/assets.h"
 #include "shell/background.h"
 #include "shell/pad.h"
+#include "shell/screenshot.h"
 #include "shell/shell_internal.h"
 
 #include <unistd.h>
@@ -328,6 +329,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     set_close_button_callback(on_close_button);
 
     install_keyboard();
+    install_screenshot_key();
     install_mouse();
     use_desktop_pointer();  // the mouse's install would warp the pointer to the centre
     install_timer();

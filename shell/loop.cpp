@@ -5,6 +5,7 @@
 
 #include "shell/background.h"
 #include "shell/display.h"
+#include "shell/screenshot.h"
 #include "shell/shell_internal.h"
 
 #include <allegro.h>
@@ -78,6 +79,9 @@ void request_quit()
 
 static void present_and_flush()
 {
+    // The frame just drawn is what the player sees.
+    if (take_screenshot_request())
+        save_screenshot(BackBuffer);
     present_frame();
     flush_display();
 }

@@ -5,6 +5,7 @@
 #include "intro/intro_internal.h"
 #include "menu/menu_internal.h"
 #include "shell/display.h"
+#include "shell/screenshot.h"
 #include "shell/shell_internal.h"
 #include "support/display.h"
 #include "support/scenes.h"
@@ -54,6 +55,15 @@ TEST(IntroScene, AnyKeyLeadsToTheMenu)
         ReadPad = read_first_controller;
         Pad = {};
     }
+
+    // F12 asks for a screenshot and is no key: the intro goes on.
+    enter_scene_by_hand(SCENE_INTRO);
+    take_screenshot_request();
+    simulate_keypress(KEY_F12 << 8);
+    current_scene().update();
+    EXPECT_EQ(CurrentScene, SCENE_INTRO) << "F12 was taken for any key";
+    EXPECT_TRUE(take_screenshot_request());
+    EXPECT_FALSE(take_screenshot_request()) << "one F12, one screenshot";
 }
 
 }  // namespace

@@ -40,10 +40,12 @@ pic_scale=1
 pic_x=0
 pic_y=0
 
-# The game remembers its menu options in a folder of this test's own: it
-# starts from its defaults and never reads or writes the settings of the
+# The game keeps its settings, records and replays in folders of this test's
+# own: it starts from its defaults and never reads or writes those of the
 # person running the tests.
 export XDG_CONFIG_HOME=$work/config
+export XDG_DATA_HOME=$work/data
+export XDG_STATE_HOME=$work/state
 
 # For a build with sanitizers: reports end the program with a failing
 # status; leaks at exit are reported except the libraries' own (the one
