@@ -5,8 +5,8 @@
 #include "support/headless.h"
 
 #include <allegro.h>
-#include <png.h>
 #include <dirent.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>

@@ -70,12 +70,12 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"pause_on_focus_loss=off\n", S(1, 1, 0, 0), 0},
         {"music_volume=40\neffects_volume=0\n", S(1, 1, 0, 1, 40, 0), 0},
         {"  Music_Volume =  7 \r\nEFFECTS_VOLUME=100\n", S(1, 1, 0, 1, 7, 100), 0},
-        {"music_volume=101\n", S(1, 1, 0), 1},     // out of range: the default stays
+        {"music_volume=101\n", S(1, 1, 0), 1},  // out of range: the default stays
         {"effects_volume=-1\n", S(1, 1, 0), 1},
         {"music_volume=5x\nstretch=on\n", S(1, 1, 1), 1},
         {"music_volume=\n", S(1, 1, 0), 1},
         {"music_volume=0040\n", S(1, 1, 0, 1, 40), 0},
-        {"music_volume=on\n", S(1, 1, 0), 1},      // a switch's word for a number
+        {"music_volume=on\n", S(1, 1, 0), 1},  // a switch's word for a number
         {"pause_on_focus_loss=50\n", S(1, 1, 0), 1},
         {"music_volume=99999999999999999999\n", S(1, 1, 0), 1},
     };
@@ -171,9 +171,7 @@ TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
         {"missing", [](const std::string &) {}, S(1, 1, 0), false},
         {"good", [](const std::string &p) { write_file(p, "music=off\nstretch=on\n"); }, S(0, 1, 1), false},
         {"empty", [](const std::string &p) { write_file(p, ""); }, S(1, 1, 0), true},
-        {"partly invalid",
-         [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); },
-         S(1, 0, 0),
+        {"partly invalid", [](const std::string &p) { write_file(p, "fullscreen=off\nmusic=maybe\n"); }, S(1, 0, 0),
          true},
         {"binary",
          [](const std::string &p) {
@@ -181,25 +179,20 @@ TEST(SettingsFile, EveryBadFileKeepsWhatItCanAndSaysSoOnce)
                                        "ELF\x02\x01\x01\0\0\0\n\x03\0>\0",
                                        15));
          },
-         S(1, 1, 0),
-         true},
+         S(1, 1, 0), true},
         {"oversized",
          [](const std::string &p) {
              write_file(p, "music=off\n" + std::string(SETTINGS_FILE_MAX, '#') + "\nstretch=on\n");
          },
-         S(0, 1, 0),
-         true},
+         S(0, 1, 0), true},
         {"cut inside a line at the limit",
          [](const std::string &p) { write_file(p, std::string(SETTINGS_FILE_MAX - 8, '\n') + "stretch=on\n"); },
-         S(1, 1, 0),
-         true},
+         S(1, 1, 0), true},
         {"a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, S(1, 1, 0), true},
         {"a pipe", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, S(1, 1, 0), true},
         {"a symbolic link loop", [](const std::string &p) { symlink(p.c_str(), p.c_str()); }, S(1, 1, 0), true},
         {"an endless device", [](const std::string &p) { symlink("/dev/zero", p.c_str()); }, S(1, 1, 0), true},
-        {"a link to nothing",
-         [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); },
-         S(1, 1, 0),
+        {"a link to nothing", [](const std::string &p) { symlink("/nonexistent/settings", p.c_str()); }, S(1, 1, 0),
          false},
     };
     for (const Case &c : cases) {

@@ -10,7 +10,7 @@ data files the game draws them from (in RUN_DIR), or with each other:
   checks.py intro A B RUN_DIR     text scrolls up over the title picture
   checks.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
   checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
-                                  [--player upright|any]
+                                  [--player upright|any] [--note yes]   (a line of text under the banner)
   checks.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
   checks.py counter WITH WITHOUT  only the frame counter at the top right differs
   checks.py same A B | differ A B [--box X0,Y0,X1,Y1]   (X1, Y1 excluded)
@@ -230,7 +230,7 @@ def energy_columns(cap, run_dir):
     return found
 
 
-def check_game(path, run_dir, energy=None, banner=None, player="upright"):
+def check_game(path, run_dir, energy=None, banner=None, player="upright", note=None):
     cap = picture(path)
     pc = cap.load()
     found = []
@@ -283,6 +283,17 @@ def check_game(path, run_dir, energy=None, banner=None, player="upright"):
             raise Failed(f"banners shown: {shown or 'none'}, expected {banner} "
                          f"(mismatching pixels: {({n: w for n, (w, _) in banners.items()})})")
     found.append(f"banner {shown[0] if shown else 'none'}")
+    if note is not None:
+        if not shown:
+            raise Failed("no banner to find a note under")
+        h = load(f"{run_dir}/{shown[0]}.bmp").size[1]
+        y0 = H // 2 - h // 2 + h + 4
+        # White text with a black shadow, one line of the 8-pixel font.
+        white = sum(1 for y in range(y0, min(y0 + 8, H)) for x in range(W) if pc[x, y] == (255, 255, 255))
+        shade = sum(1 for y in range(y0 + 1, min(y0 + 9, H)) for x in range(W) if pc[x, y] == (0, 0, 0))
+        if white < 40 or shade < 20:
+            raise Failed(f"no line of text under the banner ({white} white and {shade} black pixels in rows {y0}..)")
+        found.append(f"a note under the banner ({white} white pixels)")
     print("game: " + ", ".join(found))
 
 
@@ -569,7 +580,7 @@ def main(argv):
         check_menu(*args, focus=options.get("focus"))
     elif check == "game":
         check_game(*args, energy=options.get("energy"), banner=options.get("banner"),
-                   player=options.get("player", "upright"))
+                   player=options.get("player", "upright"), note=options.get("note"))
     elif check == "shots":
         check_shots(*args)
     elif check == "counter":

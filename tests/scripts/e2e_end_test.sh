@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # End to end, the end of a game: a game played until it is lost shows the
 # game-over banner over an empty energy bar, and one played into the crystal's
-# cell shows the win banner; either way the world stands still under the
-# banner, Escape leads to the menu and the next Play starts a new world (no
-# banner, energy again, a new picture).
+# cell shows the win banner; either way a line under the banner gives the
+# time played (and the best time, or the robots destroyed), the records file
+# counts the game, the world stands still under the banner, Escape leads to
+# the menu and the next Play starts a new world (no banner, energy again, a
+# new picture).
 #
 # The real program's first world is hundreds of pixels from the nearest robot
 # and its outer robots are slow and poor shots: losing takes minutes of play
@@ -45,8 +47,17 @@ for entry in "${cases[@]}"; do
     [[ $keys != - ]] && xdotool keyup "$keys"
     sleep 1
     shot "$banner"
-    check game "$work/$banner.png" "$run_dir" --banner "$banner" --energy "$bar" --player "$player"
+    check game "$work/$banner.png" "$run_dir" --banner "$banner" --energy "$bar" --player "$player" --note yes
     keep "$banner"
+    records=$XDG_DATA_HOME/crystalcore/records
+    if [[ $banner == congrats ]]; then
+        grep -qx 'games_won=1' "$records" && grep -q '^best_ticks=[1-9]' "$records" ||
+            fail "the records do not hold the won game and its time: $(cat "$records" 2>&1)"
+        "$game_dir/crystalcore" --records | grep -q '^best time to the crystal: [0-9]*:[0-9][0-9]\.[0-9][0-9] (seed ' ||
+            fail "--records shows no best time"
+    else
+        grep -qx 'games_lost=1' "$records" || fail "the records do not hold the lost game: $(cat "$records" 2>&1)"
+    fi
 
     # The world stands still under the banner.
     sleep 1

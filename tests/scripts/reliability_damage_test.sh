@@ -9,7 +9,9 @@
 # the game must always start, with what the file still says where it says
 # something usable (Stretch 2x on: a 640x480 window) and the defaults
 # otherwise (320x240), and one stderr line naming the file when anything was
-# wrong with it. Two workers, each with its own X server, share the runs.
+# wrong with it. The player's records file gets the same damage: the game
+# always starts, naming the file in one line when anything was wrong with it.
+# Two workers, each with its own X server, share the runs.
 # Usage: reliability_damage_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -21,7 +23,8 @@ images="icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly
 files="mars.mid $images step.wav fire.wav intro.txt default.cfg"
 
 # The game and its data, the template every run's directory is linked from,
-# with a settings file a run may use as its settings folder (config/).
+# with a settings file and a records file a run may use as its settings and
+# data folders (config/, data/).
 mkdir "$work/template" "$work/home"
 for f in crystalcore $files; do
     cp "$run_dir/$f" "$work/template/" || fail "no $f in $run_dir"
@@ -29,6 +32,10 @@ done
 settings=config/crystalcore/settings
 mkdir -p "$work/template/$(dirname "$settings")"
 printf 'stretch=on\nmusic=off\nfullscreen=off\n' >"$work/template/$settings"
+records=data/crystalcore/records
+mkdir -p "$work/template/$(dirname "$records")"
+printf 'games_started=12\ngames_won=2\ngames_lost=9\nrobots_destroyed=311\nbest_ticks=11535\nbest_seed=42\n' \
+    >"$work/template/$records"
 
 # The failure message of each run goes to a file of that run's own.
 use_message_stand_in
@@ -78,6 +85,7 @@ damage() {
     settings-partly) printf 'stretch=on\nvolume=11\nmusic=maybe\n' >"$path" ;;
     settings-unknown) printf 'colour=blue\n' >"$path" ;;
     settings-long) { printf 'stretch=on\n'; head -c 5000 "$work/template/crystalcore"; } >"$path" ;;
+    records-partly) printf 'games_won=2\nhighscore=lots\n' >"$path" ;;
     *)
         cp "$work/template/$file" "$path"
         case $kind in
@@ -158,6 +166,17 @@ for c in "${settings_cases[@]}"; do
     read -r kind width messages <<<"$c"
     cases+=("$settings $kind settings:$width:$messages")
 done
+# The records file's runs, as KIND MESSAGES: the game starts all the same (in
+# the 640x480 window the settings ask for) and names the file in that many
+# stderr lines.
+records_cases=(
+    "missing 0" "empty 1" "half 1" "other-bytes 1" "directory 1" "symlink-loop 1" "pipe 1" "device 1"
+    "huge 1" "folder-is-a-file 1" "records-partly 1"
+)
+for c in "${records_cases[@]}"; do
+    read -r kind messages <<<"$c"
+    cases+=("$records $kind settings:640:$messages")
+done
 
 # Running normally: the game's window ($3 wide; without it any window at
 # least 320 wide, as the full screen's is the screen's size) shows a picture
@@ -176,16 +195,17 @@ shows_frames() {
     return 1
 }
 
-# run_settings_case N KIND WIDTH MESSAGES: one run on a damaged settings file,
-# in a window (so that the file's full-screen line cannot matter); prints
-# nothing when it went as it must, else one line saying what happened.
+# run_settings_case N FILE KIND WIDTH MESSAGES: one run on a damaged settings
+# or records file, in a window (so that the settings' full-screen line cannot
+# matter); prints nothing when it went as it must, else one line saying what
+# happened.
 run_settings_case() {
-    local n=$1 kind=$2 width=$3 messages=$4
+    local n=$1 file=$2 kind=$3 width=$4 messages=$5
     local dir=$work/run$n
     cp -al "$work/template" "$dir"
-    damage "$dir" "$settings" "$kind"
+    damage "$dir" "$file" "$kind"
     export MESSAGE_FILE=$dir.message
-    XDG_CONFIG_HOME=$dir/config HOME=$work/home "$dir/crystalcore" --window \
+    XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data HOME=$work/home "$dir/crystalcore" --window \
         >"$dir.out" 2>"$dir.err" &
     local pid=$! tries=300 up=
     while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
@@ -198,13 +218,13 @@ run_settings_case() {
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     local named
-    named=$(grep -c -F "$dir/$settings" "$dir.err")
+    named=$(grep -c -F "$dir/$file" "$dir.err")
     if grep -q -E 'Sanitizer|runtime error' "$dir.err"; then
-        echo "settings $kind: $(grep -m1 -E 'Sanitizer|runtime error' "$dir.err")"
+        echo "$file $kind: $(grep -m1 -E 'Sanitizer|runtime error' "$dir.err")"
     elif [[ -z $up ]]; then
-        echo "settings $kind: no ${width}-wide window with a picture within 30 s: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        echo "$file $kind: no ${width}-wide window with a picture within 30 s: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
     elif ((named != messages)); then
-        echo "settings $kind: stderr names the file $named times, not $messages: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        echo "$file $kind: stderr names the file $named times, not $messages: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
     fi
     rm -rf "$dir" "$dir.out" "$dir.err" "$dir.message" "$dir.png"
 }
@@ -217,7 +237,7 @@ run_case() {
     if [[ $outcome == settings:* ]]; then
         local width messages
         IFS=: read -r _ width messages <<<"$outcome"
-        run_settings_case "$n" "$kind" "$width" "$messages"
+        run_settings_case "$n" "$file" "$kind" "$width" "$messages"
         return
     fi
     local dir=$work/run$n

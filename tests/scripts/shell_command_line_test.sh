@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's command line, with no X display at all: --help and
-# --version answer on standard output with status 0; a bad command line gets
+# --version answer on standard output with status 0, and so does --records
+# (the player's records, or "no games yet"; a damaged file named on stderr); a bad command line gets
 # its reason and the usage on standard error and status 2; none of them
 # starts anything (no data path line, and no attempt at a display, which
 # would end in status 1 here). A good command line goes on to the start-up,
@@ -49,6 +50,28 @@ for c in "${cases[@]}"; do
     fi
 done
 echo "ok: $n command lines answered without starting anything"
+
+# --records: without a file, with one, and with a damaged one.
+records_dir=$work/data/crystalcore
+env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out" 2>"$work/records.err" ||
+    fail "--records without a file: status $?"
+[[ $(cat "$work/records.out") == "no games yet" && ! -s $work/records.err ]] ||
+    fail "--records without a file: $(cat "$work/records.out" "$work/records.err")"
+mkdir -p "$records_dir"
+printf 'games_started=12\ngames_won=2\ngames_lost=9\nrobots_destroyed=311\nbest_ticks=11535\nbest_seed=42\n' \
+    >"$records_dir/records"
+env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out" 2>"$work/records.err" ||
+    fail "--records: status $?"
+grep -qxF "games won: 2" "$work/records.out" && grep -qxF "robots destroyed: 311" "$work/records.out" &&
+    grep -qxF "best time to the crystal: 3:12.25 (seed 42)" "$work/records.out" && [[ ! -s $work/records.err ]] ||
+    fail "--records: $(cat "$work/records.out" "$work/records.err")"
+printf 'games_won=3\nhighscore=lots\n' >"$records_dir/records"
+env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out" 2>"$work/records.err" ||
+    fail "--records with a damaged file: status $?"
+grep -qxF "games won: 3" "$work/records.out" || fail "--records with a damaged file: $(cat "$work/records.out")"
+[[ $(grep -c "$records_dir/records" "$work/records.err") -eq 1 ]] ||
+    fail "--records with a damaged file: not one line naming it: $(cat "$work/records.err")"
+echo "ok: --records shows the records without a display, from no file, a file, and a damaged one"
 
 # A good command line starts up, and stops at the missing display.
 env -u DISPLAY XDG_CONFIG_HOME="$work/config" "$game" --window --stretch --mute --seed 7 >"$work/good.out" 2>"$work/good.err"
