@@ -122,7 +122,7 @@ int living_robots();
 
 // Whether the next game must start in a new world: the last one was lost or won.
 bool new_world_due();
-// A new world from rand() (world/world.h builds the terrain and says where
+// A new world from the simulation's stream (world/world.h builds the terrain and says where
 // everyone starts), the player and the robots put in it, the Camera placed at
 // its current angle, then NewWorldHook; no new world is due any more.
 void new_world();

@@ -88,7 +88,7 @@ void update_player(unsigned held)
 
     // A step is heard whenever a walk starts and every 32 ticks of it.
     if (p.walk_phase == 0) {
-        const int r2 = std::rand();
+        const int r2 = simulation_rand();
         PlayActorSample(StepSample, STEP_VOLUME, STEP_PAN, STEP_BASE_FREQUENCY + r2 % 50);
     }
     p.walk_phase = wrap_walk_phase(p.walk_phase + m);

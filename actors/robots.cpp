@@ -79,7 +79,7 @@ static void update_robot(Actor &a, int slot, int entry)
         a.x = nx;
         a.y = ny;
     } else if (angular_distance(a.target_heading, a.heading) < WAIT_CONE) {
-        a.wait = (std::rand() % WAIT_RANDOM_RANGE) * (7 - a.level);
+        a.wait = (simulation_rand() % WAIT_RANDOM_RANGE) * (7 - a.level);
     }
 
     // Keep the heading within [-pi, pi]; the wrap is decided before rounding.

@@ -136,7 +136,7 @@ void fire_laser(int slot)
         s.level = a.level;
     }
 
-    int r = std::rand();
+    int r = simulation_rand();
     int frequency = player ? gun.base_frequency + r % 100 : robot_fire_frequency(a.level, r);
     PlayActorSample(FireSample, gun.volume, FIRE_PAN, frequency);
 }

@@ -55,7 +55,7 @@ void prepare_render_scene()
             rectfill(LaserFrames[i], 6, 1, 9, 14, makecol(255, 40 * i, 0));
         }
     }
-    std::srand(20240611);  // one fixed world for every run
+    seed_simulation(20240611);  // one fixed world for every run
     create_minimap_image();
     new_world();
     FramesPerSecond = 60;

@@ -11,7 +11,7 @@ static void ensure_world()
     static bool built = false;
     if (!built) {
         create_minimap_image();
-        std::srand(1);
+        seed_simulation(1);
         static WorldSpawns spawns;
         build_world(&spawns);
         built = true;
@@ -24,7 +24,7 @@ static void BM_build_world(benchmark::State &state)
     static WorldSpawns spawns;
     unsigned seed = 1;
     for (auto _ : state) {
-        std::srand(seed++);
+        seed_simulation(seed++);
         build_world(&spawns);
         benchmark::DoNotOptimize(WorldMap);
     }
@@ -36,10 +36,10 @@ static void BM_collision_query(benchmark::State &state)
 {
     ensure_world();
     static float xs[4096], ys[4096];
-    std::srand(7);
+    seed_simulation(7);
     for (int i = 0; i < 4096; ++i) {
-        xs[i] = static_cast<float>(std::rand() % 8192) + 0.25f;
-        ys[i] = static_cast<float>(std::rand() % 4096) + 0.75f;
+        xs[i] = static_cast<float>(simulation_rand() % 8192) + 0.25f;
+        ys[i] = static_cast<float>(simulation_rand() % 4096) + 0.75f;
     }
     int i = 0;
     for (auto _ : state) {

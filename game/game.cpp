@@ -11,6 +11,7 @@
 #include "shell/loop.h"
 #include "shell/pad.h"
 #include "shell/records.h"
+#include "world/world.h"
 
 #include <allegro.h>
 
@@ -50,9 +51,11 @@ static unsigned long long robots_not_yet_recorded()
 // (--seed, or the clock), every later one from a seed drawn when it is due.
 static void enter_new_world()
 {
+    // Later seeds come from the C library's stream, which start-up seeded
+    // with the first: the simulation's own stream is not drawn from for them.
     const unsigned seed = FirstWorldDone ? static_cast<unsigned>(std::rand()) : FirstWorldSeed;
     FirstWorldDone = true;
-    std::srand(seed);
+    seed_simulation(seed);
     new_world();
     ThisGame = {seed, 0, living_robots(), 0};
     BannerNote[0] = '\0';

@@ -128,10 +128,10 @@ TEST_F(PlayerTest, ARobotsCellRefusesTheStepWithoutPushOrDamage)
 TEST_F(PlayerTest, FootstepsOnTheFirstStepAndEveryThirtyTwoTicks)
 {
     add_player(PX, PY, 0.0f);
-    std::srand(77);
-    const int r1 = std::rand();
-    const int r2 = std::rand();
-    std::srand(77);
+    seed_simulation(77);
+    const int r1 = simulation_rand();
+    const int r2 = simulation_rand();
+    seed_simulation(77);
 
     hold(HELD_UP);
     std::vector<int> step_ticks;

@@ -151,9 +151,9 @@ TEST_F(RobotTest, ABumpFacingTheTargetStartsARandomWait)
     Actors[3].wait = 1000;
     Actor &a = Actors[slot];
     a.cooldown = 5;
-    std::srand(11);
-    const int expected_wait = (std::rand() % 60) * (7 - 2);
-    std::srand(11);
+    seed_simulation(11);
+    const int expected_wait = (simulation_rand() % 60) * (7 - 2);
+    seed_simulation(11);
 
     update_robots();  // 993 -> 992
     update_robots();  // 991 is the blocker's cell: bump
@@ -174,8 +174,8 @@ TEST_F(RobotTest, AZeroWaitChoosesAgainOnTheNextTickAndAFarBumpDrawsNothing)
     // A seed whose first draw is a multiple of 60.
     unsigned seed = 1;
     for (;; ++seed) {
-        std::srand(seed);
-        if (std::rand() % 60 == 0)
+        seed_simulation(seed);
+        if (simulation_rand() % 60 == 0)
             break;
     }
     add_player(RX, 600.0f);
@@ -186,7 +186,7 @@ TEST_F(RobotTest, AZeroWaitChoosesAgainOnTheNextTickAndAFarBumpDrawsNothing)
     Actor &a = Actors[slot];
     a.cooldown = 50;
     a.target_heading = 0;
-    std::srand(seed);
+    seed_simulation(seed);
     update_robots();
     EXPECT_EQ(a.wait, 0);
     EXPECT_EQ(a.y, 992.0f);
@@ -194,12 +194,12 @@ TEST_F(RobotTest, AZeroWaitChoosesAgainOnTheNextTickAndAFarBumpDrawsNothing)
     // Facing a quarter turn and more away from the target: no wait, no draw.
     a.target_heading = 2;
     a.heading = 0.0f;
-    std::srand(seed);
-    const int next = std::rand();
-    std::srand(seed);
+    seed_simulation(seed);
+    const int next = simulation_rand();
+    seed_simulation(seed);
     update_robots();
     EXPECT_EQ(a.wait, 0);
-    EXPECT_EQ(std::rand(), next);
+    EXPECT_EQ(simulation_rand(), next);
 }
 
 // Re-aims happen when walk_phase mod (3 - level / 3) is 0, the phase taken

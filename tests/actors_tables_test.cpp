@@ -426,10 +426,10 @@ TEST_F(ActorTablesTest, CooldownAndSoundPerShooter)
             Actors[c.slot].level = c.level;
             Actors[c.slot].cooldown = 3;
 
-            std::srand(seed);
-            const int r = std::rand();
-            const int next = std::rand();
-            std::srand(seed);
+            seed_simulation(seed);
+            const int r = simulation_rand();
+            const int next = simulation_rand();
+            seed_simulation(seed);
             fire_laser(c.slot);
 
             EXPECT_EQ(Actors[c.slot].cooldown, c.cooldown);
@@ -439,7 +439,7 @@ TEST_F(ActorTablesTest, CooldownAndSoundPerShooter)
             EXPECT_EQ(Played[0].pan, 128);
             EXPECT_EQ(Played[0].frequency, (c.base + r % 100) / c.divisor);
             EXPECT_GT(Played[0].frequency, 0);
-            EXPECT_EQ(std::rand(), next) << "exactly one draw per shot";
+            EXPECT_EQ(simulation_rand(), next) << "exactly one draw per shot";
         }
     }
 }

@@ -41,7 +41,7 @@ protected:
     {
         ShowFps = false;
         reset_simulation();
-        std::srand(12);
+        seed_simulation(12);
         new_world();
         FramesPerSecond = 60;
         Shot &s = Shots[1];

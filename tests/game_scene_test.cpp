@@ -186,7 +186,7 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
 // counts, and an ended game's time and robots reach the records.
 TEST_F(GameSceneTest, ATimeCountsOnlyTicksPlayedAcrossAPause)
 {
-    std::srand(3);
+    seed_simulation(3);
     new_world();
     ThisGame = {3, 0, living_robots(), 0};
     const Records before = records();
@@ -278,7 +278,7 @@ TEST_F(GameSceneTest, GameInitMakesANewWorldOnlyWhenOneIsDue)
         Actors[1].energy = 5;
         GameSession = {c.generate_world, c.game_won};
         GameShowsFps = true;
-        std::srand(9);
+        seed_simulation(9);
         EXPECT_EQ(GameScene.init(), 0);
         EXPECT_EQ(Actors[1].x, c.new_world ? 4096.0f : 123.0f);
         EXPECT_EQ(Actors[1].energy, c.new_world ? PLAYER_MAX_ENERGY : 5);

@@ -42,27 +42,27 @@ bool in_goal_site(int row, int column)
 // The n-th value (from 0) of the C library's sequence from `seed`.
 int nth_draw(unsigned seed, long n)
 {
-    std::srand(seed);
+    seed_simulation(seed);
     for (long i = 0; i < n; ++i)
-        std::rand();
-    return std::rand();
+        simulation_rand();
+    return simulation_rand();
 }
 
 // How many values of the seed's sequence a new world took: where the values
 // that come after it stand in the sequence from the seed.
 long draws_taken(unsigned seed, long limit)
 {
-    std::srand(seed);
+    seed_simulation(seed);
     new_world();
-    const int after[3] = {std::rand(), std::rand(), std::rand()};
-    std::srand(seed);
-    int window[3] = {std::rand(), std::rand(), std::rand()};
+    const int after[3] = {simulation_rand(), simulation_rand(), simulation_rand()};
+    seed_simulation(seed);
+    int window[3] = {simulation_rand(), simulation_rand(), simulation_rand()};
     for (long n = 0; n < limit; ++n) {
         if (window[0] == after[0] && window[1] == after[1] && window[2] == after[2])
             return n;
         window[0] = window[1];
         window[1] = window[2];
-        window[2] = std::rand();
+        window[2] = simulation_rand();
     }
     return -1;
 }
@@ -189,7 +189,7 @@ protected:
 
     static void build(unsigned seed)
     {
-        std::srand(seed);
+        seed_simulation(seed);
         new_world();
     }
 
@@ -563,6 +563,25 @@ TEST_F(WorldGenerationTest, SameSeedSameWorld)
         const std::uint64_t first = first_world_digest(seed);
         EXPECT_NE(first_world_digest(seed + 1), first);
         EXPECT_EQ(first_world_digest(seed), first);
+    }
+}
+
+// The simulation's stream is the C library's rand() sequence for the same
+// seed, and nothing else that draws from rand() moves it.
+TEST(SimulationStream, IsRandsSequenceAndNothingElseMovesIt)
+{
+    for (const unsigned seed : {0u, 1u, 7u, 12345u, 1704067200u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        std::vector<int> from_rand(1000);
+        for (int &r : from_rand)
+            r = std::rand();
+        seed_simulation(seed);
+        std::srand(99);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(simulation_rand(), from_rand[i]) << "draw " << i;
+            std::rand();  // another part of the program draws in between
+        }
     }
 }
 

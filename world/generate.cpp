@@ -1,9 +1,9 @@
-// Generation of a new world from rand(): the ring maze, random floor and soil,
+// Generation of a new world from the simulation's stream: the ring maze, random floor and soil,
 // the central hall with the crystal, energy pick-ups on soil islands, where
 // the player and the ranked robots start, and the minimap.
 //
 // A world must come out bit for bit the same from the same seed, so the order
-// of the rand() draws is fixed, expressions are evaluated in double, and only
+// of the draws is fixed, expressions are evaluated in double, and only
 // the values the layout stores as floats are rounded to float.
 #include "world/world.h"
 
@@ -41,7 +41,7 @@ static float lattice_angle(int row, int column)
 static void draw_gap_angles(float gap[WALL_COUNT])
 {
     for (int j = 0; j < WALL_COUNT; ++j) {
-        float t = static_cast<float>((std::rand() & 255) / 255.0);
+        float t = static_cast<float>((simulation_rand() & 255) / 255.0);
         float base = static_cast<float>(j % 2 == 0 ? M_PI / 2 : 3 * M_PI / 2);
         float g = static_cast<float>(base + t * M_PI);
         if (g > M_PI)
@@ -104,11 +104,11 @@ static void fill_and_carve(const float gap[WALL_COUNT])
 static void scatter_floor_and_soil()
 {
     for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
-        if ((std::rand() & 7) == 0)
+        if ((simulation_rand() & 7) == 0)
             set_map_word(i >> 8, i & 255, WORD_VOID);
     }
     for (int i = 0; i < LATTICE_SIZE * LATTICE_SIZE; ++i) {
-        if ((std::rand() & 15) == 0)
+        if ((simulation_rand() & 15) == 0)
             set_map_word(i >> 8, i & 255, WORD_SOIL);
     }
 }
@@ -152,7 +152,7 @@ static void place_energy_pickups()
                 map_at(r, c - 1).terrain != TERRAIN_VOID || map_at(r, c + 1).terrain != TERRAIN_VOID ||
                 map_at(r + 1, c - 1).terrain != TERRAIN_VOID || map_at(r + 1, c).terrain != TERRAIN_VOID)
                 continue;
-            if ((std::rand() & 7) != 0)
+            if ((simulation_rand() & 7) != 0)
                 continue;
             MapCell &q = map_at(r, c);
             q.down_texture = 1;
@@ -216,8 +216,8 @@ static void place_robots(WorldSpawns *spawns)
     spawns->robot_count = 0;
     for (int n = 0; n < ROBOT_SPAWNS_MAX; ++n) {
         for (int tries = 0; tries < MAX_TRIES_PER_ROBOT; ++tries) {
-            int vx = std::rand() & 255;
-            int vy = std::rand() & 255;
+            int vx = simulation_rand() & 255;
+            int vy = simulation_rand() & 255;
             if (in_start_area(vx, vy))
                 break;  // the attempt is used up: one robot fewer
             float x = static_cast<float>(CELL_SIZE * vx);
@@ -225,7 +225,7 @@ static void place_robots(WorldSpawns *spawns)
             if (!robot_spot_is_free(x, y))
                 continue;
             int k = truncate_to_int(lattice_distance(vy, vx));
-            int h = std::rand() % 360;
+            int h = simulation_rand() % 360;
             spawns->robots[spawns->robot_count++] = {x, y, static_cast<float>(h * M_PI * 2 / 360), 6 - k / 20};
             break;
         }

@@ -120,9 +120,17 @@ struct WorldSpawns {
     Spawn robots[ROBOT_SPAWNS_MAX];
 };
 
-// A new world from rand(): the maze, random soil and floor, the crystal, the
-// energy pick-ups, the minimap, and in `spawns` where the player and the
-// robots start (the actors put them there). The same seed gives the same world
-// bit for bit. The OccupancyGrid is left empty. Needs create_minimap_image to
+// The simulation's own random stream, the only one the world and the actors
+// draw from: after seed_simulation(s) it gives exactly what rand() gives after
+// srand(s), but from a state of its own, so that nothing else in the program
+// (a library's thread, a scene waiting) can move it. Before any seed, as
+// rand() before any srand: seed 1.
+void seed_simulation(unsigned seed);
+int simulation_rand();
+
+// A new world from the simulation's stream: the maze, random soil and floor,
+// the crystal, the energy pick-ups, the minimap, and in `spawns` where the
+// player and the robots start (the actors put them there). The same seed gives
+// the same world bit for bit. The OccupancyGrid is left empty. Needs create_minimap_image to
 // have succeeded; without the image everything but the minimap is still built.
 void build_world(WorldSpawns *spawns);

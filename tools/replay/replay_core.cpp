@@ -117,7 +117,10 @@ int replay_start(unsigned seed)
         return -1;
     // A fresh program: every table as it is at start-up.
     reset_simulation();
+    // As the game does: each world from a seed of its own, the later ones
+    // drawn from the C library's stream seeded with the first.
     std::srand(seed);
+    seed_simulation(seed);
     new_world();
     return 0;
 }
@@ -126,6 +129,7 @@ int replay_tick(unsigned held, bool continue_games)
 {
     play_tick(held);
     if (continue_games && new_world_due()) {
+        seed_simulation(static_cast<unsigned>(std::rand()));
         new_world();
         return 1;
     }

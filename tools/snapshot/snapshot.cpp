@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     if (create_minimap_image() != 0)
         return 1;
 
-    std::srand(WORLD_SEED);
+    seed_simulation(WORLD_SEED);
     new_world();
     FramesPerSecond = 60;
 
