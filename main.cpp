@@ -3,6 +3,7 @@
 // Quit, 1 when the game could not start, 2 for a bad command line). This is
 // the one file that knows every scene; the scenes hand over to each other by id.
 #include "game/game.h"
+#include "game/recording.h"
 #include "intro/intro.h"
 #include "menu/menu.h"
 #include "shell/assets.h"
@@ -25,9 +26,10 @@
 extern char *crystalcore_icon_xpm[];
 
 static const SceneTable Scenes = {{
-    &IntroScene,  // SCENE_INTRO
-    &MenuScene,   // SCENE_MENU
-    &GameScene,   // SCENE_GAME
+    &IntroScene,   // SCENE_INTRO
+    &MenuScene,    // SCENE_MENU
+    &GameScene,    // SCENE_GAME
+    &ReplayScene,  // SCENE_REPLAY
 }};
 
 int main(int argc, char **argv)
@@ -37,6 +39,7 @@ int main(int argc, char **argv)
     switch (options.action) {
     case LAUNCH_HELP: print_usage(stdout); return 0;
     case LAUNCH_VERSION: std::printf("crystalcore %s\n", CRYSTALCORE_VERSION); return 0;
+    case LAUNCH_VERIFY: return verify_replay_file(options.replay_path);
     case LAUNCH_RECORDS:
         // A damaged file is named on stderr; what could be read is shown.
         print_records(stdout);
@@ -48,6 +51,19 @@ int main(int argc, char **argv)
     default: break;
     }
 
+    // A replay to watch is read and checked before any window opens.
+    Replay replay = {};
+    if (options.replay_path) {
+        char why[200];
+        if (read_replay_file(options.replay_path, &replay, why, sizeof why) != 0 ||
+            replay_is_playable(replay, why, sizeof why) != 0) {
+            std::fprintf(stderr, "crystalcore: %s: %s\n", options.replay_path, why);
+            free_replay(&replay);
+            return 1;
+        }
+        set_replay_to_watch(&replay);
+    }
+
     // The command line wins over what was remembered, for this run only.
     load_remembered_settings();
     const Settings &remembered = RememberedSettings;
@@ -55,6 +71,7 @@ int main(int argc, char **argv)
     set_music_volume(remembered.music_volume);
     set_effects_volume(remembered.effects_volume);
     set_game_pauses_on_focus_loss(remembered.pause_on_focus_loss != 0);
+    set_game_recording(remembered.record_games != 0);
     const DisplayOptions display = {
         (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
         (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,
@@ -75,6 +92,9 @@ int main(int argc, char **argv)
         report_failed_start();
         return 1;
     }
-    return run_scene_loop(Scenes, SCENE_INTRO) == 0 ? 0 : 1;
+    const int result = run_scene_loop(Scenes, options.replay_path ? SCENE_REPLAY : SCENE_INTRO);
+    finish_game_recording();
+    free_replay(&replay);
+    return result == 0 ? 0 : 1;
 }
 END_OF_MAIN()

@@ -5,9 +5,11 @@
 
 #include "actors/actors.h"
 #include "game/game_internal.h"
+#include "game/recording.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/files.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
 #include "shell/records.h"
@@ -15,8 +17,11 @@
 
 #include <allegro.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool GameShowsFps = false;
 GameRun ThisGame = {};
@@ -25,6 +30,61 @@ static unsigned FirstWorldSeed = 1;
 static bool FirstWorldDone = false;
 // What the banner of the ended game says under it.
 static char BannerNote[BANNER_NOTE_SIZE] = "";
+
+// The replay of the game in play.
+static bool RecordsGames = true;
+static bool RecordingFailed = false;  // said once; this run records no more
+static ReplayWriter Recorder = {-1, "", 0, 0, 0};
+// The replays folder keeps this many games, and every best time.
+static constexpr int REPLAYS_KEPT = 50;
+// Flushed at least this often while played, and whenever the game pauses.
+static constexpr int RECORDING_FLUSH_TICKS = 5 * TICKS_PER_SECOND;
+
+void set_game_recording(bool on)
+{
+    RecordsGames = on;
+}
+
+static void recording_failed(const char *what)
+{
+    if (!RecordingFailed)
+        std::fprintf(stderr, "crystalcore: cannot %s (%s); games are not recorded\n", what, std::strerror(errno));
+    RecordingFailed = true;
+}
+
+static void start_recording(unsigned seed)
+{
+    if (!RecordsGames || RecordingFailed)
+        return;
+    char dir[PATH_MAX];
+    if (xdg_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state", "crystalcore/replays", dir,
+                      sizeof dir) != 0)
+        return;  // no home to keep them in: nothing to say
+    if (replay_writer_open(&Recorder, dir, seed) != 0) {
+        char what[PATH_MAX + 32];
+        std::snprintf(what, sizeof what, "record the game in %s", dir);
+        recording_failed(what);
+        return;
+    }
+    prune_replays(dir, REPLAYS_KEPT, Recorder.path);
+}
+
+static void flush_recording()
+{
+    if (Recorder.fd >= 0 && replay_writer_flush(&Recorder, simulation_digest()) != 0)
+        recording_failed("write the game's replay");
+}
+
+static void end_recording(int ending, bool best)
+{
+    if (Recorder.fd >= 0 && replay_writer_end(&Recorder, ending, best, simulation_digest()) != 0)
+        recording_failed("write the game's replay");
+}
+
+void finish_game_recording()
+{
+    end_recording(REPLAY_UNFINISHED, false);
+}
 
 void set_game_pauses_on_focus_loss(bool on)
 {
@@ -60,6 +120,7 @@ static void enter_new_world()
     ThisGame = {seed, 0, living_robots(), 0};
     BannerNote[0] = '\0';
     record_game_started();
+    start_recording(seed);
 }
 
 static int game_init()
@@ -76,7 +137,11 @@ static int game_init()
     return 0;
 }
 
-static void game_leave() {}
+// The game waits in the menu: its replay so far goes to the disk.
+static void game_leave()
+{
+    flush_recording();
+}
 
 // Escape leaves for the menu at once (this update still finishes); F shows
 // or hides the frame counter.
@@ -98,6 +163,7 @@ static void end_game(bool won)
     record_robots_destroyed(robots_not_yet_recorded());
     const unsigned long long best_before = records().best_ticks;
     const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed);
+    end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best);
     char time[24];
     format_play_time(ThisGame.ticks, time, sizeof time);
     if (won && best) {
@@ -128,12 +194,16 @@ static void game_update()
     if (Pad.pressed & PAD_BUTTON3)
         obey_command(KEY_F);
 
-    switch (play_tick(read_held_keys())) {
+    const unsigned held = read_held_keys();
+    switch (play_tick(held)) {
     case TICK_PLAYED:
         ++ThisGame.ticks;
+        replay_writer_tick(&Recorder, held);
         // Robots destroyed reach the records at most once a second.
         if (ThisGame.ticks % TICKS_PER_SECOND == 0)
             record_robots_destroyed(robots_not_yet_recorded());
+        if (ThisGame.ticks % RECORDING_FLUSH_TICKS == 0)
+            flush_recording();
         break;
     case TICK_LOST:
         set_music_level(MUSIC_FULL);  // a lost game brings the music back up, once

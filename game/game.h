@@ -7,9 +7,31 @@
 
 extern const Scene GameScene;
 
+struct Replay;
+// A recorded game watched from its first tick, as crystalcore --play shows
+// it: Space pauses, Right held plays four times as fast, Escape ends it; at
+// its end the last frame stays two seconds under its banner, then the menu
+// opens, where Play starts a new world of the player's own.
+extern const Scene ReplayScene;
+// The replay ReplayScene shows; it must stay readable while the scene runs.
+void set_replay_to_watch(const Replay *replay);
+
+// crystalcore --verify FILE: plays the file headless as fast as it can and
+// prints one line, "FILE: seed N, 12345 ticks (3:25.75), won, reproduces", or
+// where it departs, or what is wrong with the file. Returns the exit status:
+// 0 when it reproduces, else 1.
+int verify_replay_file(const char *path);
+
 // The seed of the first world (the command line's, or the clock's); every
 // later world gets a seed of its own, drawn when it is due.
 void set_first_world_seed(unsigned seed);
+
+// Whether every game is recorded as a replay (on unless the player chose
+// otherwise), in $XDG_STATE_HOME/crystalcore/replays (~/.local/state/...).
+void set_game_recording(bool on);
+// A game still in play when the program ends is kept in its replay as
+// unfinished; call once the scene loop has returned.
+void finish_game_recording();
 
 // Whether a game in play leaves for the menu, as Escape does, when the
 // window loses the keyboard focus (on unless the player chose otherwise).

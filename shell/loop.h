@@ -13,7 +13,7 @@ struct Scene {
     void (*draw)();    // into the BackBuffer, only after at least one update
 };
 
-enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_COUNT };
+enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_REPLAY, SCENE_COUNT };
 
 struct SceneTable {
     const Scene *scene[SCENE_COUNT];

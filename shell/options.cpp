@@ -16,6 +16,8 @@ enum OptionCode {
     OPT_MUTE,
     OPT_SEED,
     OPT_RECORDS,
+    OPT_PLAY,
+    OPT_VERIFY,
 };
 
 static const option LongOptions[] = {
@@ -28,6 +30,8 @@ static const option LongOptions[] = {
     {"mute", no_argument, nullptr, OPT_MUTE},
     {"seed", required_argument, nullptr, OPT_SEED},
     {"records", no_argument, nullptr, OPT_RECORDS},
+    {"play", required_argument, nullptr, OPT_PLAY},
+    {"verify", required_argument, nullptr, OPT_VERIFY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -43,6 +47,10 @@ void print_usage(std::FILE *to)
                "  --mute          start with the music off\n"
                "  --seed N        play the world of seed N, a whole number from 0 to 4294967295\n"
                "  --records       show your records (games, robots, the best time) and exit\n"
+               "  --play FILE     watch a recorded game (Space pauses, Right held plays faster,\n"
+               "                  Escape ends it)\n"
+               "  --verify FILE   play a recorded game without a display and say whether it\n"
+               "                  reproduces\n"
                "  -h, --help      show this help and exit\n"
                "  --version       show the version and exit\n"
                "\n"
@@ -53,7 +61,8 @@ void print_usage(std::FILE *to)
                "pause_on_focus_loss and the music and effects volumes (0 to 100) are kept in\n"
                "$XDG_CONFIG_HOME/crystalcore/settings (~/.config/crystalcore/settings when\n"
                "XDG_CONFIG_HOME is not set); the records in $XDG_DATA_HOME/crystalcore/records\n"
-               "(~/.local/share/crystalcore/records).\n",
+               "(~/.local/share/crystalcore/records); every game as a replay in\n"
+               "$XDG_STATE_HOME/crystalcore/replays (~/.local/state/crystalcore/replays).\n",
                to);
 }
 
@@ -95,7 +104,8 @@ static void bad(LaunchOptions *out, const char *what, const char *name)
 
 void parse_options(int argc, char **argv, LaunchOptions *out)
 {
-    *out = LaunchOptions{LAUNCH_PLAY, -1, -1, 0, 0, 0u, ""};
+    *out = LaunchOptions{LAUNCH_PLAY, -1, -1, 0, 0, 0u, nullptr, ""};
+    int replay_options = 0;
     optind = 0;  // a fresh scan, also when called again
     opterr = 0;  // the messages are ours
     int code;
@@ -114,6 +124,16 @@ void parse_options(int argc, char **argv, LaunchOptions *out)
         case OPT_RECORDS:
             if (out->action == LAUNCH_PLAY)
                 out->action = LAUNCH_RECORDS;
+            break;
+        case OPT_PLAY:
+        case OPT_VERIFY:
+            if (++replay_options > 1) {
+                bad(out, "%s: one replay at a time, to watch or to verify", arg);
+                return;
+            }
+            out->replay_path = optarg;
+            if (code == OPT_VERIFY && out->action == LAUNCH_PLAY)
+                out->action = LAUNCH_VERIFY;
             break;
         case OPT_FULLSCREEN: out->fullscreen = 1; break;
         case OPT_WINDOW: out->fullscreen = 0; break;

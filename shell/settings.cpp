@@ -32,6 +32,7 @@ static const SettingRule SettingRules[SETTING_COUNT] = {
     {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1},
     {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX},
     {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX},
+    {"record_games", &Settings::record_games, true, 0, 1},
 };
 
 // 1 or 0 for a value a person would write for on or off; -1 for anything else.

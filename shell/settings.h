@@ -8,6 +8,7 @@
 //     pause_on_focus_loss=on
 //     music_volume=100
 //     effects_volume=100
+//     record_games=on
 //
 // in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
 // file never stops the game: what can be used is used, the rest keeps its
@@ -23,12 +24,13 @@ struct Settings {
     int pause_on_focus_loss;  // 1: a game waits in the menu when the window loses the focus
     int music_volume;         // 0..100 of the tune's usual loudness
     int effects_volume;       // 0..100 of the shots' and steps' usual loudness
+    int record_games;         // 1: every game is recorded as a replay
 };
 
 // The start-up without a settings file: full screen, no stretch, music on,
 // a game paused when the window loses the focus, everything at its usual
 // loudness.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100};
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1};
 constexpr int VOLUME_MAX = 100;
 
 // A settings file longer than this is read only this far.
@@ -44,6 +46,7 @@ enum SettingKey {
     SETTING_PAUSE_ON_FOCUS_LOSS,
     SETTING_MUSIC_VOLUME,
     SETTING_EFFECTS_VOLUME,
+    SETTING_RECORD_GAMES,
     SETTING_COUNT
 };
 

@@ -21,21 +21,21 @@ static bool operator==(const Settings &a, const Settings &b)
 {
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
-           a.effects_volume == b.effects_volume;
+           a.effects_volume == b.effects_volume && a.record_games == b.record_games;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Settings &s)
 {
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
-               << " effects_volume=" << s.effects_volume;
+               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
-                  int effects_volume = 100)
+                  int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume};
+    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games};
 }
 
 namespace {
@@ -78,6 +78,8 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"music_volume=on\n", S(1, 1, 0), 1},  // a switch's word for a number
         {"pause_on_focus_loss=50\n", S(1, 1, 0), 1},
         {"music_volume=99999999999999999999\n", S(1, 1, 0), 1},
+        {"record_games=off\n", S(1, 1, 0, 1, 100, 100, 0), 0},
+        {"record_games=7\n", S(1, 1, 0), 1},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -90,11 +92,12 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
 {
     for (int bits = 0; bits < 16; ++bits) {
-        const Settings s = S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits);
+        const Settings s =
+            S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
         char text[512];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
-        Settings back = S(7, 7, 7, 7, 7, 7);
+        Settings back = S(7, 7, 7, 7, 7, 7, 7);
         EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text), n, &back), 0) << text;
         EXPECT_EQ(back, s) << text;
     }

@@ -1,0 +1,509 @@
+// Recorded games: the .ccreplay reader and writer, the check that this
+// program plays a file the same, its headless verification, and the
+// replays folder kept to a size.
+#include "game/recording.h"
+
+#include "actors/actors.h"
+#include "shell/files.h"
+#include "world/world.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#ifndef CRYSTALCORE_VERSION
+#error "CRYSTALCORE_VERSION comes from the build (the Debian changelog's first entry)"
+#endif
+
+namespace {
+
+constexpr char MAGIC[8] = {'C', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr unsigned char RECORD_CHECK = 0xFE;
+constexpr unsigned char RECORD_END = 0xFF;
+constexpr unsigned HELD_BITS = 0x1F;
+
+int fail(char *why, std::size_t size, const char *format, ...)
+{
+    if (size > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why, size, format, args);
+        va_end(args);
+    }
+    return -1;
+}
+
+// A LEB128 varint of at most `max` at bytes[*at..size); moves *at past it.
+// Returns false when it runs past the end, is longer than ten bytes, or
+// stands for more than `max`.
+bool read_varint(const unsigned char *bytes, std::size_t size, std::size_t *at, std::uint64_t max, std::uint64_t *out)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (*at >= size)
+            return false;
+        const unsigned char b = bytes[(*at)++];
+        const std::uint64_t part = static_cast<std::uint64_t>(b & 0x7F);
+        if (shift > 0 && part > (max >> shift))
+            return false;
+        value |= part << shift;
+        if (value > max)
+            return false;
+        if (!(b & 0x80)) {
+            *out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t read_u64(const unsigned char *p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+std::size_t put_varint(unsigned char *out, std::uint64_t v)
+{
+    std::size_t n = 0;
+    do {
+        unsigned char b = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        out[n++] = b;
+    } while (v);
+    return n;
+}
+
+std::size_t put_u64(unsigned char *out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+    return 8;
+}
+
+int write_all(int fd, const unsigned char *bytes, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char *why, std::size_t why_size)
+{
+    *out = Replay{};
+    if (size < sizeof MAGIC || std::memcmp(bytes, MAGIC, sizeof MAGIC) != 0)
+        return fail(why, why_size, "not a crystalcore replay");
+    std::size_t at = sizeof MAGIC;
+    if (at + 2 > size)
+        return fail(why, why_size, "cut short in its header");
+    const unsigned format = bytes[at++];
+    if (format > REPLAY_FORMAT)
+        return fail(why, why_size, "made in a newer format (%u) than this crystalcore reads (%u)", format,
+                    REPLAY_FORMAT);
+    if (format == 0)
+        return fail(why, why_size, "damaged: format 0");
+    const std::size_t version_len = bytes[at++];
+    if (version_len == 0 || version_len >= sizeof out->version || at + version_len + 4 > size)
+        return fail(why, why_size,
+                    version_len == 0 || version_len >= sizeof out->version ? "damaged: a game version of %zu bytes"
+                                                                           : "cut short in its header",
+                    version_len);
+    for (std::size_t i = 0; i < version_len; ++i) {
+        const unsigned char c = bytes[at + i];
+        if (c < 0x20 || c > 0x7E)
+            return fail(why, why_size, "damaged: its game version is not text");
+        out->version[i] = static_cast<char>(c);
+    }
+    out->version[version_len] = '\0';
+    at += version_len;
+    out->seed = static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+                static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    at += 4;
+
+    // Every record takes two bytes at least: no more runs or checks than that.
+    const std::size_t most = (size - at) / 2 + 1;
+    out->runs = static_cast<ReplayRun *>(std::malloc(most * sizeof(ReplayRun)));
+    out->checks = static_cast<ReplayCheck *>(std::malloc(most * sizeof(ReplayCheck)));
+    if (!out->runs || !out->checks) {
+        free_replay(out);
+        return fail(why, why_size, "too large to read");
+    }
+    while (at < size) {
+        const std::size_t start = at;
+        const unsigned char kind = bytes[at++];
+        if (kind <= HELD_BITS) {
+            std::uint64_t ticks = 0;
+            if (!read_varint(bytes, size, &at, REPLAY_TICKS_MAX, &ticks)) {
+                if (at >= size)
+                    break;  // cut within its last record: what came before stands
+                free_replay(out);
+                return fail(why, why_size, "damaged: a run of ticks past a day's play at byte %zu", start);
+            }
+            if (ticks == 0 || out->ticks + ticks > REPLAY_TICKS_MAX) {
+                free_replay(out);
+                return fail(why, why_size, "damaged: %s at byte %zu", ticks == 0 ? "an empty run" : "over a day's play",
+                            start);
+            }
+            out->runs[out->run_count++] = {kind, static_cast<std::uint32_t>(ticks)};
+            out->ticks += ticks;
+        } else if (kind == RECORD_CHECK) {
+            if (at + 8 > size)
+                break;
+            out->checks[out->check_count++] = {out->ticks, read_u64(bytes + at)};
+            at += 8;
+        } else if (kind == RECORD_END) {
+            std::uint64_t ticks = 0;
+            if (!read_varint(bytes, size, &at, REPLAY_TICKS_MAX, &ticks) || at + 10 > size) {
+                if (at >= size || at + 10 > size)
+                    break;
+                free_replay(out);
+                return fail(why, why_size, "damaged: its ending at byte %zu", start);
+            }
+            const unsigned ending = bytes[at];
+            const unsigned flags = bytes[at + 1];
+            if (ticks != out->ticks || ending > REPLAY_LOST || (flags & ~1u) != 0 || at + 10 != size) {
+                free_replay(out);
+                return fail(why, why_size, "damaged: its ending does not fit its ticks (%llu against %llu)",
+                            static_cast<unsigned long long>(ticks), static_cast<unsigned long long>(out->ticks));
+            }
+            out->has_ending = true;
+            out->ending = static_cast<int>(ending);
+            out->best = (flags & 1) != 0;
+            out->digest = read_u64(bytes + at + 2);
+            at = size;
+        } else {
+            free_replay(out);
+            return fail(why, why_size, "damaged: an unknown record 0x%02x at byte %zu", kind, start);
+        }
+    }
+    return 0;
+}
+
+int read_replay_file(const char *path, Replay *out, char *why, std::size_t why_size)
+{
+    *out = Replay{};
+    FileRead file;
+    if (read_file_bounded(path, REPLAY_FILE_MAX, &file) != 0)
+        return fail(why, why_size, "%s", errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    int result = 0;
+    if (file.cut)
+        result = fail(why, why_size, "larger than a replay can be (%zu bytes)", REPLAY_FILE_MAX);
+    else
+        result = parse_replay(file.data, file.size, out, why, why_size);
+    std::free(file.data);
+    return result;
+}
+
+void free_replay(Replay *r)
+{
+    std::free(r->runs);
+    std::free(r->checks);
+    r->runs = nullptr;
+    r->checks = nullptr;
+    r->run_count = r->check_count = 0;
+}
+
+int replay_is_playable(const Replay &r, char *why, std::size_t why_size)
+{
+    if (std::strcmp(r.version, CRYSTALCORE_VERSION) != 0)
+        return fail(why, why_size, "recorded by crystalcore %s; this is %s, whose rules may differ", r.version,
+                    CRYSTALCORE_VERSION);
+    return 0;
+}
+
+unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor)
+{
+    // The run that holds `tick`, found from where the last call stood.
+    std::uint64_t first = 0;
+    std::size_t i = 0;
+    if (*cursor > 0 && *cursor < r.run_count) {
+        // Start of the cursor's run: the ticks of the runs before it.
+        for (std::size_t k = 0; k < *cursor; ++k)
+            first += r.runs[k].ticks;
+        if (tick >= first) {
+            i = *cursor;
+        } else {
+            first = 0;
+        }
+    }
+    for (; i < r.run_count; ++i) {
+        if (tick < first + r.runs[i].ticks) {
+            *cursor = i;
+            return r.runs[i].held;
+        }
+        first += r.runs[i].ticks;
+    }
+    return 0;
+}
+
+void verify_replay(const Replay &r, ReplayVerdict *out)
+{
+    *out = ReplayVerdict{true, 0, ""};
+    reset_simulation();
+    seed_simulation(r.seed);
+    new_world();
+    std::size_t check = 0;
+    std::uint64_t tick = 0;
+    for (std::size_t i = 0; i < r.run_count && out->reproduces; ++i) {
+        for (std::uint32_t k = 0; k < r.runs[i].ticks; ++k) {
+            while (check < r.check_count && r.checks[check].tick == tick) {
+                if (simulation_digest() != r.checks[check].digest) {
+                    out->reproduces = false;
+                    std::snprintf(out->detail, sizeof out->detail,
+                                  "departs before tick %llu: the world there is not the recorded one",
+                                  static_cast<unsigned long long>(tick));
+                    out->ticks = tick;
+                    return;
+                }
+                ++check;
+            }
+            const TickOutcome outcome = play_tick(r.runs[i].held);
+            if (outcome != TICK_PLAYED) {
+                out->reproduces = false;
+                std::snprintf(out->detail, sizeof out->detail,
+                              "departs at tick %llu: the game %s there, where the recording plays on",
+                              static_cast<unsigned long long>(tick), outcome == TICK_WON ? "was won" : "was over");
+                out->ticks = tick;
+                return;
+            }
+            ++tick;
+        }
+    }
+    out->ticks = tick;
+    while (check < r.check_count && r.checks[check].tick == tick) {
+        if (simulation_digest() != r.checks[check].digest) {
+            out->reproduces = false;
+            std::snprintf(out->detail, sizeof out->detail,
+                          "departs before tick %llu: the world there is not the recorded one",
+                          static_cast<unsigned long long>(tick));
+            return;
+        }
+        ++check;
+    }
+    if (!r.has_ending)
+        return;  // nothing more was written to compare with
+    if (r.ending != REPLAY_UNFINISHED) {
+        const TickOutcome outcome = play_tick(0);
+        const TickOutcome wanted = r.ending == REPLAY_WON ? TICK_WON : TICK_LOST;
+        if (outcome != wanted) {
+            out->reproduces = false;
+            std::snprintf(out->detail, sizeof out->detail, "departs at its end, tick %llu: the game %s, not %s",
+                          static_cast<unsigned long long>(tick),
+                          outcome == TICK_PLAYED ? "goes on"
+                          : outcome == TICK_WON  ? "was won"
+                                                 : "was lost",
+                          r.ending == REPLAY_WON ? "won" : "lost");
+            return;
+        }
+    }
+    if (simulation_digest() != r.digest) {
+        out->reproduces = false;
+        std::snprintf(out->detail, sizeof out->detail,
+                      "departs at its end, tick %llu: the world is not the recorded one",
+                      static_cast<unsigned long long>(tick));
+    }
+}
+
+int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
+{
+    *w = ReplayWriter{-1, "", 0, 0, 0};
+    if (make_folders(dir) != 0)
+        return -1;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 1; n < 1000 && w->fd < 0; ++n) {
+        const int len = n == 1
+                            ? std::snprintf(w->path, sizeof w->path, "%s/%s-seed-%u.ccreplay", dir, stamp, seed)
+                            : std::snprintf(w->path, sizeof w->path, "%s/%s-seed-%u-%d.ccreplay", dir, stamp, seed, n);
+        if (len < 0 || static_cast<std::size_t>(len) >= sizeof w->path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        w->fd = open(w->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (w->fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (w->fd < 0)
+        return -1;
+    unsigned char header[sizeof MAGIC + 2 + REPLAY_VERSION_SIZE + 4];
+    std::size_t n = 0;
+    std::memcpy(header, MAGIC, sizeof MAGIC);
+    n += sizeof MAGIC;
+    header[n++] = REPLAY_FORMAT;
+    const std::size_t version_len = std::strlen(CRYSTALCORE_VERSION);
+    static_assert(sizeof CRYSTALCORE_VERSION < REPLAY_VERSION_SIZE, "the version fits a replay's header");
+    header[n++] = static_cast<unsigned char>(version_len);
+    std::memcpy(header + n, CRYSTALCORE_VERSION, version_len);
+    n += version_len;
+    for (int i = 0; i < 4; ++i)
+        header[n++] = static_cast<unsigned char>(seed >> (8 * i));
+    if (write_all(w->fd, header, n) != 0) {
+        const int why = errno;
+        close(w->fd);
+        w->fd = -1;
+        errno = why;
+        return -1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Writes `n` bytes, and with `to_disk` hands the file to the disk; a failure
+// stops the recording.
+int write_records(ReplayWriter *w, const unsigned char *bytes, std::size_t n, bool to_disk)
+{
+    if (write_all(w->fd, bytes, n) == 0 && (!to_disk || fdatasync(w->fd) == 0))
+        return 0;
+    const int why = errno;
+    close(w->fd);
+    w->fd = -1;
+    errno = why;
+    return -1;
+}
+
+// The run counted so far, as its record; nothing when there is none.
+std::size_t put_run(ReplayWriter *w, unsigned char *out)
+{
+    if (w->run_ticks == 0)
+        return 0;
+    out[0] = w->held;
+    const std::size_t n = 1 + put_varint(out + 1, w->run_ticks);
+    w->run_ticks = 0;
+    return n;
+}
+
+}  // namespace
+
+void replay_writer_tick(ReplayWriter *w, unsigned held)
+{
+    if (w->fd < 0)
+        return;
+    held &= HELD_BITS;
+    if (w->run_ticks > 0 && held != w->held) {
+        // The run ends: written at once, handed to the disk at the next flush.
+        unsigned char bytes[16];
+        const std::size_t n = put_run(w, bytes);
+        if (write_records(w, bytes, n, false) != 0)
+            return;
+    }
+    if (w->run_ticks == 0)
+        w->held = static_cast<std::uint8_t>(held);
+    ++w->run_ticks;
+    ++w->ticks;
+}
+
+int replay_writer_flush(ReplayWriter *w, std::uint64_t digest)
+{
+    if (w->fd < 0)
+        return -1;
+    unsigned char bytes[32];
+    std::size_t n = put_run(w, bytes);
+    bytes[n++] = RECORD_CHECK;
+    n += put_u64(bytes + n, digest);
+    return write_records(w, bytes, n, true);
+}
+
+int replay_writer_end(ReplayWriter *w, int ending, bool best, std::uint64_t digest)
+{
+    if (w->fd < 0)
+        return -1;
+    unsigned char bytes[48];
+    std::size_t n = put_run(w, bytes);
+    bytes[n++] = RECORD_END;
+    n += put_varint(bytes + n, w->ticks);
+    bytes[n++] = static_cast<unsigned char>(ending);
+    bytes[n++] = best ? 1 : 0;
+    n += put_u64(bytes + n, digest);
+    if (write_records(w, bytes, n, true) != 0)
+        return -1;
+    const int closed = close(w->fd);
+    w->fd = -1;
+    return closed == 0 ? 0 : -1;
+}
+
+namespace {
+
+bool is_replay_name(const char *name)
+{
+    const std::size_t n = std::strlen(name);
+    static const char ext[] = ".ccreplay";
+    return n > sizeof ext - 1 && std::strcmp(name + n - (sizeof ext - 1), ext) == 0 && name[0] != '.';
+}
+
+int by_name(const void *a, const void *b)
+{
+    return std::strcmp(*static_cast<char *const *>(a), *static_cast<char *const *>(b));
+}
+
+}  // namespace
+
+int prune_replays(const char *dir, int keep, const char *writing)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return 0;
+    char **names = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
+    while (const dirent *e = readdir(d)) {
+        if (!is_replay_name(e->d_name))
+            continue;
+        if (count == room) {
+            room = room ? room * 2 : 64;
+            char **grown = static_cast<char **>(std::realloc(names, room * sizeof *names));
+            if (!grown)
+                break;
+            names = grown;
+        }
+        names[count] = strdup(e->d_name);
+        if (names[count])
+            ++count;
+    }
+    closedir(d);
+    // The names begin with their date and time: the newest sort last.
+    if (count > 0)
+        std::qsort(names, count, sizeof *names, by_name);
+    int removed = 0;
+    const char *writing_name = writing ? std::strrchr(writing, '/') : nullptr;
+    writing_name = writing_name ? writing_name + 1 : writing;
+    for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < count; ++i) {
+        if (writing_name && std::strcmp(names[i], writing_name) == 0)
+            continue;
+        char path[1024];
+        if (std::snprintf(path, sizeof path, "%s/%s", dir, names[i]) >= static_cast<int>(sizeof path))
+            continue;
+        Replay r;
+        char why[160];
+        const bool best = read_replay_file(path, &r, why, sizeof why) == 0 && r.best;
+        free_replay(&r);
+        if (!best && unlink(path) == 0)
+            ++removed;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        std::free(names[i]);
+    std::free(names);
+    return removed;
+}

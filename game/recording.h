@@ -1,0 +1,113 @@
+// Games recorded as they are played, in .ccreplay files, read back to be
+// watched or verified, and shared as files.
+//
+// A file holds, little-endian:
+//
+//   "CCREPLAY", the format (1), the game's version (a length byte and its
+//   text), the world's seed (4 bytes);
+//   then records: a run of ticks (a byte 0..31, the HeldKey bits, then the
+//   number of ticks as a LEB128 varint), a checkpoint (0xFE and the
+//   simulation_digest after the ticks so far, 8 bytes), and last the ending
+//   (0xFF, the ticks as a varint, how the game ended, a flags byte with bit 0
+//   set when it was a new best time, and the digest at the end, 8 bytes).
+//
+// The world of a game is built from its seed alone, so the seed and the held
+// keys of every tick played reproduce the whole game. A file cut short (a
+// crash, a kill) holds whole records up to where it was last flushed and
+// plays up to there as an unfinished game.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr unsigned REPLAY_FORMAT = 1;
+constexpr std::size_t REPLAY_FILE_MAX = 16 * 1024 * 1024;
+// The longest game a file may hold: a day of play. A file claiming more is
+// damaged, and nothing could play it through in reason anyway.
+constexpr std::uint64_t REPLAY_TICKS_MAX = 60ull * 60 * 60 * 24;
+constexpr int REPLAY_VERSION_SIZE = 64;
+
+enum ReplayEnding {
+    REPLAY_UNFINISHED = 0,  // left (the program quit) with the game in play
+    REPLAY_WON = 1,
+    REPLAY_LOST = 2,
+};
+
+struct ReplayRun {
+    std::uint8_t held;    // HeldKey bits
+    std::uint32_t ticks;  // one or more
+};
+
+struct ReplayCheck {
+    std::uint64_t tick;    // the ticks played before it
+    std::uint64_t digest;  // simulation_digest then
+};
+
+// A replay read from a file. Its arrays are the reader's (free_replay).
+struct Replay {
+    char version[REPLAY_VERSION_SIZE];  // the game's version that recorded it
+    std::uint32_t seed;
+    ReplayRun *runs;
+    std::size_t run_count;
+    ReplayCheck *checks;
+    std::size_t check_count;
+    std::uint64_t ticks;   // played, the sum of the runs
+    bool has_ending;       // false: cut short before its ending was written
+    int ending;            // a ReplayEnding, with has_ending
+    bool best;             // it set a best time
+    std::uint64_t digest;  // at the ending
+};
+
+// Reads a replay from any bytes. Every length and count is checked against
+// what is there before it is trusted. A file cut within its records reads
+// up to its last whole record, without an ending. Returns 0, or -1 with what
+// is wrong in `why` (a phrase such as "not a crystalcore replay").
+int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char *why, std::size_t why_size);
+// The same from the file at `path` (at most REPLAY_FILE_MAX bytes, a regular file).
+int read_replay_file(const char *path, Replay *out, char *why, std::size_t why_size);
+void free_replay(Replay *r);
+
+// Whether this program can play `r` the same: the same format and the same
+// version of the game (whose rules it carries). Returns 0, or -1 with why not.
+int replay_is_playable(const Replay &r, char *why, std::size_t why_size);
+
+// The held keys at `tick` (from 0), or 0 past the end. `cursor` remembers
+// where the last call was, for reading tick after tick: start it at 0.
+unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor);
+
+// What playing a replay again showed.
+struct ReplayVerdict {
+    bool reproduces;
+    std::uint64_t ticks;  // played before the departure, or in all
+    char detail[200];     // where and how it departs, when it does
+};
+
+// Plays `r` headless as fast as it can through the real simulation (the
+// library started without a display, the minimap made) and compares every
+// checkpoint, the ending and the last digest.
+void verify_replay(const Replay &r, ReplayVerdict *out);
+
+// The game's recorder: writes the game in play to a new file in `dir`, named
+// YYYYMMDD-HHMMSS-seed-N.ccreplay (with -2, -3... when taken).
+struct ReplayWriter {
+    int fd;  // -1: not recording
+    char path[1024];
+    std::uint8_t held;        // the keys of the run being counted
+    std::uint32_t run_ticks;  // ticks in it, not written yet
+    std::uint64_t ticks;      // played in all
+};
+
+// Starts a recording of the world of `seed`. Returns 0, or -1 with errno set
+// (then `w` records nothing, and its calls do nothing).
+int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed);
+// One tick played with `held`.
+void replay_writer_tick(ReplayWriter *w, unsigned held);
+// Writes what was counted and a checkpoint of `digest`, and hands the file to
+// the disk. Returns 0, or -1 with errno set (the recording stops).
+int replay_writer_flush(ReplayWriter *w, std::uint64_t digest);
+// Writes the ending and closes the file. Returns 0, or -1 with errno set.
+int replay_writer_end(ReplayWriter *w, int ending, bool best, std::uint64_t digest);
+
+// Keeps the newest `keep` replays of `dir` and every one that set a best time;
+// removes the rest, never `writing`. Returns how many were removed.
+int prune_replays(const char *dir, int keep, const char *writing);

@@ -1,0 +1,160 @@
+// Watching a recorded game in the real program (crystalcore --play FILE), and
+// verifying one headless (crystalcore --verify FILE): the world built from the
+// file's seed, and its held keys fed to the simulation tick by tick, with the
+// picture and sounds of the game. A replay never touches the records and is
+// not itself recorded.
+#include "game/game.h"
+
+#include "actors/actors.h"
+#include "game/recording.h"
+#include "render/render.h"
+#include "shell/assets.h"
+#include "shell/display.h"
+#include "shell/loop.h"
+#include "shell/records.h"
+#include "world/world.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+namespace {
+
+const Replay *Watched = nullptr;
+std::uint64_t Tick = 0;
+std::size_t Cursor = 0;
+bool Paused = false;
+bool Ended = false;
+int EndWait = 0;
+char Note[BANNER_NOTE_SIZE] = "";
+
+// Right held plays this many ticks an update; the frame is drawn as usual.
+constexpr int FAST_TICKS = 4;
+// The last frame, with its banner, stays this long before the menu opens.
+constexpr int END_WAIT_TICKS = 2 * TICKS_PER_SECOND;
+
+void leave_for_menu()
+{
+    if (switch_scene(SCENE_MENU) != 0)
+        quit_with_failure();
+}
+
+int replay_init()
+{
+    if (load_assets() != 0 || !Watched)
+        return -1;
+    forget_game_frame();
+    reset_simulation();
+    seed_simulation(Watched->seed);
+    new_world();
+    Tick = 0;
+    Cursor = 0;
+    Paused = false;
+    Ended = false;
+    EndWait = 0;
+    Note[0] = '\0';
+    set_music_level(MUSIC_IN_GAME);
+    return 0;
+}
+
+// The player's own next game is a world of its own, not the one watched.
+void replay_leave()
+{
+    GameSession.generate_world = 1;
+}
+
+// The end of the recording: the ending noticed (its banner shows), the time
+// under it.
+void reach_end()
+{
+    if (Watched->has_ending && Watched->ending != REPLAY_UNFINISHED)
+        play_tick(0);
+    char time[24];
+    format_play_time(Tick, time, sizeof time);
+    std::snprintf(Note, sizeof Note, "%s \xc2\xb7 a replay", time);
+    Ended = true;
+    EndWait = END_WAIT_TICKS;
+    set_music_level(MUSIC_FULL);
+}
+
+void replay_update()
+{
+    if (take_close_request()) {
+        leave_for_menu();
+        return;
+    }
+    while (keypressed()) {
+        const int scancode = readkey() >> 8;
+        if (scancode == KEY_ESC) {
+            leave_for_menu();
+            return;
+        }
+        if (scancode == KEY_SPACE && !Ended)
+            Paused = !Paused;
+    }
+    if (Ended) {
+        if (--EndWait <= 0)
+            leave_for_menu();
+        return;
+    }
+    if (Paused)
+        return;
+    const int steps = key[KEY_RIGHT] ? FAST_TICKS : 1;
+    for (int i = 0; i < steps; ++i) {
+        if (Tick >= Watched->ticks) {
+            reach_end();
+            return;
+        }
+        play_tick(replay_keys_at(*Watched, Tick, &Cursor));
+        ++Tick;
+    }
+}
+
+void replay_draw()
+{
+    draw_game_frame(false, Note);
+}
+
+}  // namespace
+
+const Scene ReplayScene = {replay_init, replay_leave, replay_update, replay_draw};
+
+void set_replay_to_watch(const Replay *replay)
+{
+    Watched = replay;
+}
+
+int verify_replay_file(const char *path)
+{
+    Replay r;
+    char why[200];
+    if (read_replay_file(path, &r, why, sizeof why) != 0 || replay_is_playable(r, why, sizeof why) != 0) {
+        std::printf("%s: %s\n", path, why);
+        free_replay(&r);
+        return 1;
+    }
+    if (start_headless(32) != 0 || create_minimap_image() != 0) {
+        std::printf("%s: the game could not start without a display\n", path);
+        free_replay(&r);
+        return 1;
+    }
+    ReplayVerdict verdict;
+    verify_replay(r, &verdict);
+    char time[24];
+    format_play_time(verdict.ticks, time, sizeof time);
+    int status = 0;
+    if (!verdict.reproduces) {
+        std::printf("%s: seed %u, %s\n", path, r.seed, verdict.detail);
+        status = 1;
+    } else if (!r.has_ending) {
+        std::printf("%s: seed %u, %llu ticks (%s), cut short before its ending: nothing to compare it with\n", path,
+                    r.seed, static_cast<unsigned long long>(verdict.ticks), time);
+        status = 1;
+    } else {
+        static const char *const Endings[] = {"unfinished", "won", "lost"};
+        std::printf("%s: seed %u, %llu ticks (%s), %s, reproduces\n", path, r.seed,
+                    static_cast<unsigned long long>(verdict.ticks), time, Endings[r.ending]);
+    }
+    free_replay(&r);
+    return status;
+}
