@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings", "records"};
+const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings", "records", "replay"};
 constexpr int KIND_COUNT = sizeof Kinds / sizeof Kinds[0];
 
 bool make_dir(const std::string &path)
@@ -126,6 +126,18 @@ std::vector<std::string> records_seeds()
             std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 61)};
 }
 
+// A replay as the game writes it (the header, runs, a checkpoint, the
+// ending), one cut short, and one with a run too long.
+std::vector<std::string> replay_seeds()
+{
+    const std::string head = std::string("CCREPLAY\x01\x05"
+                                         "0.1.0\x05\x00\x00\x00",
+                                         19);
+    const std::string runs = std::string("\x04\x28\x14\xa0\x01\xfe", 6) + std::string(8, '\x2a');
+    return {head + runs + std::string("\xff\xc8\x01\x01\x00", 5) + std::string(8, '\x11'), head + runs.substr(0, 4),
+            head + std::string("\x04\xff\xff\xff\xff\x0f", 6)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -135,9 +147,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string seeds = argv[1], corpus = argv[2];
-    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),  midi_seeds(),  wav_seeds(),
-                                                       text_seeds(), intro_seeds(), settings_seeds(),
-                                                       records_seeds()};
+    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),     midi_seeds(),  wav_seeds(),
+                                                       text_seeds(),    intro_seeds(), settings_seeds(),
+                                                       records_seeds(), replay_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real program's command line, with no X display at all: --help and
 # --version answer on standard output with status 0, and so does --records
-# (the player's records, or "no games yet"; a damaged file named on stderr); a bad command line gets
+# (the player's records, or "no games yet"; a damaged file named on stderr);
+# a replay that cannot be watched or verified (missing, damaged, foreign, of
+# a newer format or another version of the game) is one line naming the file
+# and what is wrong, status 1, before any window would open; a bad command line gets
 # its reason and the usage on standard error and status 2; none of them
 # starts anything (no data path line, and no attempt at a display, which
 # would end in status 1 here). A good command line goes on to the start-up,
@@ -72,6 +75,45 @@ grep -qxF "games won: 3" "$work/records.out" || fail "--records with a damaged f
 [[ $(grep -c "$records_dir/records" "$work/records.err") -eq 1 ]] ||
     fail "--records with a damaged file: not one line naming it: $(cat "$work/records.err")"
 echo "ok: --records shows the records without a display, from no file, a file, and a damaged one"
+
+# Replays that cannot be played, for --play (the line on stderr, before any
+# window) and --verify (the line on standard output): NAME|BYTES (printf's).
+bad_replays=(
+    "missing|"
+    "empty|"
+    "a picture|\\x89PNG\\r\\n\\x1a\\n"
+    "a newer format|CCREPLAY\\x09\\x05""0.1.0\\x05\\x00\\x00\\x00"
+    "another version|CCREPLAY\\x01\\x05""9.9.9\\x05\\x00\\x00\\x00\\x04\\x01"
+    "cut in its header|CCREPLAY\\x01\\x05""0.1"
+    "a run past a day|CCREPLAY\\x01\\x05""0.1.0\\x05\\x00\\x00\\x00\\x04\\xff\\xff\\xff\\xff\\x0f"
+    "a directory|"
+    "a pipe|"
+)
+for entry in "${bad_replays[@]}"; do
+    IFS='|' read -r what bytes <<<"$entry"
+    file=$work/bad-replay.ccreplay
+    rm -rf "$file"
+    case $what in
+    missing) ;;
+    "a directory") mkdir "$file" ;;
+    "a pipe") mkfifo "$file" ;;
+    *) printf "$bytes" >"$file" ;; # shellcheck disable=SC2059 # the bytes are escapes
+    esac
+    for how in play verify; do
+        env -u DISPLAY timeout 20 "$game" --$how "$file" >"$work/replay.out" 2>"$work/replay.err"
+        status=$?
+        [[ $status -eq 1 ]] || fail "--$how on $what: status $status"
+        if [[ $how == play ]]; then
+            said=$work/replay.err
+            [[ ! -s $work/replay.out ]] || fail "--play on $what started: $(head -2 "$work/replay.out")"
+        else
+            said=$work/replay.out
+        fi
+        [[ $(grep -v '^ALSA' "$said" | wc -l) -eq 1 ]] && grep -qF "$file: " "$said" ||
+            fail "--$how on $what: not one line naming the file: $(cat "$work/replay.out" "$work/replay.err")"
+    done
+done
+echo "ok: ${#bad_replays[@]} replays that cannot be played, each one line and status 1 without a window"
 
 # A good command line starts up, and stops at the missing display.
 env -u DISPLAY XDG_CONFIG_HOME="$work/config" "$game" --window --stretch --mute --seed 7 >"$work/good.out" 2>"$work/good.err"

@@ -2,6 +2,10 @@
 // prints a digest of the whole state, and every sound the actors play.
 //
 //   replay SEED TICKS [SCRIPT] [--every N] [--check] [--continue] [--quiet]
+//   replay FILE.ccreplay [--every N] [--check] [--quiet]
+//
+// The second form plays a game the program recorded (its seed and keys, as
+// crystalcore --verify does) tick by tick, with the same output.
 //
 // SCRIPT is a list such as 0-300:UP,100-400:CTRL,301-599:LEFT+UP (ticks
 // count from 0, both ends included). --every N prints the digest after every
@@ -12,6 +16,7 @@
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
+#include "game/recording.h"
 #include "shell/assets.h"
 
 #include <cerrno>
@@ -49,7 +54,9 @@ bool read_count(const char *text, long max, long *out)
 
 int usage(const char *why)
 {
-    std::fprintf(stderr, "replay: %s\nusage: replay SEED TICKS [SCRIPT] [--every N] [--check] [--continue] [--quiet]\n",
+    std::fprintf(stderr,
+                 "replay: %s\nusage: replay SEED TICKS [SCRIPT] [--every N] [--check] [--continue] [--quiet]\n"
+                 "       replay FILE.ccreplay [--every N] [--check] [--quiet]\n",
                  why);
     return 2;
 }
@@ -72,6 +79,7 @@ int main(int argc, char **argv)
 {
     long seed = 0, ticks = 0, every = 0;
     const char *script_text = "";
+    const char *recorded = nullptr;
     bool check = false, continue_games = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -85,6 +93,9 @@ int main(int argc, char **argv)
             continue_games = true;
         } else if (std::strcmp(arg, "--quiet") == 0) {
             PrintSounds = false;
+        } else if (positional == 0 && std::strstr(arg, ".ccreplay")) {
+            recorded = arg;
+            positional = 3;
         } else if (positional == 0) {
             if (!read_count(arg, 4294967295L, &seed))
                 return usage("SEED must be a whole number from 0 to 4294967295");
@@ -104,9 +115,20 @@ int main(int argc, char **argv)
         return usage("SEED and TICKS are needed");
 
     static KeyScript script;
-    char error[160];
-    if (parse_key_script(script_text, &script, error, sizeof error) != 0)
+    char error[200];
+    static Replay replay;
+    if (recorded) {
+        if (read_replay_file(recorded, &replay, error, sizeof error) != 0) {
+            std::fprintf(stderr, "replay: %s: %s\n", recorded, error);
+            return 1;
+        }
+        if (replay_is_playable(replay, error, sizeof error) != 0)
+            std::fprintf(stderr, "replay: %s: %s; played all the same\n", recorded, error);
+        seed = replay.seed;
+        ticks = static_cast<long>(replay.ticks);
+    } else if (parse_key_script(script_text, &script, error, sizeof error) != 0) {
         return usage(error);
+    }
 
     if (replay_start(static_cast<unsigned>(seed)) != 0) {
         std::fprintf(stderr, "replay: the library could not start\n");
@@ -116,10 +138,13 @@ int main(int argc, char **argv)
     FireSample = &FireStandIn;
     PlayActorSample = print_sound;
 
+    std::size_t cursor = 0;
     for (CurrentTick = 0; CurrentTick < ticks; ++CurrentTick) {
         static TickBefore before;
         tick_before(&before);
-        const int renewed = replay_tick(script_keys_at(script, CurrentTick), continue_games);
+        const unsigned held = recorded ? replay_keys_at(replay, static_cast<std::uint64_t>(CurrentTick), &cursor)
+                                       : script_keys_at(script, CurrentTick);
+        const int renewed = replay_tick(held, continue_games);
         if (renewed)
             std::printf("tick %d new world\n", CurrentTick);
         if (check && !renewed && check_invariants(before, CurrentTick % 64 == 0, error, sizeof error) != 0) {

@@ -1,0 +1,43 @@
+// The replay reader on any bytes: it accepts or refuses with a reason, and
+// what it accepts holds together: runs of 1 to a day's ticks whose sum is the
+// replay's ticks, checkpoints in order within them, an ending that fits, and
+// keys that read at every tick it holds.
+#include "fuzz_support.h"
+#include "game/recording.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Replay r;
+    char why[200] = "";
+    if (parse_replay(data, size, &r, why, sizeof why) != 0) {
+        if (why[0] == '\0')
+            broken_promise("a refusal without a reason");
+        free_replay(&r);
+        return 0;
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < r.run_count; ++i) {
+        if (r.runs[i].ticks == 0 || r.runs[i].held > 31)
+            broken_promise("an empty run, or keys that are no HeldKey bits");
+        sum += r.runs[i].ticks;
+    }
+    if (sum != r.ticks || r.ticks > REPLAY_TICKS_MAX)
+        broken_promise("the runs do not add up to the replay's ticks");
+    for (std::size_t i = 0; i < r.check_count; ++i)
+        if (r.checks[i].tick > r.ticks || (i > 0 && r.checks[i].tick < r.checks[i - 1].tick))
+            broken_promise("a checkpoint out of order or past the end");
+    if (r.has_ending && (r.ending < REPLAY_UNFINISHED || r.ending > REPLAY_LOST))
+        broken_promise("an ending of no kind");
+    if (std::strlen(r.version) >= sizeof r.version)
+        broken_promise("a version that fills its buffer");
+    std::size_t cursor = 0;
+    for (std::uint64_t t = 0; t < r.ticks && t < 4096; t += 7)
+        if (replay_keys_at(r, t, &cursor) > 31)
+            broken_promise("keys that are no HeldKey bits");
+    free_replay(&r);
+    return 0;
+}
