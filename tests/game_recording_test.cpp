@@ -2,7 +2,8 @@
 // reads up to its last whole record (or, cut in its header, not at all);
 // damaged and foreign files say what is wrong; verification reproduces a
 // recorded game and finds the tick where a changed one departs; the folder
-// keeps its newest games and its best times.
+// keeps its newest games and its best times; a folder that cannot be made
+// leaves the writer closed.
 #include "actors/actors.h"
 #include "game/recording.h"
 #include "shell/display.h"
@@ -271,6 +272,22 @@ TEST(Recording, TheFolderKeepsTheNewestAndTheBest)
                              "20260101-000010-seed-10.ccreplay", "20260101-000059-seed-59.ccreplay", "notes.txt"})
         EXPECT_EQ(stat((dir + kept).c_str(), &st), 0) << kept;
     EXPECT_NE(stat((dir + "20260101-000001-seed-1.ccreplay").c_str(), &st), 0);
+}
+
+// A replays folder that cannot be made (a file in its place, which holds even
+// for root) fails the open cleanly, and the closed writer takes the rest of
+// the game without writing anywhere.
+TEST(Recording, AFolderThatCannotBeMadeLeavesTheWriterClosed)
+{
+    const std::string dir = make_scratch_dir("blocked");
+    write_file(dir + "replays", "not a folder");
+    ReplayWriter w;
+    EXPECT_NE(replay_writer_open(&w, (dir + "replays/more").c_str(), 1u), 0);
+    EXPECT_LT(w.fd, 0);
+    replay_writer_tick(&w, HELD_UP);
+    EXPECT_NE(replay_writer_flush(&w, 0), 0);
+    EXPECT_NE(replay_writer_end(&w, REPLAY_WON, true, 0), 0);
+    EXPECT_EQ(read_all(dir + "replays"), "not a folder");
 }
 
 }  // namespace
