@@ -42,6 +42,9 @@ The running program and what is installed:
   checks.py ticks PID OFFSET      the game's tick count, read from its memory at
                                   the symbol offset OFFSET (hexadecimal)
 
+  checks.py write-captures        writes the captures kept only in memory so far
+                                  (a server keeps the latest few unwritten)
+
   checks.py serve                 runs checks as they come, for a test that
                                   makes hundreds: each is one line on standard
                                   input, the X display, its authority file
@@ -51,6 +54,8 @@ The running program and what is installed:
                                   pictures they are compared with stay loaded.
 """
 import contextlib
+import ctypes
+import ctypes.util
 import io
 import os
 import subprocess
@@ -78,9 +83,18 @@ class Failed(Exception):
 
 # Pictures read or written lately, by path, while the file is unchanged:
 # a test compares each capture several times, and always with the same
-# data files.
+# data files. Nothing reads a picture to change it, so they are shared.
 _pictures = OrderedDict()
 PICTURES_KEPT = 12
+
+# Captures of whole windows not yet written to their files. Writing a
+# 3840x2160 capture as PNG takes longer than taking it and every check of it
+# on a busy machine, and a test looks at few of them: one is written when a
+# capture of another name pushes it out of the last few, when it is not the
+# picture it should be, and all of them when the test asks (write-captures:
+# when it fails, or keeps one).
+_unwritten = OrderedDict()
+UNWRITTEN_KEPT = 4
 
 
 def _signature(path):
@@ -96,19 +110,42 @@ def _remember(path, image):
 
 
 def load(path):
+    if path in _unwritten:
+        return _unwritten[path]
     kept = _pictures.get(path)
     if kept and kept[0] == _signature(path):
         _pictures.move_to_end(path)
-        return kept[1].copy()
+        return kept[1]
     image = Image.open(path).convert("RGB")
-    _remember(path, image.copy())
+    _remember(path, image)
     return image
 
 
 def save(image, path):
     """Fast to write: a test writes hundreds and keeps few."""
+    _unwritten.pop(path, None)
     image.save(path, compress_level=1)
-    _remember(path, image.copy())
+    _remember(path, image)
+
+
+def keep_capture(image, path):
+    """A capture, written later if at all (see _unwritten)."""
+    _pictures.pop(path, None)
+    _unwritten[path] = image
+    _unwritten.move_to_end(path)
+    while len(_unwritten) > UNWRITTEN_KEPT:
+        old, old_image = _unwritten.popitem(last=False)
+        save(old_image, old)
+
+
+def write_capture(path):
+    if path in _unwritten:
+        save(_unwritten[path], path)
+
+
+def write_captures():
+    for path in list(_unwritten):
+        write_capture(path)
 
 
 def picture(path):
@@ -319,20 +356,24 @@ def check_picture(path, out, scale, x, y):
     image = load(path)
     k, x, y = int(scale), int(x), int(y)
     iw, ih = image.size
-    if k < 1 or x < 0 or y < 0 or x + W * k > iw or y + H * k > ih:
-        raise Failed(f"{path} is {iw}x{ih}: no room for the picture at scale {k} from ({x}, {y})")
-    region = image.crop((x, y, x + W * k, y + H * k))
-    small = region.resize((W, H), Image.NEAREST)
-    wrong = ImageChops.difference(small.resize(region.size, Image.NEAREST), region).getbbox()
-    if wrong:
-        bx, by = x + wrong[0] // k * k, y + wrong[1] // k * k
-        raise Failed(f"the {k}x{k} block at ({bx}, {by}) is not one pixel scaled")
-    border = [(0, 0, iw, y), (0, y + H * k, iw, ih), (0, y, x, y + H * k), (x + W * k, y, iw, y + H * k)]
-    for box in border:
-        if box[2] > box[0] and box[3] > box[1]:
-            lit = image.crop(box).getbbox()
-            if lit:
-                raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
+    try:
+        if k < 1 or x < 0 or y < 0 or x + W * k > iw or y + H * k > ih:
+            raise Failed(f"{path} is {iw}x{ih}: no room for the picture at scale {k} from ({x}, {y})")
+        region = image.crop((x, y, x + W * k, y + H * k))
+        small = region.resize((W, H), Image.NEAREST)
+        wrong = ImageChops.difference(small.resize(region.size, Image.NEAREST), region).getbbox()
+        if wrong:
+            bx, by = x + wrong[0] // k * k, y + wrong[1] // k * k
+            raise Failed(f"the {k}x{k} block at ({bx}, {by}) is not one pixel scaled")
+        border = [(0, 0, iw, y), (0, y + H * k, iw, ih), (0, y, x, y + H * k), (x + W * k, y, iw, y + H * k)]
+        for box in border:
+            if box[2] > box[0] and box[3] > box[1]:
+                lit = image.crop(box).getbbox()
+                if lit:
+                    raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
+    except Failed:
+        write_capture(path)  # for a look at what was wrong
+        raise
     save(small, out)
     print(f"picture: every pixel a {k}x{k} block from ({x}, {y}), black around it" if k > 1 or (iw, ih) != (W, H)
           else "picture: 1:1")
@@ -374,11 +415,88 @@ def forget_displays():
         with contextlib.suppress(Exception):
             dpy.close()
     _displays.clear()
+    if _xlib is not None:
+        _xlib.forget()
+
+
+class _XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as a capture reads it."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class _Xlib:
+    """libX11 itself, for the pixels of a capture: python-xlib gathers a
+    reply by joining its pieces over and over, which for the 33 MB of a
+    3840x2160 window took a minute and more on a busy machine."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # An X error (a window gone meanwhile) would otherwise end the process.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(self._note_error)
+        self.lib.XSetErrorHandler.restype = ctypes.c_void_p
+        self.lib.XSetErrorHandler.argtypes = [handler_type]
+        self.lib.XSetErrorHandler(self.handler)
+        self.errors = 0
+        self.displays = {}
+
+    def _note_error(self, _display, _event):
+        self.errors += 1
+        return 0
+
+    def forget(self):
+        for dpy in self.displays.values():
+            self.lib.XCloseDisplay(dpy)
+        self.displays.clear()
+
+    def window_picture(self, window, width, height):
+        """The window's pixels in a 24-bit true-colour visual, 32 bits each,
+        as an RGB image; None when the server refused."""
+        name = os.environ.get("DISPLAY", "")
+        if name not in self.displays:
+            dpy = self.lib.XOpenDisplay(name.encode())
+            if not dpy:
+                return None
+            self.displays[name] = dpy
+        dpy = self.displays[name]
+        self.errors = 0
+        image = self.lib.XGetImage(dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        self.lib.XSync(dpy, 0)
+        if not image or self.errors:
+            if image:
+                self.lib.XDestroyImage(image)
+            return None
+        try:
+            head = image.contents
+            if (head.width, head.height, head.bits_per_pixel) != (width, height, 32):
+                return None
+            data = ctypes.string_at(head.data, head.bytes_per_line * height)
+            return Image.frombuffer("RGB", (width, height), data, "raw", "BGRX", head.bytes_per_line, 1)
+        finally:
+            self.lib.XDestroyImage(image)
+
+
+_xlib = None
+# The test library's bound on any wait, which it hands to the server.
+IMPORT_TIMEOUT = int(os.environ.get("WAIT_LIMIT", "60"))
 
 
 def capture(window, out):
     """Straight from the X server where the window is true colour; other
     visuals (and any trouble) go through ImageMagick's import."""
+    global _xlib
     from Xlib import X
 
     try:
@@ -391,14 +509,21 @@ def capture(window, out):
         formats = {f.depth: f.bits_per_pixel for f in dpy.display.info.pixmap_formats}
         if (geometry.depth == 24 and formats.get(24) == 32 and dpy.display.info.image_byte_order == X.LSBFirst
                 and masks == [(0xFF0000, 0xFF)]):
-            w, h = geometry.width, geometry.height
-            reply = win.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
-            save(Image.frombytes("RGB", (w, h), reply.data, "raw", "BGRX"), out)
-            return
+            if _xlib is None:
+                _xlib = _Xlib()
+            image = _xlib.window_picture(int(window, 0), geometry.width, geometry.height)
+            if image is not None:
+                keep_capture(image, out)
+                return
     except Exception:  # noqa: BLE001 - a closed display or a gone window: import says what is wrong
         forget_displays()
-    result = subprocess.run(["import", "-window", window, out], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True)
+    _unwritten.pop(out, None)
+    try:
+        # import has been seen to wait for ever on a window that went away.
+        result = subprocess.run(["import", "-window", window, out], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, timeout=IMPORT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"capture of window {window}: import gave no picture in {IMPORT_TIMEOUT} s") from None
     if result.returncode != 0:
         raise Failed(f"capture of window {window}: {result.stderr.strip() or 'import failed'}")
 
@@ -539,6 +664,8 @@ def main(argv):
     check, args = argv[0], argv[1:]
     if check == "close-window":
         return close_window(args)
+    if check == "write-captures":
+        return write_captures()
     if check == "copyright":
         return check_copyright(*args)
     if check == "ticks":

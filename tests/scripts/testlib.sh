@@ -103,6 +103,7 @@ fail_shows_logs=
 fail() {
     echo "FAIL: $*"
     [[ -f $work/last-failed-check ]] && echo "(the last check that did not hold: $(cat "$work/last-failed-check"))"
+    checks write-captures >/dev/null 2>&1
     echo "(captures kept in $work)"
     work_kept=1
     if [[ -n $fail_shows_logs ]]; then
@@ -307,9 +308,11 @@ capture() {
     checks capture "$window" "$work/$1.png" >/dev/null
 }
 
-# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
+# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png. (The checks process
+# writes captures of whole windows only when asked.)
 keep() {
     [[ -n ${CAPTURE_DIR:-} ]] || return 0
+    checks write-captures >/dev/null
     mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
 }
 
