@@ -6,7 +6,10 @@ reason) when it does not.
 Captures of the game's 320x240 picture, compared region by region with the
 data files the game draws them from (in RUN_DIR), or with each other:
 
-  checks.py title CAPTURE RUN_DIR  the title picture with something over it
+  checks.py intro-up CAPTURE RUN_DIR [--since EARLIER]   the intro: the title
+                                  picture, bare or with something over it, and
+                                  no menu; with EARLIER, moved since that capture
+  checks.py intro-text CAPTURE RUN_DIR   white text over the title picture
   checks.py intro A B RUN_DIR     text scrolls up over the title picture
   checks.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
   checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
@@ -178,9 +181,13 @@ def differing(a, b, box=(0, 0, W, H)):
     return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if pa[x, y] != pb[x, y]]
 
 
-def title_shows(cap, title, name):
+def title_under(cap, title, name):
     """Text and pictures are centred and narrower than 280 px: the side
-    strips show the bare title picture, and so does most of the rest."""
+    strips show the bare title picture, and so does most of the rest.
+    Returns how many pixels show it."""
+    colours = cap.getcolors(1)
+    if colours:
+        raise Failed(f"{name}: the whole picture is one colour, {colours[0][1]}")
     for x0 in (0, W - 16):
         wrong = len(differing(cap, title, (x0, 0, x0 + 16, H)))
         if wrong:
@@ -188,13 +195,51 @@ def title_shows(cap, title, name):
     shown = W * H - len(differing(cap, title))
     if shown < W * H // 2:
         raise Failed(f"{name}: only {shown} pixels show the title picture")
-    if shown == W * H:
+    return shown
+
+
+def title_shows(cap, title, name):
+    """The title picture with something over it."""
+    if title_under(cap, title, name) == W * H:
         raise Failed(f"{name}: nothing over the title picture")
 
 
-def check_title(path, run_dir):
-    title_shows(picture(path), load(f"{run_dir}/title.bmp"), path)
-    print("title: the title picture with something over it")
+def check_intro_up(path, run_dir, since=None):
+    """The intro scene, whatever moment of it: its script starts, and comes
+    round again, with the title picture bare for a moment, and a capture
+    taken slowly may fall into that moment. The menu is drawn over the same
+    picture: its pills must not show. With `since`, the scroller has moved."""
+    cap = picture(path)
+    title_under(cap, load(f"{run_dir}/title.bmp"), path)
+    try:
+        with contextlib.redirect_stdout(io.StringIO()):
+            check_menu(path, run_dir)
+    except Failed:
+        pass
+    else:
+        raise Failed(f"{path}: the menu, not the intro")
+    if since is not None:
+        if not differing(picture(since), cap):
+            raise Failed(f"{path}: the intro has not moved since {since}")
+        print("intro-up: the intro, moved since the earlier capture")
+    else:
+        print("intro-up: the intro")
+
+
+def white_text(cap, title):
+    """The pixels of white text over the title picture."""
+    pc, pt = cap.load(), title.load()
+    white = (255, 255, 255)
+    return [(x, y) for y in range(H) for x in range(W) if pc[x, y] == white and pt[x, y] != white]
+
+
+def check_intro_text(path, run_dir):
+    cap, title = picture(path), load(f"{run_dir}/title.bmp")
+    title_shows(cap, title, path)
+    text = white_text(cap, title)
+    if len(text) < 50:
+        raise Failed(f"{path}: only {len(text)} pixels of white text over the title picture")
+    print(f"intro-text: {len(text)} pixels of white text over the title picture")
 
 
 def check_intro(a_path, b_path, run_dir):
@@ -205,9 +250,9 @@ def check_intro(a_path, b_path, run_dir):
     if not differing(a, b):
         raise Failed("the two captures are the same: the intro does not move")
     # Upwards: the white text of the later capture stood lower in the earlier one.
-    pa, pb, pt = a.load(), b.load(), title.load()
+    pa = a.load()
     white = (255, 255, 255)
-    text = [(x, y) for y in range(H) for x in range(W) if pb[x, y] == white and pt[x, y] != white]
+    text = white_text(b, title)
     if len(text) < 50:
         raise Failed(f"only {len(text)} pixels of white text in {b_path}")
     best_shift, best = 0, 0.0
@@ -688,8 +733,10 @@ def main(argv):
     while len(args) >= 2 and args[-2].startswith("--"):
         options[args[-2][2:]] = args[-1]
         args = args[:-2]
-    if check == "title":
-        check_title(*args)
+    if check == "intro-text":
+        check_intro_text(*args)
+    elif check == "intro-up":
+        check_intro_up(*args, since=options.get("since"))
     elif check == "intro":
         check_intro(*args)
     elif check == "menu":
