@@ -6,7 +6,10 @@ reason) when it does not.
 Captures of the game's 320x240 picture, compared region by region with the
 data files the game draws them from (in RUN_DIR), or with each other:
 
-  checks.py title CAPTURE RUN_DIR  the title picture with something over it
+  checks.py intro-up CAPTURE RUN_DIR [--since EARLIER]   the intro: the title
+                                  picture, bare or with something over it, and
+                                  no menu; with EARLIER, moved since that capture
+  checks.py intro-text CAPTURE RUN_DIR   white text over the title picture
   checks.py intro A B RUN_DIR     text scrolls up over the title picture
   checks.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
   checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
@@ -42,6 +45,9 @@ The running program and what is installed:
   checks.py ticks PID OFFSET      the game's tick count, read from its memory at
                                   the symbol offset OFFSET (hexadecimal)
 
+  checks.py write-captures        writes the captures kept only in memory so far
+                                  (a server keeps the latest few unwritten)
+
   checks.py serve                 runs checks as they come, for a test that
                                   makes hundreds: each is one line on standard
                                   input, the X display, its authority file
@@ -51,6 +57,8 @@ The running program and what is installed:
                                   pictures they are compared with stay loaded.
 """
 import contextlib
+import ctypes
+import ctypes.util
 import io
 import os
 import subprocess
@@ -78,9 +86,18 @@ class Failed(Exception):
 
 # Pictures read or written lately, by path, while the file is unchanged:
 # a test compares each capture several times, and always with the same
-# data files.
+# data files. Nothing reads a picture to change it, so they are shared.
 _pictures = OrderedDict()
 PICTURES_KEPT = 12
+
+# Captures of whole windows not yet written to their files. Writing a
+# 3840x2160 capture as PNG takes longer than taking it and every check of it
+# on a busy machine, and a test looks at few of them: one is written when a
+# capture of another name pushes it out of the last few, when it is not the
+# picture it should be, and all of them when the test asks (write-captures:
+# when it fails, or keeps one).
+_unwritten = OrderedDict()
+UNWRITTEN_KEPT = 4
 
 
 def _signature(path):
@@ -96,19 +113,42 @@ def _remember(path, image):
 
 
 def load(path):
+    if path in _unwritten:
+        return _unwritten[path]
     kept = _pictures.get(path)
     if kept and kept[0] == _signature(path):
         _pictures.move_to_end(path)
-        return kept[1].copy()
+        return kept[1]
     image = Image.open(path).convert("RGB")
-    _remember(path, image.copy())
+    _remember(path, image)
     return image
 
 
 def save(image, path):
     """Fast to write: a test writes hundreds and keeps few."""
+    _unwritten.pop(path, None)
     image.save(path, compress_level=1)
-    _remember(path, image.copy())
+    _remember(path, image)
+
+
+def keep_capture(image, path):
+    """A capture, written later if at all (see _unwritten)."""
+    _pictures.pop(path, None)
+    _unwritten[path] = image
+    _unwritten.move_to_end(path)
+    while len(_unwritten) > UNWRITTEN_KEPT:
+        old, old_image = _unwritten.popitem(last=False)
+        save(old_image, old)
+
+
+def write_capture(path):
+    if path in _unwritten:
+        save(_unwritten[path], path)
+
+
+def write_captures():
+    for path in list(_unwritten):
+        write_capture(path)
 
 
 def picture(path):
@@ -141,9 +181,13 @@ def differing(a, b, box=(0, 0, W, H)):
     return [(x, y) for y in range(y0, y1) for x in range(x0, x1) if pa[x, y] != pb[x, y]]
 
 
-def title_shows(cap, title, name):
+def title_under(cap, title, name):
     """Text and pictures are centred and narrower than 280 px: the side
-    strips show the bare title picture, and so does most of the rest."""
+    strips show the bare title picture, and so does most of the rest.
+    Returns how many pixels show it."""
+    colours = cap.getcolors(1)
+    if colours:
+        raise Failed(f"{name}: the whole picture is one colour, {colours[0][1]}")
     for x0 in (0, W - 16):
         wrong = len(differing(cap, title, (x0, 0, x0 + 16, H)))
         if wrong:
@@ -151,13 +195,51 @@ def title_shows(cap, title, name):
     shown = W * H - len(differing(cap, title))
     if shown < W * H // 2:
         raise Failed(f"{name}: only {shown} pixels show the title picture")
-    if shown == W * H:
+    return shown
+
+
+def title_shows(cap, title, name):
+    """The title picture with something over it."""
+    if title_under(cap, title, name) == W * H:
         raise Failed(f"{name}: nothing over the title picture")
 
 
-def check_title(path, run_dir):
-    title_shows(picture(path), load(f"{run_dir}/title.bmp"), path)
-    print("title: the title picture with something over it")
+def check_intro_up(path, run_dir, since=None):
+    """The intro scene, whatever moment of it: its script starts, and comes
+    round again, with the title picture bare for a moment, and a capture
+    taken slowly may fall into that moment. The menu is drawn over the same
+    picture: its pills must not show. With `since`, the scroller has moved."""
+    cap = picture(path)
+    title_under(cap, load(f"{run_dir}/title.bmp"), path)
+    try:
+        with contextlib.redirect_stdout(io.StringIO()):
+            check_menu(path, run_dir)
+    except Failed:
+        pass
+    else:
+        raise Failed(f"{path}: the menu, not the intro")
+    if since is not None:
+        if not differing(picture(since), cap):
+            raise Failed(f"{path}: the intro has not moved since {since}")
+        print("intro-up: the intro, moved since the earlier capture")
+    else:
+        print("intro-up: the intro")
+
+
+def white_text(cap, title):
+    """The pixels of white text over the title picture."""
+    pc, pt = cap.load(), title.load()
+    white = (255, 255, 255)
+    return [(x, y) for y in range(H) for x in range(W) if pc[x, y] == white and pt[x, y] != white]
+
+
+def check_intro_text(path, run_dir):
+    cap, title = picture(path), load(f"{run_dir}/title.bmp")
+    title_shows(cap, title, path)
+    text = white_text(cap, title)
+    if len(text) < 50:
+        raise Failed(f"{path}: only {len(text)} pixels of white text over the title picture")
+    print(f"intro-text: {len(text)} pixels of white text over the title picture")
 
 
 def check_intro(a_path, b_path, run_dir):
@@ -168,9 +250,9 @@ def check_intro(a_path, b_path, run_dir):
     if not differing(a, b):
         raise Failed("the two captures are the same: the intro does not move")
     # Upwards: the white text of the later capture stood lower in the earlier one.
-    pa, pb, pt = a.load(), b.load(), title.load()
+    pa = a.load()
     white = (255, 255, 255)
-    text = [(x, y) for y in range(H) for x in range(W) if pb[x, y] == white and pt[x, y] != white]
+    text = white_text(b, title)
     if len(text) < 50:
         raise Failed(f"only {len(text)} pixels of white text in {b_path}")
     best_shift, best = 0, 0.0
@@ -330,20 +412,24 @@ def check_picture(path, out, scale, x, y):
     image = load(path)
     k, x, y = int(scale), int(x), int(y)
     iw, ih = image.size
-    if k < 1 or x < 0 or y < 0 or x + W * k > iw or y + H * k > ih:
-        raise Failed(f"{path} is {iw}x{ih}: no room for the picture at scale {k} from ({x}, {y})")
-    region = image.crop((x, y, x + W * k, y + H * k))
-    small = region.resize((W, H), Image.NEAREST)
-    wrong = ImageChops.difference(small.resize(region.size, Image.NEAREST), region).getbbox()
-    if wrong:
-        bx, by = x + wrong[0] // k * k, y + wrong[1] // k * k
-        raise Failed(f"the {k}x{k} block at ({bx}, {by}) is not one pixel scaled")
-    border = [(0, 0, iw, y), (0, y + H * k, iw, ih), (0, y, x, y + H * k), (x + W * k, y, iw, y + H * k)]
-    for box in border:
-        if box[2] > box[0] and box[3] > box[1]:
-            lit = image.crop(box).getbbox()
-            if lit:
-                raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
+    try:
+        if k < 1 or x < 0 or y < 0 or x + W * k > iw or y + H * k > ih:
+            raise Failed(f"{path} is {iw}x{ih}: no room for the picture at scale {k} from ({x}, {y})")
+        region = image.crop((x, y, x + W * k, y + H * k))
+        small = region.resize((W, H), Image.NEAREST)
+        wrong = ImageChops.difference(small.resize(region.size, Image.NEAREST), region).getbbox()
+        if wrong:
+            bx, by = x + wrong[0] // k * k, y + wrong[1] // k * k
+            raise Failed(f"the {k}x{k} block at ({bx}, {by}) is not one pixel scaled")
+        border = [(0, 0, iw, y), (0, y + H * k, iw, ih), (0, y, x, y + H * k), (x + W * k, y, iw, y + H * k)]
+        for box in border:
+            if box[2] > box[0] and box[3] > box[1]:
+                lit = image.crop(box).getbbox()
+                if lit:
+                    raise Failed(f"the border is not black: something at ({box[0] + lit[0]}, {box[1] + lit[1]})")
+    except Failed:
+        write_capture(path)  # for a look at what was wrong
+        raise
     save(small, out)
     print(f"picture: every pixel a {k}x{k} block from ({x}, {y}), black around it" if k > 1 or (iw, ih) != (W, H)
           else "picture: 1:1")
@@ -385,11 +471,88 @@ def forget_displays():
         with contextlib.suppress(Exception):
             dpy.close()
     _displays.clear()
+    if _xlib is not None:
+        _xlib.forget()
+
+
+class _XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as a capture reads it."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class _Xlib:
+    """libX11 itself, for the pixels of a capture: python-xlib gathers a
+    reply by joining its pieces over and over, which for the 33 MB of a
+    3840x2160 window took a minute and more on a busy machine."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # An X error (a window gone meanwhile) would otherwise end the process.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(self._note_error)
+        self.lib.XSetErrorHandler.restype = ctypes.c_void_p
+        self.lib.XSetErrorHandler.argtypes = [handler_type]
+        self.lib.XSetErrorHandler(self.handler)
+        self.errors = 0
+        self.displays = {}
+
+    def _note_error(self, _display, _event):
+        self.errors += 1
+        return 0
+
+    def forget(self):
+        for dpy in self.displays.values():
+            self.lib.XCloseDisplay(dpy)
+        self.displays.clear()
+
+    def window_picture(self, window, width, height):
+        """The window's pixels in a 24-bit true-colour visual, 32 bits each,
+        as an RGB image; None when the server refused."""
+        name = os.environ.get("DISPLAY", "")
+        if name not in self.displays:
+            dpy = self.lib.XOpenDisplay(name.encode())
+            if not dpy:
+                return None
+            self.displays[name] = dpy
+        dpy = self.displays[name]
+        self.errors = 0
+        image = self.lib.XGetImage(dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        self.lib.XSync(dpy, 0)
+        if not image or self.errors:
+            if image:
+                self.lib.XDestroyImage(image)
+            return None
+        try:
+            head = image.contents
+            if (head.width, head.height, head.bits_per_pixel) != (width, height, 32):
+                return None
+            data = ctypes.string_at(head.data, head.bytes_per_line * height)
+            return Image.frombuffer("RGB", (width, height), data, "raw", "BGRX", head.bytes_per_line, 1)
+        finally:
+            self.lib.XDestroyImage(image)
+
+
+_xlib = None
+# The test library's bound on any wait, which it hands to the server.
+IMPORT_TIMEOUT = int(os.environ.get("WAIT_LIMIT", "60"))
 
 
 def capture(window, out):
     """Straight from the X server where the window is true colour; other
     visuals (and any trouble) go through ImageMagick's import."""
+    global _xlib
     from Xlib import X
 
     try:
@@ -402,14 +565,21 @@ def capture(window, out):
         formats = {f.depth: f.bits_per_pixel for f in dpy.display.info.pixmap_formats}
         if (geometry.depth == 24 and formats.get(24) == 32 and dpy.display.info.image_byte_order == X.LSBFirst
                 and masks == [(0xFF0000, 0xFF)]):
-            w, h = geometry.width, geometry.height
-            reply = win.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
-            save(Image.frombytes("RGB", (w, h), reply.data, "raw", "BGRX"), out)
-            return
+            if _xlib is None:
+                _xlib = _Xlib()
+            image = _xlib.window_picture(int(window, 0), geometry.width, geometry.height)
+            if image is not None:
+                keep_capture(image, out)
+                return
     except Exception:  # noqa: BLE001 - a closed display or a gone window: import says what is wrong
         forget_displays()
-    result = subprocess.run(["import", "-window", window, out], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True)
+    _unwritten.pop(out, None)
+    try:
+        # import has been seen to wait for ever on a window that went away.
+        result = subprocess.run(["import", "-window", window, out], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, timeout=IMPORT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"capture of window {window}: import gave no picture in {IMPORT_TIMEOUT} s") from None
     if result.returncode != 0:
         raise Failed(f"capture of window {window}: {result.stderr.strip() or 'import failed'}")
 
@@ -550,6 +720,8 @@ def main(argv):
     check, args = argv[0], argv[1:]
     if check == "close-window":
         return close_window(args)
+    if check == "write-captures":
+        return write_captures()
     if check == "copyright":
         return check_copyright(*args)
     if check == "ticks":
@@ -572,8 +744,10 @@ def main(argv):
     while len(args) >= 2 and args[-2].startswith("--"):
         options[args[-2][2:]] = args[-1]
         args = args[:-2]
-    if check == "title":
-        check_title(*args)
+    if check == "intro-text":
+        check_intro_text(*args)
+    elif check == "intro-up":
+        check_intro_up(*args, since=options.get("since"))
     elif check == "intro":
         check_intro(*args)
     elif check == "menu":

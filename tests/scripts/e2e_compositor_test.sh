@@ -32,12 +32,12 @@ compositor_pid=
 stop_compositor() {
     [[ -n $compositor_pid ]] || return 0
     kill "$compositor_pid" 2>/dev/null
-    within 10 eval '! kill -0 $compositor_pid 2>/dev/null' || kill -KILL "$compositor_pid" 2>/dev/null
+    within eval '! kill -0 $compositor_pid 2>/dev/null' || kill -KILL "$compositor_pid" 2>/dev/null
     [[ -n ${session_pid:-} ]] && kill "$session_pid" 2>/dev/null
     compositor_pid=
 }
 # The game first, then its compositor, then the rest.
-trap '[[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null; sleep 0.5; stop_compositor; cleanup' EXIT
+trap 'stop_game; stop_compositor; cleanup' EXIT
 
 # KWin runs from a copy: Debian's binary carries a file capability that a
 # sandbox may not grant, and its Qt platform plugin serves only a program
@@ -57,7 +57,7 @@ EOF
         --xwayland --width 1920 --height 1080 --socket "crystalcore-$$" --no-lockscreen \
         --no-global-shortcuts "$work/kwin/report" >"$work/kwin.log" 2>&1 &
     session_pid=$!
-    within 60 test -s "$work/kwin.env" || fail "KWin started no Xwayland (see kwin.log)"
+    within test -s "$work/kwin.env" || fail "KWin started no Xwayland (see kwin.log)"
     compositor_pid=$(pgrep -f "^$work/kwin/kwin_wayland" | head -n1)
     local name value
     while IFS='=' read -r name value; do export "$name=$value"; done <"$work/kwin.env"
@@ -76,12 +76,12 @@ EOF
     chmod +x "$work/mutter-run"
     dbus-run-session -- "$work/mutter-run" >"$work/mutter.log" 2>&1 &
     session_pid=$!
-    within 60 grep -q 'Using public X11 display' "$work/mutter.log" || fail "mutter started no Xwayland (see mutter.log)"
+    within grep -q 'Using public X11 display' "$work/mutter.log" || fail "mutter started no Xwayland (see mutter.log)"
     compositor_pid=$(pgrep -f "wayland-display crystalcore-$$" | head -n1)
     DISPLAY=$(grep -o 'Using public X11 display :[0-9]*' "$work/mutter.log" | grep -o ':[0-9]*')
     export DISPLAY
     local auth
-    within 30 eval 'auth=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1); [[ -n $auth ]]' ||
+    within eval 'auth=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1); [[ -n $auth ]]' ||
         fail "no Xwayland authority file"
     export XAUTHORITY=$auth
     DBUS_SESSION_BUS_ADDRESS=$(cat "$work/mutter.bus")
@@ -101,27 +101,26 @@ start_game
 [[ $(screen_size) == "1920 1080" ]] || fail "the X screen is $(screen_size), not the output's 1920x1080"
 has_screen_sized_window || fail "the game does not start in full screen"
 ((pic_scale == 4 && pic_x == 320 && pic_y == 60)) || fail "the picture is ${pic_scale}x at ($pic_x, $pic_y)"
-within 30 holds managed-fullscreen "$window" || fail "the compositor does not hold the game in full screen with the focus"
+within holds managed-fullscreen "$window" || fail "the compositor does not hold the game in full screen with the focus"
 to_menu
 note "full screen from the start, held by the compositor with the focus; a key led from the intro to the menu"
 
 # The desktop's arrow over the game, and no display change moves the pointer.
-point_at 200 40
-sleep 0.3
+point_at 200 40 || fail "the pointer did not go onto the picture"
 check cursor
 before=$(pointer_location)
 
 # --- Fullscreen off and on: the keys reach the game in both.
 focus_on 2
 key Return
-within 30 eval '! has_screen_sized_window' || fail "Fullscreen off left the full screen"
+within eval '! has_screen_sized_window' || fail "Fullscreen off left the full screen"
 refind_window 320 240
-within 30 focus_is 2 || fail "the focus left Fullscreen (no keys in the window?)"
+within focus_is 2 || fail "the focus left Fullscreen (no keys in the window?)"
 [[ $(pointer_location) == "$before" ]] || fail "the pointer moved from $before to $(pointer_location) with the display"
 key Return
-within 30 has_screen_sized_window || fail "Fullscreen on gave no full screen"
+within has_screen_sized_window || fail "Fullscreen on gave no full screen"
 refind_window
-within 30 holds managed-fullscreen "$window" || fail "the compositor does not hold the full screen again"
+within holds managed-fullscreen "$window" || fail "the compositor does not hold the full screen again"
 focus_on 1
 focus_on 2
 [[ $(pointer_location) == "$before" ]] || fail "the pointer moved from $before to $(pointer_location) with the display"
@@ -131,36 +130,40 @@ note "Fullscreen off and on: the keys reach the game in the window and in the fu
 # the focus, and the game waits in the menu.
 focus_on 0
 key Return
-within 30 shows_game || fail "Play did not start the game"
+within shows_game || fail "Play did not start the game"
 xlogo -geometry 200x200+10+10 >/dev/null 2>&1 &
 other_pid=$!
 extra_pids+=("$other_pid")
-within 30 shows_menu_pills || fail "another window taking the focus did not send the game to the menu"
+within shows_menu_pills || fail "another window taking the focus did not send the game to the menu"
 kill "$other_pid"
-within 30 holds managed-fullscreen "$window" || fail "the game's full screen did not get the focus back"
+within holds managed-fullscreen "$window" || fail "the game's full screen did not get the focus back"
 note "another window took the focus from the game in full screen: the menu"
 
 # --- Taps on pills: Music in full screen, then Stretch 2x and Fullscreen off
-# for the 640x480 window, Music there.
+# for the 640x480 window, Music there. Each tap from a picture with the
+# pointer already on the pill, so that only the tap changes its label.
 MUSIC_BOX=0,57,320,92
-tap_music() {
-    shot music-a || fail "$1: no picture"
-    tap_item 1
-    within 10 eval 'shot music-b && ! holds same "$work/music-a.png" "$work/music-b.png" --box $MUSIC_BOX' ||
-        fail "$1: a tap on Music did not change its label"
+STRETCH_BOX=0,137,320,172
+# tap_on ITEM BOX WHERE
+tap_on() {
+    point_at 160 $((40 + 40 * $1)) || fail "$3: the pointer did not go onto item $1"
+    within focus_is "$1" || fail "$3: the pointer on item $1 did not give it the focus"
+    shot tap-a || fail "$3: no picture"
+    tap_item "$1"
+    within changed_from tap-a "$2" tap-b || fail "$3: a tap on item $1 did not change its label"
 }
-tap_music "full screen"
-tap_item 3
+tap_on 1 "$MUSIC_BOX" "full screen"
+tap_on 3 "$STRETCH_BOX" "full screen"
 tap_item 2
-within 30 eval '! has_screen_sized_window' || fail "a tap on Fullscreen left no window"
+within eval '! has_screen_sized_window' || fail "a tap on Fullscreen left no window"
 refind_window 640 480
-within 30 shows_menu_pills || fail "no menu in the 640x480 window"
-tap_music "640x480 window"
+within shows_menu_pills || fail "no menu in the 640x480 window"
+tap_on 1 "$MUSIC_BOX" "640x480 window"
 note "taps on Music, Stretch 2x and Fullscreen: in full screen and in the 640x480 window"
 
 # --- The close button in the menu, asked of the compositor's window manager.
 wmctrl -c crystalcore || fail "the compositor found no window to close"
-wait_game_end 30
+wait_game_end
 [[ $status -eq 0 ]] || fail "status $status after the close button in the menu"
 note "the close button in the menu: status 0"
 echo "PASS"

@@ -69,11 +69,11 @@ polls_past() {
 # Waits until the device has been polled $1 more times.
 let_polls_pass() {
     local target=$(($(count polls) + $1))
-    within 60 polls_past "$target" || fail "the device was not polled $1 more times"
+    within polls_past "$target" || fail "the device was not polled $1 more times"
 }
 # The focus on item $1, and still there a moment later.
 focus_stays() {
-    within 10 focus_is "$1" || return 1
+    within focus_is "$1" || return 1
     let_polls_pass 20
     focus_is "$1"
 }
@@ -81,13 +81,13 @@ focus_stays() {
 start_xvfb || fail "Xvfb did not start"
 make_game_dir "$traced"
 start_game --window
-[[ -s $stats ]] || within 10 test -s "$stats" || fail "the library's driver never polled the stand-in"
+within test -s "$stats" || fail "the library's driver never polled the stand-in"
 
 # --- The intro: any button; here the first, which in the menu chooses: the
 # press that left the intro must not choose Play there too.
-within 30 shows_intro || fail "no intro at start-up"
+within shows_intro || fail "no intro at start-up"
 press 0
-within 30 shows_menu_pills || fail "a button in the intro did not lead to the menu"
+within shows_menu_pills || fail "a button in the intro did not lead to the menu"
 focus_stays 0 || fail "the focus did not start on Play"
 shows_menu_pills || fail "the button that left the intro also chose Play"
 note "a button leaves the intro, and only that"
@@ -103,20 +103,19 @@ note "one push of the stick moves the focus one item"
 
 shot music-on
 press 0
-within 10 eval 'shot music-chosen && holds differ "$work/music-on.png" "$work/music-chosen.png" --box 0,60,320,100' ||
-    fail "the first button did not choose Music"
+within changed_from music-on 0,60,320,100 music-chosen || fail "the first button did not choose Music"
 let_polls_pass 30
 shot music-later
 check same "$work/music-chosen.png" "$work/music-later.png" --box 0,60,320,100
 press 0
-within 10 eval 'shot music-again && holds same "$work/music-on.png" "$work/music-again.png" --box 0,60,320,100' ||
+within eval 'shot music-again && holds same "$work/music-on.png" "$work/music-again.png" --box 0,60,320,100' ||
     fail "a second press did not choose Music again"
 note "one press of the first button chooses once"
 
 push 0 -32767
 focus_stays 0 || fail "no way back to Play"
 press 0
-within 30 shows_game || fail "the first button on Play did not start the game"
+within shows_game || fail "the first button on Play did not start the game"
 note "the first button on Play starts the game"
 
 # --- The game: pushes at known polls, one poll per tick. Each step is the
@@ -132,7 +131,7 @@ steps=(
     "0 32767 1 30 24"
     "0 0 0 60 0"
 )
-within 30 settled game-start || fail "the new game does not stand still"
+within settled game-start || fail "the new game does not stand still"
 ticks=0
 for s in "${steps[@]}"; do
     read -r x y b n _ <<<"$s"
@@ -188,7 +187,7 @@ reads_since=$((reads_now - reads_then))
 # woken by now, so the trace says it, not the picture).
 keys_before=$(grep -c '^keys' "$work/trace")
 xdotool keydown Left || fail "xdotool could not press Left"
-within 30 eval '(($(grep -c "^keys" "$work/trace") > keys_before))'
+within eval '(($(grep -c "^keys" "$work/trace") > keys_before))' || fail "the game took no keys with Left held"
 xdotool keyup Left
 [[ $(grep '^keys' "$work/trace" | sed -n "$((keys_before + 1))p" | cut -d' ' -f3) == 1 ]] ||
     fail "the Left key did not hold Left alone in the game: $(grep '^keys' "$work/trace" | tail -3 | tr '\n' ' ')"
@@ -207,15 +206,14 @@ start_game --window
 to_menu
 focus_stays 0 || fail "a stick tilted from the start moved the focus"
 key Return
-within 30 shows_game || fail "Enter on Play did not start the game"
-within 30 settled tilted-start || fail "the game does not stand still with the stick tilted from the start"
+within shows_game || fail "Enter on Play did not start the game"
+within settled tilted-start || fail "the game does not stand still with the stick tilted from the start"
 let_polls_pass 60
 shot tilted-later
 check same "$work/tilted-start.png" "$work/tilted-later.png"
 note "a stick tilted from the start turns nothing"
 device "stick 0 0" "wait 5" "stick 30000 0"
-within 30 eval 'shot tilted-turned && holds differ "$work/tilted-start.png" "$work/tilted-turned.png" --box 0,90,320,170' ||
-    fail "the stick, once centred, did not turn the robot"
+within changed_from tilted-start 0,90,320,170 tilted-turned || fail "the stick, once centred, did not turn the robot"
 device "stick 0 0"
 note "once centred, the same stick turns the robot"
 quit_from_game

@@ -40,11 +40,10 @@ click_music_twice() {
     focus_on 1  # where the pointer rests; a window just remapped may not have seen it move
     shot music-a || fail "$1: no picture"
     click_item 1
-    within 10 eval 'shot music-b && ! holds same "$work/music-a.png" "$work/music-b.png" --box $MUSIC_BOX' ||
-        fail "$1: a click on Music did not change its label"
+    within changed_from music-a "$MUSIC_BOX" music-b || fail "$1: a click on Music did not change its label"
     check same "$work/music-a.png" "$work/music-b.png" --box 0,0,320,57
     tap_item 1
-    within 10 eval 'shot music-c && holds same "$work/music-a.png" "$work/music-c.png"' ||
+    within eval 'shot music-c && holds same "$work/music-a.png" "$work/music-c.png"' ||
         fail "$1: a tap on Music did not bring its label back"
 }
 
@@ -52,28 +51,28 @@ click_music_twice() {
 # button ($2 = wm) or Escape.
 click_play_and_back() {
     click_item 0
-    within 30 shows_game --player any || fail "$1: a click on Play did not start the game"
+    within shows_game --player any || fail "$1: a click on Play did not start the game"
     if [[ $2 == wm ]]; then
         wm_close || fail "$1: wmctrl found no window to close"
-        within 30 shows_menu_pills || fail "$1: the window manager's close button in the game did not lead to the menu"
+        within shows_menu_pills || fail "$1: the window manager's close button in the game did not lead to the menu"
     else
         key Escape
-        within 30 shows_menu_pills || fail "$1: Escape in the game did not lead to the menu"
+        within shows_menu_pills || fail "$1: Escape in the game did not lead to the menu"
     fi
 }
 
 in_window() {  # W H: waits for the game's window of that size, framed by the window manager
-    within 30 eval '! has_screen_sized_window' || fail "still in full screen"
+    within eval '! has_screen_sized_window' || fail "still in full screen"
     refind_window "$1" "$2"
-    within 10 eval 'wmctrl -l | grep -q crystalcore' || fail "the window manager does not manage the ${1}x$2 window"
-    within 30 shows_menu_pills || fail "no menu in the ${1}x$2 window"
+    within eval 'wmctrl -l | grep -q crystalcore' || fail "the window manager does not manage the ${1}x$2 window"
+    within shows_menu_pills || fail "no menu in the ${1}x$2 window"
 }
 
 in_full_screen() {
-    within 30 has_screen_sized_window || fail "no full screen"
+    within has_screen_sized_window || fail "no full screen"
     refind_window
-    within 30 holds managed-fullscreen "$window" || fail "the window manager does not hold the full screen"
-    within 30 shows_menu_pills || fail "no menu in full screen"
+    within holds managed-fullscreen "$window" || fail "the window manager does not hold the full screen"
+    within shows_menu_pills || fail "no menu in full screen"
 }
 
 # One screen size: $1 the screen, $2 the scale, $3 and $4 the picture's place.
@@ -87,13 +86,12 @@ desktop_round() {
     ((pic_scale == scale && pic_x == x && pic_y == y)) ||
         fail "$size: the picture is placed ${pic_scale}x at ($pic_x, $pic_y), not ${scale}x at ($x, $y)"
 
-    within 30 holds managed-fullscreen "$window" ||
+    within holds managed-fullscreen "$window" ||
         fail "$size: the window manager does not hold the game in full screen with the focus"
 
     # --- The full screen's picture against the window's; the pointer, the
     # desktop's arrow over the picture, stays where it is through the change.
-    point_at 0 0
-    sleep 0.3
+    point_at 0 0 || fail "$size: the pointer did not go onto the picture"
     check cursor
     focus_on 2
     shot full-menu || fail "$size: the capture is not the picture ${scale}x at ($x, $y) with black around it"
@@ -103,13 +101,12 @@ desktop_round() {
     pointer=$(pointer_location)
     key Return
     in_window 320 240
-    within 30 focus_is 2 || fail "$size: Fullscreen lost the focus"
+    within focus_is 2 || fail "$size: Fullscreen lost the focus"
     [[ $(pointer_location) == "$pointer" ]] || fail "$size: the pointer moved from $pointer to $(pointer_location)"
-    point_at 0 0
-    sleep 0.3
+    point_at 0 0 || fail "$size: the pointer did not go onto the window's picture"
     shot window-menu
-    # The same picture but for the Fullscreen pill (its label, and the focus
-    # the pointer took away).
+    # The same picture but for the Fullscreen pill (its label, and its focus,
+    # which the pointer's move may take away).
     check same "$work/full-menu.png" "$work/window-menu.png" --box 0,0,320,97
     check same "$work/full-menu.png" "$work/window-menu.png" --box 0,141,320,240
     note "$size: full screen ${scale}x at ($x, $y), held by the window manager; the same picture as the 320x240 window's; the pointer stayed"
@@ -130,15 +127,14 @@ desktop_round() {
 
     # --- The full screen.
     click_music_twice "full screen"
-    point_at 160 160
-    sleep 0.3
+    point_at 160 160 || fail "full screen: the pointer did not go onto Stretch 2x"
+    within focus_is 3 || fail "full screen: the pointer on Stretch 2x did not give it the focus"
     shot stretch-a
     click_item 3
-    within 10 eval 'shot stretch-b && ! holds same "$work/stretch-a.png" "$work/stretch-b.png" --box $STRETCH_BOX' ||
-        fail "full screen: a click on Stretch 2x did not change its label"
+    within changed_from stretch-a "$STRETCH_BOX" stretch-b || fail "full screen: a click on Stretch 2x did not change its label"
     has_screen_sized_window || fail "full screen: Stretch 2x left the full screen"
     click_item 3
-    within 10 eval 'shot stretch-c && holds same "$work/stretch-a.png" "$work/stretch-c.png"' ||
+    within eval 'shot stretch-c && holds same "$work/stretch-a.png" "$work/stretch-c.png"' ||
         fail "full screen: a second click on Stretch 2x did not bring its label back"
     click_play_and_back "full screen" escape
     click_item 2
@@ -149,7 +145,7 @@ desktop_round() {
     in_full_screen
     note "$size: in full screen Music, Stretch 2x, Play and Fullscreen by the mouse; Stretch 2x and Fullscreen in both windows"
     click_item 4
-    wait_game_end 30
+    wait_game_end
     [[ $status -eq 0 ]] || fail "$size: status $status after a click on Quit"
     note "$size: a click on Quit in full screen: status 0"
 }
@@ -161,14 +157,14 @@ desktop_round() {
 refused_full_screen() {
     local GAME_ENV=(LD_PRELOAD="$(test_library refuse_full_screen)")
     start_game
-    within 10 eval 'wmctrl -l | grep -q crystalcore' || fail "refused full screen: no framed window"
-    within 30 find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
-    within 30 shows_intro || fail "refused full screen: no intro"
+    within eval 'wmctrl -l | grep -q crystalcore' || fail "refused full screen: no framed window"
+    within find_window_of_size 320 240 || fail "refused full screen: no 320x240 window"
+    within shows_intro || fail "refused full screen: no intro"
     wm_close || fail "refused full screen: wmctrl found no window to close"
-    within 30 shows_menu_pills || fail "the window manager's close button in the intro did not lead to the menu"
+    within shows_menu_pills || fail "the window manager's close button in the intro did not lead to the menu"
     focus_is 0 || fail "the menu after the intro has not the focus on Play"
     wm_close || fail "refused full screen: wmctrl found no window to close"
-    wait_game_end 30
+    wait_game_end
     [[ $status -eq 0 ]] || fail "status $status after the close button in the menu"
     note "full screen refused: a framed 320x240 window; its close button leads from the intro to the menu, and closes the game there"
     stop_display

@@ -30,20 +30,19 @@ note "full screen at 800x600: the picture doubled at (80, 60), black around it"
 focus_on 3
 shot menu-full
 key Return
-within 30 focus_is 3 || fail "the focus left Stretch 2x"
+within changed_from menu-full 0,137,320,181 menu-full-stretched || fail "Stretch 2x did not change its label"
+focus_is 3 || fail "the focus left Stretch 2x"
 has_screen_sized_window || fail "Stretch 2x left the full screen"
-shot menu-full-stretched
-check differ "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,137,320,181
 check same "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,0,320,137
 check same "$work/menu-full.png" "$work/menu-full-stretched.png" --box 0,181,320,240
 note "Stretch 2x in full screen: only its label changes"
 
 # --- Fullscreen off: a 640x480 window of its own, the menu doubled.
 choose 2
-within 30 eval '! has_screen_sized_window' || fail "the screen-sized window stays after Fullscreen off"
+within eval '! has_screen_sized_window' || fail "the screen-sized window stays after Fullscreen off"
 refind_window 640 480
-within 30 shows_menu_pills || fail "the 640x480 picture is not the menu doubled"
-within 30 focus_is 2 || fail "the focus left Fullscreen"
+within shows_menu_pills || fail "the 640x480 picture is not the menu doubled"
+within focus_is 2 || fail "the focus left Fullscreen"
 top=$(checks close-window --top-level "$window")
 xwininfo -id "$top" | grep -q 'Width: 640$' && xwininfo -id "$top" | grep -q 'Height: 480$' ||
     fail "the picture's top-level window is not 640x480"
@@ -51,54 +50,54 @@ note "Fullscreen off: a 640x480 top-level window, the menu doubled"
 
 # --- The game doubled; the close button back to the menu.
 click_item 0
-within 30 shows_game || fail "Play did not start the game at 640x480"
-within 30 settled game-stretched || fail "the game does not stand still"
+within shows_game || fail "Play did not start the game at 640x480"
+within settled game-stretched || fail "the game does not stand still"
 check game "$work/game-stretched.png" "$run_dir" --energy full --banner none
 press_close_button
-within 30 shows_menu_pills || fail "the close button in the stretched game did not lead to the menu"
+within shows_menu_pills || fail "the close button in the stretched game did not lead to the menu"
 note "the game doubled at 640x480, the close button back to the menu"
 
 # --- Stretch off and on and off: 320x240, 640x480, 320x240, with Enter only.
 choose 3
 refind_window 320 240
-within 30 shows_menu_pills || fail "no menu at 320x240 after Stretch off"
+within shows_menu_pills || fail "no menu at 320x240 after Stretch off"
 for size in "640 480" "320 240"; do
-    within 30 focus_is 3 || fail "the focus left Stretch 2x"
+    within focus_is 3 || fail "the focus left Stretch 2x"
     key Return
     # shellcheck disable=SC2086
     refind_window $size
-    within 30 shows_menu_pills || fail "no menu at ${size/ /x}"
+    within shows_menu_pills || fail "no menu at ${size/ /x}"
 done
 note "Stretch off, on and off again with Enter: 320x240, 640x480, 320x240"
 
 # --- The game in the 320x240 window; the close button: game to menu.
 click_item 0
-within 30 shows_game || fail "Play did not start the game in the window"
-within 30 settled game-windowed || fail "the game does not stand still"
+within shows_game || fail "Play did not start the game in the window"
+within settled game-windowed || fail "the game does not stand still"
 check game "$work/game-windowed.png" "$run_dir" --energy full --banner none
 press_close_button
-within 30 shows_menu_pills || fail "the close button in the windowed game did not lead to the menu"
+within shows_menu_pills || fail "the close button in the windowed game did not lead to the menu"
 note "in the window the close button leads from the game to the menu"
 
 # --- Fullscreen on, off and on again with Enter.
 choose 2
-within 30 has_screen_sized_window || fail "Fullscreen on did not bring the screen-sized window back"
+within has_screen_sized_window || fail "Fullscreen on did not bring the screen-sized window back"
 refind_window
-within 30 shows_menu_pills || fail "no menu after Fullscreen on"
-within 30 focus_is 2 || fail "the focus left Fullscreen"
+within shows_menu_pills || fail "no menu after Fullscreen on"
+within focus_is 2 || fail "the focus left Fullscreen"
 key Return
-within 30 eval '! has_screen_sized_window' || fail "the second Enter on Fullscreen did not leave the full screen"
+within eval '! has_screen_sized_window' || fail "the second Enter on Fullscreen did not leave the full screen"
 refind_window 320 240
-within 30 focus_is 2 || fail "the focus left Fullscreen"
+within focus_is 2 || fail "the focus left Fullscreen"
 key Return
-within 30 has_screen_sized_window || fail "the third Enter on Fullscreen did not bring the full screen back"
+within has_screen_sized_window || fail "the third Enter on Fullscreen did not bring the full screen back"
 refind_window
-within 30 shows_menu_pills || fail "no menu after Fullscreen on"
+within shows_menu_pills || fail "no menu after Fullscreen on"
 note "Fullscreen on, off and on again with Enter"
 
 # --- The close button in the menu closes the program, as Quit does.
 press_close_button
-wait_game_end 30
+wait_game_end
 [[ $status -eq 0 ]] || fail "status $status after the close button in the menu"
 note "the close button in the menu: the program ends with status 0"
 echo "PASS"

@@ -23,29 +23,30 @@ arranged=$(dirname "$run_dir")/tests/e2e
 
 start_xvfb || fail "Xvfb did not start"
 
-# build | keys held while waiting | seconds allowed | banner | energy bar
-# under it | the energy bar of the next game | the player's robot (among
-# robots, which are drawn over it, it may be hidden)
+# build | keys held while waiting | how many times the wait limit the
+# banner may take (the crowd takes minutes on a slow machine) | banner |
+# energy bar under it | the energy bar of the next game | the player's robot
+# (among robots, which are drawn over it, it may be hidden)
 cases=(
-    "crystalcore_crowd    -  240 gameover empty some any"
-    "crystalcore_crystal  Up  60 congrats full  full upright"
+    "crystalcore_crowd    -  4 gameover empty some any"
+    "crystalcore_crystal  Up 1 congrats full  full upright"
 )
 
 for entry in "${cases[@]}"; do
-    read -r build keys seconds banner bar next_bar player <<<"$entry"
+    read -r build keys waits banner bar next_bar player <<<"$entry"
     echo "--- $build: $banner"
     rm -rf "$game_dir"
     make_game_dir "$arranged/$build"
     start_game
     to_menu
     key Return
-    within 30 shows_game || fail "Play did not start the game"
+    within shows_game || fail "Play did not start the game"
     shot "$banner-start"
 
     [[ $keys != - ]] && xdotool keydown "$keys"
-    within "$seconds" shows_game --banner "$banner" --player any || fail "no $banner banner within $seconds s"
+    wait_limit=$((waits * wait_limit)) within shows_game --banner "$banner" --player any ||
+        fail "no $banner banner within $((waits * wait_limit)) s"
     [[ $keys != - ]] && xdotool keyup "$keys"
-    sleep 1
     shot "$banner"
     check game "$work/$banner.png" "$run_dir" --banner "$banner" --energy "$bar" --player "$player" --note yes
     keep "$banner"
@@ -59,16 +60,15 @@ for entry in "${cases[@]}"; do
         grep -qx 'games_lost=1' "$records" || fail "the records do not hold the lost game: $(cat "$records" 2>&1)"
     fi
 
-    # The world stands still under the banner.
-    sleep 1
-    shot "$banner-later"
-    check same "$work/$banner.png" "$work/$banner-later.png"
+    # The world stands still under the banner: every picture for a second
+    # the same.
+    stays_same "$banner" 1 || fail "the world under the $banner banner does not stand still"
 
     # Escape, Play: a new world, not the ended one.
     key Escape
-    within 30 shows_menu_pills || fail "Escape did not lead to the menu"
+    within shows_menu_pills || fail "Escape did not lead to the menu"
     key Return
-    within 30 shows_game --banner none --energy "$next_bar" --player "$player" ||
+    within shows_game --banner none --energy "$next_bar" --player "$player" ||
         fail "Play after the $banner did not start a new game"
     shot "$banner-next"
     check game "$work/$banner-next.png" "$run_dir" --banner none --energy "$next_bar" --player "$player"

@@ -37,7 +37,7 @@ for entry in "${cases[@]}"; do
     esac
 
     mkdir -p "$work/elsewhere"
-    (cd "$work/elsewhere" && HOME=$work/home timeout 60 "$game_dir/crystalcore") >"$work/game.out" 2>"$work/game.err"
+    (cd "$work/elsewhere" && HOME=$work/home timeout "$wait_limit" "$game_dir/crystalcore") >"$work/game.out" 2>"$work/game.err"
     status=$?
     [[ $status -eq 1 ]] || fail "$file $damage: status $status"
     [[ $(cat "$work/game.out") == "Data path: $game_dir/" ]] || fail "$file $damage: standard output $(cat "$work/game.out")"

@@ -32,40 +32,40 @@ open_other_window() {
     xlogo -geometry 200x200+10+10 >/dev/null 2>&1 &
     other_pid=$!
     extra_pids+=("$other_pid")
-    within 30 eval 'wmctrl -l | grep -q xlogo' || fail "the other window did not appear"
+    within eval 'wmctrl -l | grep -q xlogo' || fail "the other window did not appear"
 }
 close_other_window() {
     kill "$other_pid" 2>/dev/null
-    within 30 eval '! wmctrl -l | grep -q xlogo' || fail "the other window did not go"
+    within eval '! wmctrl -l | grep -q xlogo' || fail "the other window did not go"
 }
 
 # The game in a 320x240 window at the bottom right, away from the other one.
 start_windowed_game() {
     GAME_SIZE="320 240" start_game --window
     wmctrl -r crystalcore -e 0,600,400,-1,-1 || fail "the game's window could not be moved"
-    within 30 eval '[[ $(window_origin) == "6"* ]]' || fail "the game's window did not move"
+    within eval '[[ $(window_origin) == "6"* ]]' || fail "the game's window did not move"
 }
 
 # Into a game that stands still; its picture as $work/$1.png.
 into_game() {
     to_menu
     key Return
-    within 30 shows_game || fail "Play did not start the game"
-    within 30 settled "$1" || fail "the game does not stand still"
+    within shows_game || fail "Play did not start the game"
+    within settled "$1" || fail "the game does not stand still"
 }
 
 # --- Pausing on (the default): the other window takes the focus, the menu shows.
 start_windowed_game
 into_game game-before
 open_other_window
-within 30 shows_menu_pills || fail "the game did not go to the menu when another window took the focus"
+within shows_menu_pills || fail "the game did not go to the menu when another window took the focus"
 note "another window activated in the game: the menu, at once"
 close_other_window
 wmctrl -a crystalcore || fail "the game's window could not be activated again"
-within 30 focus_is 0 || fail "the menu after the pause has not the focus on Play"
+within focus_is 0 || fail "the menu after the pause has not the focus on Play"
 key Return
-within 30 shows_game || fail "Play did not lead back to the game"
-within 30 settled game-resumed || fail "the resumed game does not stand still"
+within shows_game || fail "Play did not lead back to the game"
+within settled game-resumed || fail "the resumed game does not stand still"
 check same "$work/game-before.png" "$work/game-resumed.png"
 note "back in the game's window, Play: the same game goes on"
 quit_from_game
@@ -78,14 +78,14 @@ make_game_dir "$(dirname "$run_dir")/tests/e2e/crystalcore_crowd"
 start_windowed_game
 to_menu
 key Return
-within 30 shows_game --player any || fail "Play did not start the game"
+within shows_game --player any || fail "Play did not start the game"
 open_other_window
 other=$(($(xdotool search --sync --name xlogo 2>/dev/null | head -n1)))
-within 30 eval '[[ $(($(xprop -root _NET_ACTIVE_WINDOW | grep -o "0x[0-9a-f]*"))) == "$other" ]]' ||
+within eval '[[ $(($(xprop -root _NET_ACTIVE_WINDOW | grep -o "0x[0-9a-f]*"))) == "$other" ]]' ||
     fail "the other window did not get the focus"
 shot aside-a
 # The robots walk and fire on: the picture changes, and it stays the game's.
-within 30 eval 'shot aside-b && ! holds same "$work/aside-a.png" "$work/aside-b.png"' ||
+within eval 'shot aside-b && ! holds same "$work/aside-a.png" "$work/aside-b.png"' ||
     fail "the game stood still with pause_on_focus_loss=off"
 check game "$work/aside-b.png" "$run_dir" --player any
 shows_menu_pills && fail "the game went to the menu with pause_on_focus_loss=off"

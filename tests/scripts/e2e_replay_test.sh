@@ -26,11 +26,11 @@ records=$XDG_DATA_HOME/crystalcore/records
 start_game
 to_menu
 key Return
-within 30 shows_game || fail "Play did not start the game"
+within shows_game || fail "Play did not start the game"
 key_down Up
-within 60 shows_game --banner congrats || fail "no win with Up held"
+within shows_game --banner congrats || fail "no win with Up held"
 key_up Up
-within 30 settled won || fail "the won game does not stand still"
+within settled won || fail "the won game does not stand still"
 quit_from_game
 file=$(ls "$replays"/*.ccreplay 2>/dev/null)
 [[ $(wc -l <<<"$file") -eq 1 && -s $file ]] || fail "not one replay in $replays: $(ls "$replays" 2>&1)"
@@ -51,12 +51,12 @@ note "tools/replay plays the same file"
 # --- Watched: the same last frame, then the menu; the records untouched.
 cp "$records" "$work/records-before"
 start_game --play "$file"
-within 60 shows_game --banner congrats || fail "--play never reached the win banner"
-within 30 settled replayed || fail "the replay's end does not stand still"
+within shows_game --banner congrats || fail "--play never reached the win banner"
+within settled replayed || fail "the replay's end does not stand still"
 # The line under the banner says whose it is; everything else is the same.
 check same "$work/won.png" "$work/replayed.png" --box 0,0,320,140
 check same "$work/won.png" "$work/replayed.png" --box 0,160,320,240
-within 30 shows_menu_pills || fail "--play did not end in the menu"
+within shows_menu_pills || fail "--play did not end in the menu"
 cmp -s "$records" "$work/records-before" || fail "watching a replay changed the records"
 [[ $(ls "$replays" | wc -l) -eq 1 ]] || fail "watching a replay recorded it again"
 quit_from_menu
@@ -77,7 +77,7 @@ head -c $((size - 12)) "$file" >"$work/cut.ccreplay"
 line=$(env -u DISPLAY "$game" --verify "$work/cut.ccreplay") && fail "--verify of a cut file: status 0: $line"
 [[ $line == *"cut short"* ]] || fail "--verify of a cut file said: $line"
 start_game --play "$work/cut.ccreplay"
-within 60 shows_menu_pills || fail "a cut replay did not play to its end and the menu"
+within shows_menu_pills || fail "a cut replay did not play to its end and the menu"
 quit_from_menu
 note "cut before its ending: $line; --play shows it to its end"
 echo "PASS"

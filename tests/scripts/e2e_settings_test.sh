@@ -25,7 +25,7 @@ file_says() {
     [[ $(grep -v '^#' "$file" 2>/dev/null) == "$want" ]]
 }
 expect_file() {
-    within 10 file_says "$@" || fail "the settings file does not say music=$1 fullscreen=$2 stretch=$3: $(tr '\n' ' ' <"$file" 2>/dev/null)"
+    within file_says "$@" || fail "the settings file does not say music=$1 fullscreen=$2 stretch=$3: $(tr '\n' ' ' <"$file" 2>/dev/null)"
 }
 # Where the options' labels show X or _ (their first characters, x 53..90),
 # clear of the middle, where the pointer drawn into the picture may stand.
@@ -46,7 +46,7 @@ make_game_dir
 start_game
 has_screen_sized_window || fail "the first start is not in full screen"
 to_menu
-within 30 focus_is 0 || fail "Play has no focus"
+within focus_is 0 || fail "Play has no focus"
 shot menu-defaults
 level=$(listen 2)
 loud "$level" || fail "no music at the first start (RMS $level)"
@@ -71,9 +71,8 @@ quit_from_menu
 # --- The next start: as left.
 GAME_SIZE="640 480" start_game
 has_screen_sized_window && fail "the game came back in full screen"
-key space
-within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
-within 30 focus_is 0 || fail "Play has no focus"
+to_menu
+within focus_is 0 || fail "Play has no focus"
 shot menu-restart
 check same "$work/menu-changed.png" "$work/menu-restart.png" --box $option_marks
 level=$(listen 2)
@@ -91,7 +90,7 @@ cp "$file" "$work/settings-before"
 start_game --fullscreen --no-stretch --mute
 has_screen_sized_window || fail "--fullscreen did not start in full screen"
 to_menu
-within 30 focus_is 0 || fail "Play has no focus"
+within focus_is 0 || fail "Play has no focus"
 shot menu-options
 check same "$work/menu-defaults.png" "$work/menu-options.png" --box $display_marks
 check differ "$work/menu-defaults.png" "$work/menu-options.png" --box $music_mark
@@ -112,7 +111,7 @@ choose 1
 choose 1
 choose 3
 refind_window 640 480
-within 30 shows_menu_pills || fail "the menu stopped after a failed save"
+within shows_menu_pills || fail "the menu stopped after a failed save"
 [[ $(lines_naming "$blocked/crystalcore/settings") -eq 2 ]] ||
     fail "not one line for the start and one for the first failed save: $(grep -F "$blocked" "$work/game.err" | tr '\n' ' ')"
 quit_from_menu

@@ -3,9 +3,10 @@
 # UndefinedBehaviorSanitizer: minutes of random key presses, held keys, mouse
 # moves, clicks and close requests, in the game and the menu, through every
 # display option. Every half minute the test checks that the program still
-# runs and still draws (back in the menu, a moved pointer changes the
-# picture; in the game, turning does). At the end Quit must give status 0 and
-# the sanitizers must have reported nothing.
+# runs and still draws (back in the menu, the focus follows the pointer; in
+# the game, turning changes the picture) and changes one display option. At
+# the end Quit must give status 0 and the sanitizers must have reported
+# nothing.
 #
 # Skipped (status 77) when the run directory's program is not built with
 # AddressSanitizer, as in the ordinary build tree.
@@ -49,21 +50,21 @@ find_picture() {
     find_game_window
 }
 
-# The picture window, the same twice half a second apart: a click may have
-# changed the display, and a click placed by the picture's old place could
-# land anywhere in the new one, Quit included.
-steady_picture() {
-    local before
-    find_picture || return 1
-    before="$window $pic_scale $pic_x $pic_y"
-    sleep 0.5
-    find_picture && [[ "$window $pic_scale $pic_x $pic_y" == "$before" ]]
-}
+# The random input never changes the scene or the display by itself: only
+# the close button does, in the game, and the test keeps note of it. So the
+# test knows where the game is without looking (in the menu a close request
+# or Escape would quit), and never clicks by a picture's old place while a
+# new display mode is on its way (where the click could land anywhere, Quit
+# included). The display options and Play are chosen at the checkpoints,
+# where the test waits for what they do.
+scene=menu
+fullscreen=1
+stretch=0
 
 # One random action. Keys that choose in the menu (Escape chooses Quit there,
-# Enter and Space the focused pill) are left out, and clicks stay above the
-# Quit pill; the close button, which is Escape everywhere but the menu, takes
-# Escape's place.
+# Enter and Space the focused pill) are left out; clicks land on the Music
+# pill's row (any other place of it in the game); the close button, which is
+# Escape in the game, takes Escape's place there.
 game_keys=(Up Down Left Right Control_L Control_R f a z 1 Tab)
 random_action() {
     local x=$((RANDOM % 320)) y=$((RANDOM % 170))
@@ -72,53 +73,76 @@ random_action() {
     0 | 1 | 2) xdotool key "$k" ;;
     3 | 4 | 5) xdotool keydown "$k" && sleep "0.$((RANDOM % 10))$((RANDOM % 10))" && xdotool keyup "$k" ;;
     6) point_at $x $y ;;
-    7) point_at $x $y && sleep 0.05 && xdotool mousedown 1 &&
-        sleep "0.$((RANDOM % 3))" && xdotool mouseup 1
-        within 10 steady_picture ;;
-    8) [[ $((RANDOM % 4)) == 0 ]] && checks close-window "$window" >/dev/null ;;
+    7) point_at $x $((60 + y % 30)) && xdotool mousedown 1 && sleep "0.$((RANDOM % 3))" && xdotool mouseup 1 ;;
+    8) if [[ $scene == game ]] && ((RANDOM % 4 == 0)); then
+           press_close_button
+           scene=menu
+       fi ;;
     9) sleep 0.$((RANDOM % 10)) ;;
     esac
 }
 
-# Back to the menu (the close button twice: game to menu, then nothing),
-# where moving the pointer must change the picture; then Play, which shows a
-# game going on (a new world if the last one had ended), where turning must
-# change the picture.
+# To the menu: the close button when in the game.
+back_to_menu() {
+    if [[ $scene == game ]]; then
+        press_close_button
+        scene=menu
+    fi
+    within shows_menu_pills || fail "no menu after the close button in the game"
+}
+
+# Fullscreen or Stretch 2x chosen with the mouse, and the window it gives.
+change_display() {
+    if ((RANDOM % 2)); then
+        click_item 2
+        fullscreen=$((1 - fullscreen))
+    else
+        click_item 3
+        stretch=$((1 - stretch))
+    fi
+    if ((fullscreen)); then
+        within has_screen_sized_window || fail "no full screen (Stretch 2x $stretch)"
+        refind_window
+    elif ((stretch)); then
+        refind_window 640 480
+    else
+        refind_window 320 240
+    fi
+    within shows_menu_pills || fail "no menu after the display changed"
+}
+
+# Back to the menu, where the pointer on an item must give it the focus;
+# a display option changed; then Play, which shows a game going on (a new
+# world if the last one had ended), where turning must change the picture.
 checkpoint() {
-    local s
     alive
-    within 30 find_picture || fail "no picture window"
-    press_close_button
-    press_close_button
-    within 30 shows_menu_pills || fail "no menu after the close button"
-    shot before-move
-    point_at 10 $((170 + RANDOM % 60))
-    within 30 eval 'shot after-move && ! holds same "$work/before-move.png" "$work/after-move.png"' ||
-        fail "the menu's picture does not follow the pointer"
+    within find_picture || fail "no picture window"
+    back_to_menu
+    local k=$((RANDOM % 4))
+    point_at 160 $((40 + 40 * k)) || fail "the pointer did not go onto item $k"
+    within focus_is "$k" || fail "the menu's focus does not follow the pointer to item $k"
+    change_display
     click_item 0
-    within 30 shows_game --player any || fail "Play shows no game frame"
+    within shows_game --player any || fail "Play shows no game frame"
+    scene=game
     shot before-turn
     xdotool keydown Left
-    within 30 eval 'shot after-turn && ! holds same "$work/before-turn.png" "$work/after-turn.png"' ||
-        fail "the game's picture does not turn"
+    within changed_from before-turn "" after-turn || fail "the game's picture does not turn"
     xdotool keyup Left
     alive
 }
 
 start=$SECONDS
 click_item 0
-within 30 shows_game || fail "Play did not start the game"
+within shows_game || fail "Play did not start the game"
+scene=game
 next_check=$((SECONDS + 30))
 checks=0
 actions=0
 while ((SECONDS - start < seconds)); do
     alive
-    if find_picture; then
-        random_action
-        actions=$((actions + 1))
-    else
-        sleep 0.2  # between two display modes
-    fi
+    random_action
+    actions=$((actions + 1))
     if ((SECONDS >= next_check)); then
         checkpoint
         checks=$((checks + 1))
@@ -130,11 +154,9 @@ checkpoint
 note "$actions random actions and $((checks + 1)) checks in $((SECONDS - start)) s"
 
 # --- Quit: status 0 and not a word from the sanitizers.
-press_close_button
-find_picture
-within 30 shows_menu_pills || fail "no menu at the end"
+back_to_menu
 key Escape
-wait_game_end 120
+wait_limit=$((2 * wait_limit)) wait_game_end
 grep -E -q 'AddressSanitizer|LeakSanitizer|runtime error|SUMMARY:' "$work/game.err" && fail "the sanitizers reported"
 [[ $status -eq 0 ]] || fail "status $status at the end of the soak"
 echo "PASS"

@@ -16,22 +16,27 @@ make_game_dir
 start_game
 
 # --- Start-up: one line on standard output, the run directory with its separator.
-within 30 test -s "$work/game.out" || fail "no line on standard output"
+within test -s "$work/game.out" || fail "no line on standard output"
 [[ $(cat "$work/game.out") == "Data path: $game_dir/" ]] || fail "standard output: $(cat "$work/game.out")"
 note "one line on standard output: $(cat "$work/game.out")"
 
-# --- The intro: text moving up over the title picture, a second apart.
-within 60 shows_intro || fail "no intro over the title picture"
-sleep 1
-shot intro
-sleep 1
-shot intro-later
+# --- The intro: text over the title picture, and in a later picture, once
+# the scroller has moved, the same text higher up.
+shows_text() {
+    shot "$1" && holds intro-text "$work/$1.png" "$run_dir"
+}
+text_moved() {
+    changed_from intro "" intro-later && holds intro-text "$work/intro-later.png" "$run_dir"
+}
+within shows_intro || fail "no intro at start-up"
+within shows_text intro || fail "no text over the title picture in the intro"
+within text_moved || fail "the intro's text does not move"
 check intro "$work/intro.png" "$work/intro-later.png" "$run_dir"
 keep intro
 
 # --- The close button in the intro: the menu, with Play focused on this first visit.
 press_close_button
-within 30 shows_menu_pills || fail "the close button in the intro did not lead to the menu"
+within shows_menu_pills || fail "the close button in the intro did not lead to the menu"
 shot menu
 check menu "$work/menu.png" "$run_dir" --focus 0
 keep menu
@@ -40,19 +45,19 @@ note "close button in the intro: the menu, five pills, Play focused"
 # --- Arrow keys: the focus moves down to each pill in turn and back up.
 for k in 1 2 3 4; do
     key Down
-    within 30 focus_is $k || fail "Down did not move the focus to pill $k"
+    within focus_is $k || fail "Down did not move the focus to pill $k"
 done
 shot menu-quit-focused
 check menu "$work/menu-quit-focused.png" "$run_dir" --focus 4
 key Up
-within 30 focus_is 3 || fail "Up did not move the focus back to pill 3"
+within focus_is 3 || fail "Up did not move the focus back to pill 3"
 note "arrow keys move the focus"
 
 # --- Quit: status 0, nothing more on either output.
 key Down
-within 30 focus_is 4 || fail "no focus on Quit"
+within focus_is 4 || fail "no focus on Quit"
 key Return
-wait_game_end 30
+wait_game_end
 [[ $status -eq 0 ]] || fail "status $status after Quit"
 [[ $(cat "$work/game.out") == "Data path: $game_dir/" ]] || fail "more output after Quit: $(cat "$work/game.out")"
 # The sound library's complaints about a machine without a mixer aside.

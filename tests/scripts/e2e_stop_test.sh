@@ -13,11 +13,8 @@ run_dir=$1
 source_dir=$2
 source "$source_dir/tests/scripts/testlib.sh"
 
-audio_bytes() {
-    stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
-}
-
-# The stop itself: the program sleeps through it and comes back.
+# The stop itself, five seconds long: the program sleeps through it and
+# comes back.
 stop_and_continue() {
     kill -STOP "$game_pid" || fail "could not stop the game"
     sleep 5
@@ -27,9 +24,7 @@ stop_and_continue() {
 
 # Sound is still written after the stop.
 still_plays() {
-    local from
-    from=$(audio_bytes)
-    within 30 eval '(( $(audio_bytes) > from + 22050 ))' || fail "no sound written after the stop ($1)"
+    within audio_past $(($(audio_bytes) + 22050)) || fail "no sound written after the stop ($1)"
 }
 
 SEED=1704067200  # a world without robots near the start
@@ -39,29 +34,29 @@ start_game
 to_menu
 
 # --- In the menu: the mouse still moves the focus after the stop.
-within 30 focus_is 0 || fail "the menu does not start on Play"
+within focus_is 0 || fail "the menu does not start on Play"
 stop_and_continue
 still_plays "menu"
-point_at 160 80
-within 30 focus_is 1 || fail "the pointer no longer moves the focus after a stop in the menu"
+point_at 160 80 || fail "the pointer did not go onto Music after a stop"
+within focus_is 1 || fail "the pointer no longer moves the focus after a stop in the menu"
 note "stopped in the menu: the pointer moves the focus, the music plays"
 
 # --- In the game: F shows the frame counter after the stop, F hides it.
 click_item 0
-within 30 shows_game || fail "a click on Play did not start the game"
-within 30 settled game-before || fail "the game does not stand still"
+within shows_game || fail "a click on Play did not start the game"
+within settled game-before || fail "the game does not stand still"
 stop_and_continue
 still_plays "game"
 key f
-within 30 eval 'shot game-counter && holds counter "$work/game-counter.png" "$work/game-before.png"' ||
+within eval 'shot game-counter && holds counter "$work/game-counter.png" "$work/game-before.png"' ||
     fail "F shows no frame counter after a stop in the game"
 key f
-within 30 eval 'settled game-after && holds same "$work/game-before.png" "$work/game-after.png"' ||
+within settled_as game-after game-before ||
     fail "F does not hide the frame counter after a stop"
 note "stopped in the game: F shows and hides the frame counter, the music plays"
 
 # --- The close button: the menu; Escape there: Quit.
 press_close_button
-within 30 shows_menu_pills || fail "the close button in the game did not lead to the menu after a stop"
+within shows_menu_pills || fail "the close button in the game did not lead to the menu after a stop"
 quit_from_menu
 echo "PASS"

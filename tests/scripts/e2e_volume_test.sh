@@ -33,7 +33,7 @@ fire_level() {
     start_game
     to_menu
     key Return
-    within 30 shows_game || fail "Play did not start the game"
+    within shows_game || fail "Play did not start the game"
     key_down Control_L
     level=$(listen 2)
     key_up Control_L

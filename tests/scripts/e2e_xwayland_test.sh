@@ -31,14 +31,14 @@ weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080 --x
     --socket="$socket" --no-config --idle-time=0 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 trap 'kill $weston_pid 2>/dev/null; wait $weston_pid 2>/dev/null; cleanup' EXIT
-within 30 grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
+within grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
 export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" | tail -n1 | grep -o ':[0-9]*')
 note "Weston on the socket $socket, Xwayland on $DISPLAY"
 
 # The compositor's own picture of its output, as $work/$1.png.
 screenshot() {
     rm -f "$work"/wayland-screenshot-*.png
-    (cd "$work" && WAYLAND_DISPLAY=$socket timeout 20 weston-screenshooter) >/dev/null 2>&1 || return 1
+    (cd "$work" && WAYLAND_DISPLAY=$socket timeout "$wait_limit" weston-screenshooter) >/dev/null 2>&1 || return 1
     mv "$work"/wayland-screenshot-*.png "$work/$1.png"
 }
 
@@ -54,25 +54,25 @@ note "full screen at 1920x1080, the picture 4x at (320, 60); a key led from the 
 # --- Fullscreen off: a 320x240 window, in the compositor's picture too.
 focus_on 2
 key Return
-within 30 eval '! has_screen_sized_window' || fail "Fullscreen off left the full screen"
+within eval '! has_screen_sized_window' || fail "Fullscreen off left the full screen"
 refind_window 320 240
-within 30 shows_menu_pills || fail "no menu in the 320x240 window"
-within 30 focus_is 2 || fail "the focus left Fullscreen"
+within shows_menu_pills || fail "no menu in the 320x240 window"
+within focus_is 2 || fail "the focus left Fullscreen"
 # The compositor may show a newly mapped window a few frames late.
 output_shows_window() {
     shot window-menu && screenshot output-window &&
         holds contains "$work/output-window.png" "$work/window-menu.png"
 }
-within 30 output_shows_window ||
+within output_shows_window ||
     fail "the compositor's screenshot does not show the 320x240 window (kept as output-window.png)"
 keep output-window xwayland-window
 note "Fullscreen off: a 320x240 window, shown as it is by the compositor"
 
 # --- Fullscreen on again, and Quit.
 key Return
-within 30 has_screen_sized_window || fail "Fullscreen on gave no full screen"
+within has_screen_sized_window || fail "Fullscreen on gave no full screen"
 refind_window
-within 30 shows_menu_pills || fail "no menu in the full screen again"
+within shows_menu_pills || fail "no menu in the full screen again"
 screenshot output-full && keep output-full xwayland-full
 quit_from_menu
 note "Fullscreen on again, Escape: Quit, status 0"

@@ -107,33 +107,30 @@ mkdir -p "$work/elsewhere"
 
 (cd "$work/elsewhere" && HOME=$work/home exec "$link") >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
-within 10 eval '[[ -s $work/game.out ]]' || fail "no output line"
+within test -s "$work/game.out" || fail "no output line"
 [[ $(head -n1 "$work/game.out") == "Data path: $game_dir/" ]] ||
     fail "data path line: $(head -n1 "$work/game.out")"
 
 # A game that cannot start ends at once: say so rather than wait for its window.
-within 10 eval 'find_game_window || ! kill -0 $game_pid 2>/dev/null' || fail "no picture window"
+within eval 'find_game_window || game_ended' || fail "no picture window"
 if ! kill -0 "$game_pid" 2>/dev/null; then
     wait "$game_pid"
     status=$?
     game_pid=
     fail "the installed game ended at start with status $status"
 fi
-within 10 drawn || fail "the window shows no frame"
+within drawn || fail "the window shows no frame"
 
 # Three seconds of audio: the tune, through the installed default.cfg.
-bytes=$((22050 * 2 * 3))
-within 20 eval "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" ||
-    fail "no audio was played into the capture device"
+within audio_past $((22050 * 2 * 3)) || fail "no audio was played into the capture device"
 stats=$(sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n stat 2>&1)
 level=$(awk '/^RMS +amplitude/ { print $3 }' <<<"$stats")
 awk -v r="$level" 'BEGIN { exit !(r > 0.005) }' || fail "the installed game plays no music (RMS $level)"
 
 # Any key leads to the menu, where Escape chooses Quit.
-xdotool key --window "$window" space 2>/dev/null || xdotool key space
-sleep 0.5
-xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-within 10 eval '! kill -0 $game_pid 2>/dev/null' || fail "Quit did not end the installed game"
+to_menu
+key Escape
+within game_ended || fail "Quit did not end the installed game"
 wait "$game_pid"
 status=$?
 game_pid=

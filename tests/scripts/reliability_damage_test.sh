@@ -187,12 +187,25 @@ shows_frames() {
         width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
         [[ -n $width ]] || continue
         if [[ -n $want ]]; then ((width == want)) || continue; else ((width >= 320)) || continue; fi
-        import -window "$w" "$out.png" 2>/dev/null || continue
-        local colours
-        colours=$(convert "$out.png" -format '%k' info: 2>/dev/null)
-        [[ -n $colours && $colours -gt 1 ]] && kill -0 "$pid" 2>/dev/null && return 0
+        checks capture "$w" "$out.png" >/dev/null || continue
+        [[ $(checks colours "$out.png") != 1 ]] && kill -0 "$pid" 2>/dev/null && return 0
     done
     return 1
+}
+
+# run_until_up_or_ended PID OUT [WIDTH]: waits until the program ends or, if
+# WIDTH is given or "any", shows frames (see shows_frames); sets `up` when it
+# did, and gives up after the wait limit.
+run_until_up_or_ended() {
+    local pid=$1 out=$2 want=${3:-} deadline=$((SECONDS + wait_limit)) polls=0
+    up=
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)); do
+        if [[ -n $want ]] && ((polls++ % 5 == 0)) && shows_frames "$pid" "$out" "${want#any}"; then
+            up=1
+            return
+        fi
+        sleep 0.1
+    done
 }
 
 # run_settings_case N FILE KIND WIDTH MESSAGES: one run on a damaged settings
@@ -207,14 +220,8 @@ run_settings_case() {
     export MESSAGE_FILE=$dir.message
     XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data HOME=$work/home "$dir/crystalcore" --window \
         >"$dir.out" 2>"$dir.err" &
-    local pid=$! tries=300 up=
-    while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
-        if ((tries % 5 == 0)) && shows_frames "$pid" "$dir" "$width"; then
-            up=1
-            break
-        fi
-        sleep 0.1
-    done
+    local pid=$! up
+    run_until_up_or_ended "$pid" "$dir" "$width"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     local named
@@ -222,7 +229,7 @@ run_settings_case() {
     if grep -q -E 'Sanitizer|runtime error' "$dir.err"; then
         echo "$file $kind: $(grep -m1 -E 'Sanitizer|runtime error' "$dir.err")"
     elif [[ -z $up ]]; then
-        echo "$file $kind: no ${width}-wide window with a picture within 30 s: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
+        echo "$file $kind: no ${width}-wide window with a picture within $wait_limit s: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
     elif ((named != messages)); then
         echo "$file $kind: stderr names the file $named times, not $messages: $(grep -v '^ALSA' "$dir.err" | head -3 | tr '\n' ' ')"
     fi
@@ -245,19 +252,13 @@ run_case() {
     damage "$dir" "$file" "$kind"
     export MESSAGE_FILE=$dir.message
     HOME=$work/home "$dir/crystalcore" >"$dir.out" 2>"$dir.err" &
-    local pid=$! status= tries=300 up=
-    # Until it ends, or it has shown frames (where running is allowed), or 30 s.
-    while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do
-        if [[ $outcome != fails ]] && ((tries % 5 == 0)) && shows_frames "$pid" "$dir"; then
-            up=1
-            break
-        fi
-        sleep 0.1
-    done
+    local pid=$! status= up
+    # Until it ends, or it has shown frames (where running is allowed).
+    run_until_up_or_ended "$pid" "$dir" "$([[ $outcome != fails ]] && echo any)"
     if kill -0 "$pid" 2>/dev/null; then
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
-        [[ -n $up ]] || echo "$file $kind: still running after 30 s without a frame"
+        [[ -n $up ]] || echo "$file $kind: still running after $wait_limit s without a frame"
         [[ -n $up && $outcome == fails ]] && echo "$file $kind: started where it must fail"
     else
         wait "$pid"
@@ -279,9 +280,11 @@ run_case() {
     rm -rf "$dir" "$dir.out" "$dir.err" "$dir.message" "$dir.png"
 }
 
-# worker W: every second case from the W-th, on an X server of its own.
+# worker W: every second case from the W-th, on an X server of its own, with
+# a checks process of its own.
 worker() {
     local w=$1 i
+    checks_name=worker$w start_checks || { echo "worker $w: no checks process"; return; }
     xvfb_on || { echo "worker $w: Xvfb did not start"; return; }
     export DISPLAY=$last_display
     for ((i = w; i < ${#cases[@]}; i += 2)); do

@@ -31,18 +31,22 @@ start_server() {
 }
 
 # play NAME EXE [HOME]: starts EXE, which must print its data path, show
-# frames, and quit with status 0 on a key to the intro and Escape in the menu.
+# frames with its intro moving, and quit with status 0 on a key to the intro
+# and Escape in the menu. At 8 and 16 bits a pixel the display changes the
+# picture's colours, so the scenes are told apart by what moves: the intro
+# scrolls all the time, the menu stands still.
 play() {
     local name=$1 exe=$2 home=${3:-$work/home}
     HOME=$home "$exe" >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
-    # Generous: the sanitizer build starts slowly on a loaded machine.
-    within 60 eval '[[ -s $work/$name.out ]]' || fail "$name: no data path line"
-    within 90 drawn || fail "$name: no frame in the window ($(kill -0 $game_pid 2>/dev/null && echo running || echo ended))"
-    xdotool key --window "$window" space 2>/dev/null || xdotool key space
-    sleep 0.5
-    xdotool key --window "$window" Escape 2>/dev/null || xdotool key Escape
-    within 30 eval '! kill -0 $game_pid 2>/dev/null' || fail "$name: the keys did not end the program"
+    within test -s "$work/$name.out" || fail "$name: no data path line"
+    within drawn || fail "$name: no frame in the window ($(kill -0 $game_pid 2>/dev/null && echo running || echo ended))"
+    shot "$name-intro" || fail "$name: the frame is not the picture as the game places it"
+    within changed_from "$name-intro" "" "$name-intro-later" || fail "$name: the intro does not move"
+    key space
+    within settled "$name-menu" || fail "$name: the picture does not stand still after a key in the intro (no menu)"
+    key Escape
+    within game_ended || fail "$name: the keys did not end the program"
     wait "$game_pid"
     local status=$?
     game_pid=
@@ -107,11 +111,9 @@ done
 copy_game "$utf8"
 HOME=$work/capture-home "${utf8}crystalcore" >"$work/utf8.out" 2>"$work/utf8.err" &
 game_pid=$!
-within 90 drawn || fail "utf8: no frame in the window"
+within drawn || fail "utf8: no frame in the window"
 expect_data_path utf8 "$utf8"
-bytes=$((22050 * 2 * 3))
-within 30 eval "[[ -f $work/capture.raw && \$(stat -c %s $work/capture.raw) -ge $bytes ]]" ||
-    fail "utf8: no audio was played"
+within audio_past $((22050 * 2 * 3)) || fail "utf8: no audio was played"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null
 game_pid=
@@ -132,7 +134,7 @@ cut=${cut:0:1023}
 decoy=${cut%/*}
 copy_game "$decoy"
 rm -f "$work/message"
-timeout 30 "$too_long/crystalcore" >"$work/toolong.out" 2>"$work/toolong.err"
+timeout "$wait_limit" "$too_long/crystalcore" >"$work/toolong.out" 2>"$work/toolong.err"
 status=$?
 [[ $status -eq 1 ]] || fail "too long: status $status"
 [[ ! -s $work/toolong.out ]] || fail "too long: started from $(cat "$work/toolong.out")"

@@ -4,14 +4,15 @@
 # a failure keeps it, and:
 #
 #   failing    fail (with the reason, the game's stderr and the captures kept),
-#              note, within (wait for a command), check/holds (checks.py)
+#              note, within (wait for a state), check/holds (checks.py)
 #   displays   start_xvfb (a private Xvfb with -noreset on a free display),
 #              xvfb_on (one more, for a test that needs several),
 #              start_window_manager, stop_display
 #   windows    find_game_window, find_window_of_size, refind_window,
 #              has_screen_sized_window, and where the picture lies in it
 #   captures   capture, shot (checked to be the picture as the game places
-#              it), keep (to CAPTURE_DIR), drawn, settled, shows_*, focus_is
+#              it), keep (to CAPTURE_DIR), drawn, settled, settled_as,
+#              stays_same, changed_from, shows_*, focus_is
 #   input      key, point_at, click_item, tap_item, choose, focus_on,
 #              pointer_aside, pointer_location, press_close_button, wm_close,
 #              hold_until_changed; through XTEST, or with
@@ -20,9 +21,13 @@
 #              use_message_stand_in, start_game, wait_game_end, quit_from_menu,
 #              quit_from_game, listen
 #
-# Waits poll with generous deadlines: the machine may be slow or busy, and no
-# check depends on how fast anything happens. With CAPTURE_DIR set, the
-# captures a test keeps (for the README) are also copied there.
+# A test waits for states the program reaches and holds (a scene up, a
+# window mapped, the picture changed), never for a fixed time: the machine
+# may be slow or busy, and no check depends on how fast anything happens.
+# Every wait has the same bound, wait_limit. Input helpers return once the
+# input is sent; what it did is what the test waits for next. With
+# CAPTURE_DIR set, the captures a test keeps (for the README) are also
+# copied there.
 
 [[ -n ${source_dir:-} ]] && source_dir=$(cd "$source_dir" && pwd)
 [[ -n ${run_dir:-} ]] && run_dir=$(cd "$run_dir" && pwd)
@@ -73,10 +78,7 @@ game_dir=$work/game
 work_kept=
 extra_pids=()
 cleanup() {
-    if [[ -n $game_pid ]]; then
-        kill "$game_pid" 2>/dev/null
-        within 10 eval '! kill -0 $game_pid 2>/dev/null'
-    fi
+    stop_game
     stop_display
     local p
     for p in ${extra_pids[@]+"${extra_pids[@]}"}; do kill "$p" 2>/dev/null; done
@@ -100,11 +102,14 @@ trap cleanup EXIT
 fail_hint=
 fail_shows_logs=
 
-# Ends the test with the reason; the captures and the game's own standard
-# error stay in the scratch directory for a look.
+# Ends the test with the reason, what the last wait waited for and what it
+# saw last; the captures and the game's own standard error stay in the
+# scratch directory for a look.
 fail() {
     echo "FAIL: $*"
-    [[ -f $work/last-failed-check ]] && echo "(the last check that did not hold: $(cat "$work/last-failed-check"))"
+    [[ -f $work/last-wait ]] && echo "(waited $(cat "$work/last-wait"))"
+    [[ -f $work/last-failed-check ]] && echo "(what the last look saw: $(cat "$work/last-failed-check"))"
+    checks write-captures >/dev/null 2>&1
     echo "(captures kept in $work)"
     work_kept=1
     if [[ -n $fail_shows_logs ]]; then
@@ -124,33 +129,55 @@ note() {
     echo "ok: $*"
 }
 
-# Runs "$@" until it succeeds or $1 seconds have passed.
+# How long any one wait may last, in seconds: the bound of every wait on the
+# program, its windows and the test's helpers. A loaded machine needs many
+# times what a quiet one does (a 3840x2160 capture may take seconds), so it
+# is a minute; WAIT_LIMIT sets another.
+wait_limit=${WAIT_LIMIT:-60}
+
+# within COMMAND...: runs COMMAND until it succeeds, for up to wait_limit
+# seconds. Giving up, it leaves for fail what it waited for, and what the
+# last check or probe saw (see holds and seen).
 within() {
-    local deadline=$((SECONDS + $1))
-    shift
+    local deadline=$((SECONDS + wait_limit))
+    rm -f "$work/last-wait" "$work/last-failed-check"
     until "$@"; do
-        ((SECONDS < deadline)) || return 1
+        if ((SECONDS >= deadline)); then
+            printf '%s s for: %s\n' "$wait_limit" "$*" >"$work/last-wait"
+            return 1
+        fi
         sleep 0.2
     done
+    rm -f "$work/last-failed-check"
+}
+
+# What a probe saw when it did not find what it looked for, for the failure
+# message (checks say it themselves, through holds).
+seen() {
+    printf '%s\n' "$*" >"$work/last-failed-check"
 }
 
 # The checks of tests/e2e/checks.py run in one Python process for the whole
 # test, started here: a test makes hundreds of captures and checks, and
 # starting ImageMagick and Python for each would cost more than the checks.
 # Its pipes are open in every subshell of the test, for $(checks ...) too.
+# A subshell that runs beside the others starts one of its own, with
+# checks_name set to a name for it.
 start_checks() {
     [[ -n ${source_dir:-} ]] || return 0
-    mkfifo "$work/checks.in" "$work/checks.out" || return 1
-    "$python" "$checks_py" serve <"$work/checks.in" >"$work/checks.out" 2>"$work/checks.err" &
+    local name=checks${checks_name:+-$checks_name}
+    mkfifo "$work/$name.in" "$work/$name.out" || return 1
+    checks_err=$work/$name.err
+    WAIT_LIMIT=$wait_limit "$python" "$checks_py" serve <"$work/$name.in" >"$work/$name.out" 2>"$checks_err" &
     checks_pid=$!
-    exec {checks_to}>"$work/checks.in" {checks_from}<"$work/checks.out"
+    exec {checks_to}>"$work/$name.in" {checks_from}<"$work/$name.out"
 }
 
 # checks CHECK ARGS...: runs checks.py CHECK ARGS... in that process, with
 # this shell's DISPLAY and XAUTHORITY; prints its report and returns its status.
 checks() {
     if [[ -z ${checks_pid:-} ]] || ! kill -0 "$checks_pid" 2>/dev/null; then
-        echo "the checks process has ended: $(cat "$work/checks.err" 2>/dev/null)"
+        echo "the checks process has ended: $(cat "${checks_err:-/dev/null}" 2>/dev/null)"
         return 1
     fi
     local IFS=$'\x1f' line
@@ -192,7 +219,7 @@ xvfb_on() {
     file=$(mktemp "$work/display-XXXXXX")
     Xvfb -displayfd 3 -noreset -screen 0 "${1:-800x600}x${2:-24}" -nolisten tcp 3>"$file" 2>/dev/null &
     last_xvfb_pid=$!
-    within 10 test -s "$file" || return 1
+    within test -s "$file" || return 1
     last_display=:$(head -n1 "$file")
 }
 
@@ -223,7 +250,7 @@ start_window_manager() {
     *) fail "WINDOW_MANAGER=$WINDOW_MANAGER: not openbox or xfwm4" ;;
     esac
     wm_pid=$!
-    within 30 eval 'wmctrl -m >/dev/null 2>&1'
+    within eval 'wmctrl -m >/dev/null 2>&1'
 }
 
 # ---------------------------------------------------------------------------
@@ -252,17 +279,21 @@ place_picture() {
 # window, which takes no keys, is mapped empty just before the picture
 # window moves into it, and must not be taken for it then.
 find_window_of_size() {
-    local w found= root
+    local w size sizes=() found='' root
     # The root window may be listed too, and is the screen's size.
     root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
     for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
         ((w == root)) && continue
-        [[ $(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }') == "$1x$2" ]] ||
-            continue
+        size=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+        sizes+=("$size")
+        [[ $size == "$1x$2" ]] || continue
         xwininfo -id "$w" -children 2>/dev/null | grep -q 'Parent window id: .*(the root window)' && continue
         found=$w
     done
-    [[ -n $found ]] || return 1
+    if [[ -z $found ]]; then
+        seen "no picture window of $1x$2 among the visible windows (${sizes[*]:-none})"
+        return 1
+    fi
     window=$found
     place_picture "$1" "$2"
 }
@@ -282,7 +313,7 @@ find_game_window() {
 refind_window() {
     local w=${1:-} h=${2:-}
     [[ -n $w ]] || read -r w h <<<"$(screen_size)"
-    within 30 find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
+    within find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
 }
 
 # Succeeds while the game's picture window is the size of the screen: the
@@ -309,9 +340,11 @@ capture() {
     checks capture "$window" "$work/$1.png" >/dev/null
 }
 
-# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png.
+# Keeps capture $1 in CAPTURE_DIR, when set, as $2.png. (The checks process
+# writes captures of whole windows only when asked.)
 keep() {
     [[ -n ${CAPTURE_DIR:-} ]] || return 0
+    checks write-captures >/dev/null
     mkdir -p "$CAPTURE_DIR" && cp "$work/$1.png" "$CAPTURE_DIR/${2:-$1}.png"
 }
 
@@ -342,12 +375,38 @@ drawn() {
     colours=$(checks colours "$work/frame.png") && [[ $colours != 1 ]]
 }
 
-# Waits until the picture stands still (two captures half a second apart are
-# the same), then keeps the still picture as $work/$1.png.
+# Microseconds since the epoch.
+now_us() {
+    echo "${EPOCHREALTIME//[!0-9]/}"
+}
+
+# Succeeds when every capture for at least $2 seconds (a decimal) from now
+# shows picture $1: nothing moved while that much time passed. A capture
+# that differs says what did, through holds.
+stays_same() {
+    local until=$(($(now_us) + $(awk -v s="$2" 'BEGIN { printf "%d", s * 1000000 }')))
+    while :; do
+        shot stays-probe && holds same "$work/$1.png" "$work/stays-probe.png" || return 1
+        (($(now_us) >= until)) && return 0
+    done
+}
+
+# A probe for settled: the picture stands still, every capture the same over
+# half a second; the still picture is kept as $work/$1.png.
 settled() {
-    shot settle-a && sleep 0.5 && shot settle-b &&
-        holds same "$work/settle-a.png" "$work/settle-b.png" &&
-        cp "$work/settle-b.png" "$work/$1.png"
+    shot "$1" && stays_same "$1" 0.5
+}
+
+# A probe: the picture stands still (see settled) and is the same as capture
+# $2; it is kept as $work/$1.png.
+settled_as() {
+    settled "$1" && holds same "$work/$2.png" "$work/$1.png"
+}
+
+# A probe: the picture now differs from capture $1 (within the box $2, when
+# given: X0,Y0,X1,Y1); the new one is kept as $work/$3.png (changed).
+changed_from() {
+    shot "${3:-changed}" && holds differ "$work/$1.png" "$work/${3:-changed}.png" ${2:+--box "$2"}
 }
 
 # Scene probes on a fresh capture.
@@ -360,18 +419,28 @@ focus_is() {
 shows_game() {
     shot probe && holds game "$work/probe.png" "$run_dir" "$@"
 }
+# The intro is up and its scroller moves: a capture shows the intro scene
+# (the title picture, whatever is over it at the moment) and differs from the
+# first such capture of this game. Its text comes and goes: the picture is
+# bare for a moment at the start and between rounds.
 shows_intro() {
-    shot probe && holds title "$work/probe.png" "$run_dir" && ! holds menu "$work/probe.png" "$run_dir"
+    local first=$work/intro-first-${game_pid:-0}.png
+    shot probe && holds intro-up "$work/probe.png" "$run_dir" || return 1
+    if [[ ! -f $first ]]; then
+        cp "$work/probe.png" "$first"
+        seen "the intro, not yet moved"
+        return 1
+    fi
+    holds intro-up "$work/probe.png" "$run_dir" --since "$first"
 }
 
 # Which item has the focus (0..4), or -1: its pill is translucent, the others
 # opaque grey just above their labels.
 focused_item() {
     local k
-    capture focus-probe || return 1
+    shot focus-probe || return 1
     for k in 0 1 2 3 4; do
-        # shellcheck disable=SC2046
-        if [[ $(pixel focus-probe $(display_of 160 $((18 + 40 * k)))) != "150,150,150" ]]; then
+        if [[ $(pixel focus-probe 160 $((18 + 40 * k))) != "150,150,150" ]]; then
             echo "$k"
             return 0
         fi
@@ -398,9 +467,10 @@ start_compositor_input() {
 
 # send_input COMMAND NUMBERS...: one command to the compositor's helper.
 send_input() {
-    local reply=
-    printf '%s\n' "$*" >&"$input_to" && IFS= read -r reply <&"$input_from" ||
+    local reply=''
+    if ! { printf '%s\n' "$*" >&"$input_to" && IFS= read -r reply <&"$input_from"; }; then
         fail "the compositor's input helper ended: $(cat "$work/input.err")"
+    fi
     [[ $reply == ok ]] || fail "the compositor's input helper: $reply (to '$*')"
 }
 
@@ -427,7 +497,6 @@ key() {
     else
         xdotool key --window "$window" "$@" 2>/dev/null || xdotool key "$@"
     fi
-    sleep 0.3
 }
 
 # key_down / key_up KEY: holds a key, and lets it go.
@@ -444,17 +513,19 @@ window_origin() {
         awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
 }
 
-# Moves the pointer onto picture pixel ($1, $2) of the game's window.
+# Moves the pointer onto picture pixel ($1, $2) of the game's window, and
+# waits until the X server has it there (the game then gets the move before
+# any later input).
 point_at() {
+    local ox oy px py
+    read -r ox oy <<<"$(window_origin)"
+    read -r px py <<<"$(display_of "$1" "$2")"
     if [[ -n $input_pid ]]; then
-        local ox oy px py
-        read -r ox oy <<<"$(window_origin)"
-        read -r px py <<<"$(display_of "$1" "$2")"
         send_input move $((ox + px)) $((oy + py))
     else
-        # shellcheck disable=SC2046
-        xdotool mousemove --window "$window" $(display_of "$1" "$2") 2>/dev/null
+        xdotool mousemove "$((ox + px))" "$((oy + py))" 2>/dev/null
     fi
+    within pointer_is_at $((ox + px)) $((oy + py))
 }
 
 # Where the pointer is on the screen, as "X Y" (read from the X server, which
@@ -463,25 +534,40 @@ pointer_location() {
     xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p'
 }
 
+pointer_is_at() {
+    local at
+    at=$(pointer_location)
+    [[ $at == "$1 $2" ]] && return 0
+    seen "the pointer at ${at:-nowhere}, not at $1 $2"
+    return 1
+}
+
 # The pointer to the picture's top-left corner, above the first item. The
 # focus follows the mouse once the player moves it, and moving it off the
 # items takes the focus away from all of them.
 pointer_aside() {
     [[ -n ${no_pointer:-} ]] && return 0  # a display without a pointer: nothing to put aside
-    point_at 0 0
-    sleep 0.3
+    point_at 0 0 || fail "the pointer did not go to the picture's corner"
 }
 
-# Moves the focus to item $1 with the arrow keys (the first arrow without a
-# focus gives it to the first item).
+# Moves the focus to item $1 with the arrow keys, one key at a time, each
+# once the last one has moved the focus (the first arrow without a focus
+# gives it to the first item).
 focus_on() {
     local target=$1 f tries
-    for ((tries = 0; tries < 10; ++tries)); do
-        f=$(focused_item)
-        [[ $f == "$target" ]] && break
+    f=$(focused_item) || fail "no menu to move the focus in"
+    for ((tries = 0; tries < 10 && f != target; ++tries)); do
         if ((f < target)); then key Down; else key Up; fi
+        within focus_moved_from "$f" || fail "an arrow key did not move the focus from item $f"
+        f=$(focused_item) || fail "no menu to move the focus in"
     done
     [[ $f == "$target" ]] || fail "the focus does not reach item $target"
+}
+focus_moved_from() {
+    local f
+    f=$(focused_item) && [[ $f != "$1" ]] && return 0
+    seen "the focus still on item ${f:-?}"
+    return 1
 }
 
 choose() {
@@ -490,57 +576,55 @@ choose() {
 }
 
 # Clicks the middle of menu item $1 (0..4) with the left button, wherever the
-# picture lies on the display, the button held for a moment as under a finger.
+# picture lies on the display, the button held for a moment as under a
+# finger (the shape of the input, not a wait: the caller waits for what the
+# click did).
 click_item() {
     point_at 160 $((40 + 40 * $1)) || fail "could not point at item $1"
-    sleep 0.2
     if [[ -n $input_pid ]]; then
         send_input down 272 && sleep 0.4 && send_input up 272
     else
-        xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1 || fail "xdotool could not click item $1"
+        if ! { xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1; }; then
+            fail "xdotool could not click item $1"
+        fi
     fi
-    sleep 0.3
 }
 
 # The same as a touchpad's tap: the press and the release back to back, so
 # both fall between two of the game's updates.
 tap_item() {
     point_at 160 $((40 + 40 * $1)) || fail "could not point at item $1"
-    sleep 0.2
     if [[ -n $input_pid ]]; then
         send_input click 272
     else
         xdotool click 1 || fail "xdotool could not click item $1"
     fi
-    sleep 0.3
 }
 
 # The window's close button: WM_DELETE_WINDOW to the picture's top-level window.
 press_close_button() {
     checks close-window "$window" >/dev/null ||
         fail "could not send the close request"
-    sleep 0.3
 }
 
 # The window manager's close button on the game's window (none in full
 # screen, where the game's window lies over the desktop without a frame).
 wm_close() {
     wmctrl -c crystalcore
-    sleep 0.3
 }
 
 # Holds key $1 for $2 seconds, then again a tenth of a second at a time until
 # the picture differs from capture $3 within the box $4 (X0,Y0,X1,Y1): a busy
-# machine may leave the game no update while the key is down. The key is up
-# while the picture is captured, so a slow capture never holds it longer.
+# machine may leave the game no update while the key is down, so what the
+# hold did is checked, not how long it was. The key is up while the picture
+# is captured, so a slow capture never holds it longer.
 hold_until_changed() {
-    local before=$3 box=$4 hold=$2 deadline=$((SECONDS + 30))
+    local before=$3 box=$4 hold=$2 deadline=$((SECONDS + wait_limit))
     while :; do
         key_down "$1" || fail "could not press $1"
         sleep "$hold"
         key_up "$1"
-        sleep 0.3
-        shot held && ! holds same "$work/$before.png" "$work/held.png" --box "$box" && return 0
+        changed_from "$before" "$box" held && return 0
         ((SECONDS < deadline)) || return 1
         hold=0.1
     done
@@ -548,9 +632,9 @@ hold_until_changed() {
 
 # From the intro to the menu with a key.
 to_menu() {
-    within 30 shows_intro || fail "no intro at start-up"
+    within shows_intro || fail "no intro at start-up"
     key space
-    within 30 shows_menu_pills || fail "a key in the intro did not lead to the menu"
+    within shows_menu_pills || fail "a key in the intro did not lead to the menu"
 }
 
 # ---------------------------------------------------------------------------
@@ -636,17 +720,30 @@ start_game() {
         "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
     if [[ -n ${GAME_SIZE:-} ]]; then
-        local size=($GAME_SIZE)
-        within 60 find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
+        local size
+        read -r -a size <<<"$GAME_SIZE"
+        within find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
     else
-        within 60 find_game_window || fail "no picture window"
+        within find_game_window || fail "no picture window"
     fi
     pointer_aside
 }
 
-# Waits up to $1 seconds (30) for the game to end; sets `status`.
+game_ended() {
+    ! kill -0 "$game_pid" 2>/dev/null
+}
+
+# Ends the game, if running, and waits until it has.
+stop_game() {
+    [[ -n $game_pid ]] || return 0
+    kill "$game_pid" 2>/dev/null
+    within game_ended
+    game_pid=
+}
+
+# Waits for the game to end; sets `status`.
 wait_game_end() {
-    within "${1:-30}" eval '! kill -0 $game_pid 2>/dev/null' || fail "the game did not end"
+    within game_ended || fail "the game did not end"
     wait "$game_pid"
     status=$?
     game_pid=
@@ -655,32 +752,36 @@ wait_game_end() {
 # Escape in the menu chooses Quit: the program ends with status 0.
 quit_from_menu() {
     key Escape
-    wait_game_end 30
+    wait_game_end
     [[ $status -eq 0 ]] || fail "status $status after Escape in the menu (Quit)"
 }
 
 # Escape in the game leads to the menu; Escape there quits.
 quit_from_game() {
     key Escape
-    within 30 shows_menu_pills || fail "Escape in the game did not lead to the menu"
+    within shows_menu_pills || fail "Escape in the game did not lead to the menu"
     quit_from_menu
 }
 
 audio_bytes() {
     stat -c %s "$work/capture.raw" 2>/dev/null || echo 0
 }
+# Succeeds once the game has written $1 bytes of sound.
+audio_past() {
+    (($(audio_bytes) >= $1))
+}
 
-# RMS amplitude (0..1) of about $1 seconds of what the game plays from now
-# on, once what was mixed before has been written.
+# RMS amplitude (0..1) of $1 whole seconds of what the game plays from now
+# on: the half second of sound written next, which was mixed before now, is
+# passed over, and then as much sound as $1 seconds hold is awaited (16-bit
+# mono at 22050 Hz), however long the machine takes to play it.
 listen() {
-    sleep 0.5
-    local from to
-    from=$(audio_bytes)
-    sleep "$1"
-    to=$(audio_bytes)
-    ((to - from > 22050)) || fail "too little audio written ($((to - from)) bytes in $1 s)"
+    local from bytes=$((44100 * $1))
+    from=$(($(audio_bytes) + 22050))
+    within audio_past $((from + bytes)) ||
+        fail "less than $1 s of sound written ($(($(audio_bytes) - from)) bytes past the start)"
     sox -t raw -e signed-integer -b 16 -c 1 -r 22050 "$work/capture.raw" -n \
-        trim "$((from / 2))s" "$(((to - from) / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+        trim "$((from / 2))s" "$((bytes / 2))s" stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
 }
 loud() { awk -v r="$1" 'BEGIN { exit !(r > 0.002) }'; }
 silent() { awk -v r="$1" 'BEGIN { exit !(r < 0.0005) }'; }
