@@ -318,24 +318,24 @@ static mode_t creation_mode(int flags, va_list ap)
     return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
 
-extern "C" int open(
-    const char *path, int flags,
-    ...)  // NOLINT(readability-inconsistent-declaration-parameter-name): the C library's names are reserved
+// The C library's own parameter names, which clang-tidy holds the
+// definitions to.
+extern "C" int open(const char *__file, int __oflag, ...)
 {
     va_list ap;
-    va_start(ap, flags);
-    const mode_t mode = creation_mode(flags, ap);
+    va_start(ap, __oflag);
+    const mode_t mode = creation_mode(__oflag, ap);
     va_end(ap);
-    return open_path(path, flags, mode, "open");
+    return open_path(__file, __oflag, mode, "open");
 }
 
-extern "C" int open64(const char *path, int flags, ...)  // NOLINT(readability-inconsistent-declaration-parameter-name)
+extern "C" int open64(const char *__file, int __oflag, ...)
 {
     va_list ap;
-    va_start(ap, flags);
-    const mode_t mode = creation_mode(flags, ap);
+    va_start(ap, __oflag);
+    const mode_t mode = creation_mode(__oflag, ap);
     va_end(ap);
-    return open_path(path, flags, mode, "open64");
+    return open_path(__file, __oflag, mode, "open64");
 }
 
 extern "C" int ioctl(int fd, unsigned long request, ...)
