@@ -18,11 +18,12 @@ source_dir=$2
 source "$source_dir/tests/scripts/testlib.sh"
 
 file=$XDG_CONFIG_HOME/crystalcore/settings
-# The settings file says $1 (music, fullscreen, stretch: on or off).
+# The settings file says $1 (music, fullscreen, stretch: on or off); its other
+# lines are the other settings' defaults.
 file_says() {
     local want
     want=$(printf 'music=%s\nfullscreen=%s\nstretch=%s' "$1" "$2" "$3")
-    [[ $(grep -v '^#' "$file" 2>/dev/null) == "$want" ]]
+    [[ $(grep -E '^(music|fullscreen|stretch)=' "$file" 2>/dev/null) == "$want" ]]
 }
 expect_file() {
     within file_says "$@" || fail "the settings file does not say music=$1 fullscreen=$2 stretch=$3: $(tr '\n' ' ' <"$file" 2>/dev/null)"
