@@ -117,13 +117,15 @@ void use_desktop_pointer();
 // at the mapping's whole scale with the nearest filter. The window is then
 // never drawn through `screen`, and a repaint after an expose is one more
 // composite of the pixmap the server holds. The environment variable
-// CRYSTALCORE_PRESENT=blit keeps the game's own scaling (for tests and bug
+// CRYSTALCORE_PRESENT=blit keeps the game's own scaling, and with any value
+// the game says at each mode set which way it presents (for tests and bug
 // reports).
 
 // After a mode set, once the window is mapped and settled: the server scales
 // the picture from now on by `m` where it can. Scale 1 needs no scaling and
-// keeps the plain blit. Prints which way the picture is presented on standard
-// output. Returns 0 when the server scales, or -1 when frames are to be drawn
+// keeps the plain blit. Where CRYSTALCORE_PRESENT is set, prints on standard
+// output which way the picture is presented ("Presenting: 4x, scaled by the X
+// server"). Returns 0 when the server scales, or -1 when frames are to be drawn
 // into `screen` as before: scale 1, no X display, no RENDER or MIT-SHM, a
 // scale the server cannot show exactly (server_scale_exact), a picture whose
 // pixels are not the window's own format, anything the server refused, or

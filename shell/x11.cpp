@@ -24,6 +24,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,10 +169,11 @@ bool reparented()
 
 // Segments in flight. The server reads a segment when it handles the put,
 // some time after the call returns, so a segment is written again only once
-// the server is known to be done with its last put; asking is a round trip
-// (whose reply also wakes the background thread), needed at most once every
-// UPLOADS - 1 frames.
-constexpr int UPLOADS = 3;
+// the server is known to be done with its last put. Any reply or event read
+// tells that; where none came, asking is a round trip, whose reply also
+// wakes the background thread: with eight segments (2.4 MB), about seven a
+// second in a scene that draws every frame and reads no input.
+constexpr int UPLOADS = 8;
 
 struct Upload {
     XImage *image;
@@ -333,7 +335,7 @@ const char *make_server_resources(const PictureMapping &m)
             return "no shared memory segment";
         u.removable = true;
         void *at = shmat(u.segment.shmid, nullptr, 0);
-        if (at == reinterpret_cast<void *>(-1))
+        if (reinterpret_cast<std::intptr_t>(at) == -1)  // shmat's failure, (void *) -1
             return "no shared memory segment";
         u.segment.shmaddr = static_cast<char *>(at);
         u.image->data = u.segment.shmaddr;
@@ -368,8 +370,9 @@ const char *set_up_server_scaling(const PictureMapping &m)
     const char *forced = std::getenv("CRYSTALCORE_PRESENT");
     if (forced && std::strcmp(forced, "blit") == 0)
         return "CRYSTALCORE_PRESENT=blit";
-    if (!_xwin.display || _xwin.window == None)
-        return "no X window";
+    // The library's DGA full screen draws straight into the video memory.
+    if (!_xwin.display || _xwin.window == None || _xwin.in_dga_mode)
+        return "no X window of the driver's own";
     if (!server_scale_exact(m.scale))
         return "the X server cannot show this scale exactly";
 
@@ -538,11 +541,15 @@ int start_server_scaling(const PictureMapping &m)
 {
     stop_server_scaling();
     const char *why_not = set_up_server_scaling(m);
-    if (why_not)
-        std::printf("Presenting: %dx, scaled by the game (%s)\n", m.scale, why_not);
-    else
-        std::printf("Presenting: %dx, scaled by the X server\n", m.scale);
-    std::fflush(stdout);
+    // Said only where CRYSTALCORE_PRESENT is set (to anything): standard
+    // output is otherwise the data path's line alone.
+    if (std::getenv("CRYSTALCORE_PRESENT")) {
+        if (why_not)
+            std::printf("Presenting: %dx, scaled by the game (%s)\n", m.scale, why_not);
+        else
+            std::printf("Presenting: %dx, scaled by the X server\n", m.scale);
+        std::fflush(stdout);
+    }
     return why_not ? -1 : 0;
 }
 

@@ -8,10 +8,11 @@
 #include "shell/shell_internal.h"
 #include "support/display.h"
 
+// GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
 #include <allegro.h>
 #include <xalleg.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the picture scaled by the X server (RENDER, the frame sent
-# through MIT-SHM), and the game's own scaling that CRYSTALCORE_PRESENT=blit
-# forces, played side by side on the same desktop. On each path the game says
-# which way it presents; its full screen shows every picture pixel as a whole
+# through MIT-SHM; CRYSTALCORE_PRESENT=server, the default), and the game's
+# own scaling that CRYSTALCORE_PRESENT=blit forces, one after the other on the
+# same desktop. On each path the game says which way it presents (it does
+# where the variable is set); its full screen shows every picture pixel as a whole
 # block, black around it, and the same picture as the 320x240 window; at rest
 # in a game, a window mapped over a part of its picture and taken away, and a
 # part cleared by the server with an expose, leave the picture whole again
@@ -106,7 +107,7 @@ present_round() {
         GAME_ENV=(CRYSTALCORE_PRESENT=blit)
         want="Presenting: ${scale}x, scaled by the game (CRYSTALCORE_PRESENT=blit)"
     else
-        GAME_ENV=(-u CRYSTALCORE_PRESENT)
+        GAME_ENV=(CRYSTALCORE_PRESENT=server)  # the default, said on standard output
         want="Presenting: ${scale}x, scaled by the X server"
     fi
     if [[ $desktop == xwayland ]]; then
