@@ -114,9 +114,10 @@ void use_desktop_pointer();
 // The picture scaled by the X server (x11.cpp), where it offers RENDER and
 // MIT-SHM: each frame goes to the server once, through shared memory, into a
 // pixmap of the picture's size, and the server composites that into the window
-// at the mapping's whole scale with the nearest filter. The window is then
-// never drawn through `screen`, and a repaint after an expose is one more
-// composite of the pixmap the server holds. The environment variable
+// at the mapping's whole scale with the nearest filter (the first line of
+// each block only, the rest copied down within the window, while nothing lies
+// over it). The window is then never drawn through `screen`, and a repaint
+// after an expose is one more composite of the pixmap the server holds. The environment variable
 // CRYSTALCORE_PRESENT=blit keeps the game's own scaling, and with any value
 // the game says at each mode set which way it presents (for tests and bug
 // reports).
@@ -143,6 +144,13 @@ bool server_scaling();
 // server and has it shown scaled, with a black border around it first when
 // `border`. Returns 0, or -1 when the server does not scale now (nothing sent).
 int present_by_server(BITMAP *picture, bool border);
+
+// How the server showed the last frame: true when each block's first line
+// was composited and the others copied down from it within the window (which
+// costs the server little more than filling them), false when the whole
+// picture was composited (with the border, and while anything lies over the
+// window, whose lines a copy would take as black).
+bool server_copied_last_frame();
 
 // Whether the server's nearest sampling through a step of 1/scale in its
 // 16.16 fixed point shows every display pixel as the picture pixel whose

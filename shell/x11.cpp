@@ -167,6 +167,9 @@ bool reparented()
 
 // --- The picture scaled by the server -------------------------------------
 
+// At most log2(MAX_PICTURE_SCALE) doublings fill a block from its first line.
+constexpr int MAX_COPY_STEPS = 5;
+
 // Segments in flight. The server reads a segment when it handles the put,
 // some time after the call returns, so a segment is written again only once
 // the server is known to be done with its last put. Any reply or event read
@@ -197,8 +200,25 @@ struct ServerScalingRecord {
     Picture source;  // the pixmap, scaled and sampled by the nearest pixel
     Picture target;  // the window
     bool held;       // the pixmap holds a frame
+    // A frame by copies: the first line of every block composited (through
+    // first_lines, the window clipped to those lines), and the block's other
+    // lines copied down within the window, doubling the lines done at each
+    // step: copy_shift[i] lines down, through copies[i], clipped to the
+    // lines that step fills.
+    Picture first_lines;
+    GC copies[MAX_COPY_STEPS];
+    int copy_shift[MAX_COPY_STEPS];
+    int copy_steps;
+    bool copied_last;  // the last frame was shown by copies
 };
 ServerScalingRecord Server = {};
+
+// A connection of the game's own to the same display, which hears whether
+// anything lies over the window. A copy within the window takes the lines
+// the window shows: from under another window it would copy black.
+Display *Watcher = nullptr;
+Window Watched = None;
+bool WindowUnobscured = false;  // as the window's last visibility change said
 void (*LibraryRedrawer)(int, int, int, int) = nullptr;
 
 // A rectangle from (x0, y0) up to (x1, y1), those excluded.
@@ -267,11 +287,43 @@ void redraw_window(int x, int y, int w, int h)
         LibraryRedrawer(x, y, w, h);
 }
 
+// Shows the whole picture from the pixmap, by copies where nothing lies over
+// the window, else by one composite. Call with the driver's lock held.
+void show_picture()
+{
+    const PictureMapping &m = Server.m;
+    const int w = BACKBUFFER_W * m.scale;
+    const int h = BACKBUFFER_H * m.scale;
+    // Visibility changes come on the watcher's connection, read here only.
+    while (Watcher && XPending(Watcher) > 0) {
+        XEvent event;
+        XNextEvent(Watcher, &event);
+        if (event.type == VisibilityNotify && event.xvisibility.window == Watched)
+            WindowUnobscured = event.xvisibility.state == VisibilityUnobscured;
+    }
+    Server.copied_last = WindowUnobscured && Server.copy_steps > 0;
+    if (!Server.copied_last) {
+        repaint_from_server({m.x, m.y, m.x + w, m.y + h});
+        return;
+    }
+    // A ninth of the pixels through the scaling; the rest are lines copied
+    // whole, which costs the server about what filling them would.
+    XRenderComposite(_xwin.display, PictOpSrc, Server.source, None, Server.first_lines, 0, 0, 0, 0, m.x, m.y,
+                     static_cast<unsigned>(w), static_cast<unsigned>(h));
+    for (int i = 0; i < Server.copy_steps; ++i)
+        XCopyArea(_xwin.display, _xwin.window, _xwin.window, Server.copies[i], m.x, m.y, static_cast<unsigned>(w),
+                  static_cast<unsigned>(h - Server.copy_shift[i]), m.x, m.y + Server.copy_shift[i]);
+}
+
 // Frees whatever the server's scaling holds, on both sides. Call with the
 // driver's lock held and X errors caught: a part may be half made.
 void release_server_resources()
 {
     Display *display = _xwin.display;
+    for (int i = 0; i < Server.copy_steps; ++i)
+        XFreeGC(display, Server.copies[i]);
+    if (Server.first_lines != None)
+        XRenderFreePicture(display, Server.first_lines);
     if (Server.target != None)
         XRenderFreePicture(display, Server.target);
     if (Server.source != None)
@@ -358,7 +410,44 @@ const char *make_server_resources(const PictureMapping &m)
     const XFixed step = (one + m.scale / 2) / m.scale;
     XTransform transform = {{{step, 0, 0}, {0, step, 0}, {0, 0, one}}};
     XRenderSetPictureTransform(display, Server.source, &transform);
+
+    // The lines each step of a frame by copies fills, for every block: the
+    // first, then 1, 2, 4, ... more, copied from the lines done.
+    XRectangle lines[BACKBUFFER_H];
+    const auto set_lines = [&lines, &m](int first, int count) {
+        for (int r = 0; r < BACKBUFFER_H; ++r)
+            lines[r] = {static_cast<short>(m.x), static_cast<short>(m.y + r * m.scale + first),
+                        static_cast<unsigned short>(BACKBUFFER_W * m.scale), static_cast<unsigned short>(count)};
+    };
+    Server.first_lines = XRenderCreatePicture(display, _xwin.window, format, CPGraphicsExposure, &attributes);
+    set_lines(0, 1);
+    XRenderSetPictureClipRectangles(display, Server.first_lines, 0, 0, lines, BACKBUFFER_H);
+    for (int done = 1; done < m.scale && Server.copy_steps < MAX_COPY_STEPS; ++Server.copy_steps) {
+        const int count = done < m.scale - done ? done : m.scale - done;
+        GC copy = XCreateGC(display, _xwin.window, GCGraphicsExposures, &values);
+        set_lines(done, count);
+        XSetClipRectangles(display, copy, 0, 0, lines, BACKBUFFER_H, YXBanded);
+        Server.copies[Server.copy_steps] = copy;
+        Server.copy_shift[Server.copy_steps] = done;
+        done += count;
+    }
     return nullptr;
+}
+
+// Starts the watcher on the window, once: before the mode set maps it, so
+// that the map's visibility is heard.
+void watch_visibility()
+{
+    WindowUnobscured = false;  // until the map says
+    if (!_xwin.display || _xwin.window == None || Watched == _xwin.window)
+        return;
+    if (!Watcher)
+        Watcher = XOpenDisplay(DisplayString(_xwin.display));
+    if (!Watcher)
+        return;  // no copies, only composites
+    XSelectInput(Watcher, _xwin.window, VisibilityChangeMask);
+    XFlush(Watcher);
+    Watched = _xwin.window;
 }
 
 // Sets up the server's scaling for `m`. Returns null once it is on, else why
@@ -437,6 +526,7 @@ void prepare_window(int fullscreen)
     // The mode set unmaps the window and remaps it at another size: the
     // driver's own repaints until the new mode's scaling is set up.
     stop_server_scaling();
+    watch_visibility();
     WantFullscreen = fullscreen != 0;
     if (!_xwin.display)
         return;
@@ -592,11 +682,17 @@ int present_by_server(BITMAP *picture, bool border)
     u.sent = NextRequest(display);
     XShmPutImage(display, Server.pixmap, Server.gc, u.image, 0, 0, 0, 0, BACKBUFFER_W, BACKBUFFER_H, False);
     Server.held = true;
-    const PictureMapping &m = Server.m;
-    if (border)
+    if (border) {
         repaint_from_server({0, 0, Server.window_w, Server.window_h});
-    else
-        repaint_from_server({m.x, m.y, m.x + BACKBUFFER_W * m.scale, m.y + BACKBUFFER_H * m.scale});
+        Server.copied_last = false;
+    } else {
+        show_picture();
+    }
     XUNLOCK();
     return 0;
+}
+
+bool server_copied_last_frame()
+{
+    return Server.on && Server.copied_last;
 }

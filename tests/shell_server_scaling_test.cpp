@@ -3,7 +3,8 @@
 // and on a private Xvfb (800x600, no window manager) the full screen (2x) and
 // the Stretch 2x window show the picture pixel for pixel as the game's own
 // scaling does, with the server scaling and with CRYSTALCORE_PRESENT=blit;
-// the 320x240 window keeps its blit; an expose is repainted with nothing
+// the 320x240 window keeps its blit; frames go by copies within the window
+// only while nothing lies over it; an expose is repainted with nothing
 // presented, from what the server holds.
 #include "shell/shell_internal.h"
 #include "support/display.h"
@@ -141,6 +142,21 @@ std::string wait_for_picture()
     return wrong;
 }
 
+// Shows frames that change pixel (x, y) until one is shown by copies within
+// the window, for a second at most (a frame after the window was mapped or
+// took the focus shows the border too, by one composite); whether one was.
+bool shown_by_copies(int x, int y)
+{
+    for (int frame = 0; frame < 20; ++frame) {
+        putpixel(BackBuffer, x, y, frame % 2 ? makecol(0, 0, 0) : makecol(255, 255, 255));
+        present_frame();
+        if (server_copied_last_frame())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 TEST_F(ServerScaling, ThePictureIsTheSameOnBothPathsInEveryMode)
 {
     struct Case {
@@ -165,12 +181,85 @@ TEST_F(ServerScaling, ThePictureIsTheSameOnBothPathsInEveryMode)
         EXPECT_EQ(screen_mapping().scale, c.scale);
         present_frame();
         EXPECT_EQ(wait_for_picture(), "");
-        // A frame that changed in one pixel, in the last row.
-        putpixel(BackBuffer, 319, 239, makecol(255, 255, 255));
-        present_frame();
+        // Frames that changed in one pixel, in the last row: by copies within
+        // the window, where the server scales and nothing lies over it.
+        EXPECT_EQ(shown_by_copies(319, 239), c.by_server);
         EXPECT_EQ(wait_for_picture(), "");
-        putpixel(BackBuffer, 319, 239, makecol(0, 0, 0));
     }
+}
+
+// What the screen shows of the game's window (which lies at (0, 0)) is the
+// BackBuffer as first_wrong_shown_pixel wants it, except in `covered`, which
+// must be white: the first wrong pixel, or empty.
+std::string first_wrong_screen_pixel(int x0, int y0, int x1, int y1)
+{
+    const PictureMapping m = screen_mapping();
+    XLOCK();
+    XImage *shown = XGetImage(_xwin.display, XDefaultRootWindow(_xwin.display), 0, 0, static_cast<unsigned>(SCREEN_W),
+                              static_cast<unsigned>(SCREEN_H), AllPlanes, ZPixmap);
+    const unsigned long white = XWhitePixel(_xwin.display, XDefaultScreen(_xwin.display));
+    XUNLOCK();
+    if (!shown)
+        return "no image of the screen";
+    std::string wrong;
+    for (int y = 0; y < SCREEN_H && wrong.empty(); ++y) {
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const bool covered = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const PicturePoint p = display_to_picture(m, x, y);
+            const bool inside = p.x >= 0 && p.y >= 0 && p.x < BACKBUFFER_W && p.y < BACKBUFFER_H;
+            const unsigned long want =
+                covered ? white : static_cast<unsigned long>(inside ? getpixel(BackBuffer, p.x, p.y) : 0);
+            if ((XGetPixel(shown, x, y) & 0xffffff) != (want & 0xffffff)) {
+                wrong = std::to_string(x) + "," + std::to_string(y);
+                break;
+            }
+        }
+    }
+    XDestroyImage(shown);
+    return wrong;
+}
+
+// Another window over a part of the game's (a notification, say): frames
+// shown meanwhile are whole wherever the game's window shows, and by copies
+// again once it has gone. The cover's lower edge cuts a block in two, so that
+// a copy down from under it would show.
+TEST_F(ServerScaling, AWindowOverAPartLeavesTheRestOfEveryFrameWhole)
+{
+    set_display({true, false}, nullptr);
+    ASSERT_TRUE(server_scaling());
+    present_frame();
+    ASSERT_EQ(wait_for_picture(), "");
+
+    XLOCK();
+    Display *display = _xwin.display;
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = XWhitePixel(display, XDefaultScreen(display));
+    const Window cover = XCreateWindow(display, XDefaultRootWindow(display), 131, 101, 301, 100, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    XUNLOCK();
+    // The game hears of it on a connection of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    for (int frame = 0; frame < 3; ++frame) {
+        putpixel(BackBuffer, 100 + frame, 70, makecol(255, 255, 255));
+        present_frame();
+        EXPECT_FALSE(server_copied_last_frame()) << "frame " << frame;
+        std::string wrong;
+        for (int tries = 0; tries < 50 && !(wrong = first_wrong_screen_pixel(131, 101, 432, 201)).empty(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(wrong, "") << "frame " << frame;
+    }
+
+    XLOCK();
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    XUNLOCK();
+    EXPECT_EQ(wait_for_picture(), "") << "the part under the cover was not repainted";
+    EXPECT_TRUE(shown_by_copies(200, 70)) << "no frame by copies once the cover had gone";
+    EXPECT_EQ(wait_for_picture(), "");
 }
 
 // The window cleared by the server (what another window moved away leaves)
