@@ -81,6 +81,7 @@ static void note_mode_set(ModeWay way, int card, int w, int h)
     request_repaint();
     choose_switch_mode();
     use_desktop_pointer();
+    start_server_scaling(screen_mapping());  // -1: the picture is scaled here, as it always could be
 }
 
 // The windowed driver's window at the desktop's size, made full screen by the

@@ -1,5 +1,6 @@
 // The presentation of finished frames: the picture mapping, the scaling by a
-// whole factor, and the skip of a frame that did not change.
+// whole factor (here, or by the X server: x11.cpp), and the skip of a frame
+// that did not change.
 #include "shell/display.h"
 
 #include "shell/shell_internal.h"
@@ -196,6 +197,9 @@ void present_frame()
     RepaintDue = 0;
     // Compared first in any case: the comparison keeps the frame about to be shown.
     if (!frame_changed() && !repaint)
+        return;
+    // Where the X server scales the picture, it gets the frame as it is.
+    if (present_by_server(BackBuffer, repaint) == 0)
         return;
     const PictureMapping m = screen_mapping();
     if (repaint)

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -58,6 +59,10 @@ std::string MessageLog;
 bool start_in_menu()
 {
     MessageLog = capture_library_messages();
+    // The frames are read back from the library's screen, which only the
+    // game's own scaling draws into (the X server's scaling has
+    // shell_server_scaling_test).
+    setenv("CRYSTALCORE_PRESENT", "blit", 1);
     if (!start_program_on_private_display(std::string(RUN_DIR) + "/"))
         return false;
     ReadMouse = test_mouse;

@@ -44,6 +44,11 @@ The running program and what is installed:
                                   prints the file's Upstream-Contact
   checks.py ticks PID OFFSET      the game's tick count, read from its memory at
                                   the symbol offset OFFSET (hexadecimal)
+  checks.py cover WINDOW X Y W H  maps a white window over the part of WINDOW
+                                  from (X, Y), W x H, as another program's would
+                                  lie over it, until `checks.py uncover` (serve only)
+  checks.py expose WINDOW X Y W H   the server clears that part of WINDOW to its
+                                  background and tells the program to repaint it
 
   checks.py write-captures        writes the captures kept only in memory so far
                                   (a server keeps the latest few unwritten)
@@ -714,6 +719,58 @@ def read_ticks(pid, offset):
         print(int.from_bytes(m.read(4), "little", signed=True))
 
 
+# The windows `cover` put over the program's, until `uncover`.
+_covers = []
+
+
+def cover(window, x, y, w, h):
+    """Override-redirect, so that no window manager moves it, frames it or
+    gives it the focus; mapped once the server has shown it."""
+    import time
+
+    from Xlib import X
+
+    dpy = x_display()
+    screen = dpy.screen()
+    target = dpy.create_resource_object("window", int(window, 0))
+    at = screen.root.translate_coords(target, int(x), int(y))
+    win = screen.root.create_window(at.x, at.y, int(w), int(h), 0, screen.root_depth,
+                                    background_pixel=screen.white_pixel, override_redirect=True,
+                                    event_mask=X.ExposureMask)
+    win.map()
+    dpy.sync()
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        while dpy.pending_events():
+            event = dpy.next_event()
+            if event.type == X.Expose and event.window.id == win.id:
+                _covers.append(win)
+                print(f"covered {w}x{h} from ({x}, {y}) of {window}")
+                return
+        time.sleep(0.02)
+    win.destroy()
+    dpy.sync()
+    raise Failed("the covering window was never shown")
+
+
+def uncover():
+    dpy = x_display()
+    for win in _covers:
+        win.unmap()
+        win.destroy()
+    dpy.sync()
+    print(f"{len(_covers)} covering windows gone")
+    _covers.clear()
+
+
+def expose(window, x, y, w, h):
+    dpy = x_display()
+    target = dpy.create_resource_object("window", int(window, 0))
+    target.clear_area(int(x), int(y), int(w), int(h), exposures=True)
+    dpy.sync()
+    print(f"cleared {w}x{h} from ({x}, {y}) of {window}, with an expose")
+
+
 def main(argv):
     if not argv:
         raise Failed(__doc__)
@@ -732,6 +789,12 @@ def main(argv):
         return check_cursor()
     if check == "managed-fullscreen":
         return check_managed_fullscreen(*args)
+    if check == "cover":
+        return cover(*args)
+    if check == "uncover":
+        return uncover()
+    if check == "expose":
+        return expose(*args)
     if check == "pixel":
         path, x, y = args
         print("%d,%d,%d" % load(path).getpixel((int(x), int(y))))
