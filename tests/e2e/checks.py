@@ -52,6 +52,9 @@ The running program and what is installed:
 
   checks.py write-captures        writes the captures kept only in memory so far
                                   (a server keeps the latest few unwritten)
+  checks.py forget-displays       closes the connections to the X servers, before
+                                  a server is stopped: libX11 ends a program
+                                  whose server goes away under it
 
   checks.py serve                 runs checks as they come, for a test that
                                   makes hundreds: each is one line on standard
@@ -779,6 +782,9 @@ def main(argv):
         return close_window(args)
     if check == "write-captures":
         return write_captures()
+    if check == "forget-displays":
+        forget_displays()
+        return 0
     if check == "copyright":
         return check_copyright(*args)
     if check == "ticks":

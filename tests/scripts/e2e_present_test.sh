@@ -47,12 +47,13 @@ start_weston() {
     weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080 --xwayland \
         --socket="crystalcore-$$-$1" --no-config --idle-time=0 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
     weston_pid=$!
-    within 30 grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
+    within grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
     DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" | tail -n1 | grep -o ':[0-9]*')
     export DISPLAY
 }
 stop_weston() {
     [[ -n $weston_pid ]] || return 0
+    forget_displays
     kill "$weston_pid" 2>/dev/null
     wait "$weston_pid" 2>/dev/null
     weston_pid=
@@ -90,11 +91,11 @@ exposed_and_whole() {
         check cover "$window" "$x" "$y" "$w" "$h"
         screen_shows_white $((x + w / 2)) $((y + h / 2)) || fail "$label: the covering window does not show over the game's"
         check uncover
-        within 10 shows_again uncovered "$before" ||
+        within shows_again uncovered "$before" ||
             fail "$label: the picture did not come back after a window over it went away"
     fi
     check expose "$window" "$x" "$y" "$w" "$h"
-    within 10 shows_again exposed "$before" ||
+    within shows_again exposed "$before" ||
         fail "$label: the picture did not come back after an expose"
 }
 
@@ -119,7 +120,7 @@ present_round() {
     start_game
     has_screen_sized_window || fail "$label: the game does not start in full screen"
     ((pic_scale == scale)) || fail "$label: the picture is ${pic_scale}x, not ${scale}x"
-    within 10 says_presenting "$want" || fail "$label: the game says '$(presenting)', not '$want'"
+    within says_presenting "$want" || fail "$label: the game says '$(presenting)', not '$want'"
     to_menu
 
     # --- The full screen's picture against the 320x240 window's, and back.
@@ -127,24 +128,24 @@ present_round() {
     shot "menu-$path" || fail "$label: the full screen is not the picture ${scale}x with black around it"
     keep "menu-$path-shown" "present-$desktop-$path"
     key Return
-    within 30 eval '! has_screen_sized_window' || fail "$label: Fullscreen off left the full screen"
+    within eval '! has_screen_sized_window' || fail "$label: Fullscreen off left the full screen"
     refind_window 320 240
-    within 30 focus_is 2 || fail "$label: no menu in the 320x240 window"
+    within focus_is 2 || fail "$label: no menu in the 320x240 window"
     shot "window-$path" || fail "$label: no picture in the 320x240 window"
     # The same picture but for the Fullscreen pill's label.
     check same "$work/menu-$path.png" "$work/window-$path.png" --box 0,0,320,97
     check same "$work/menu-$path.png" "$work/window-$path.png" --box 0,141,320,240
     key Return
-    within 30 has_screen_sized_window || fail "$label: Fullscreen on gave no full screen"
+    within has_screen_sized_window || fail "$label: Fullscreen on gave no full screen"
     refind_window
-    within 30 says_presenting "$want" || fail "$label: after Fullscreen on the game says '$(presenting)'"
-    within 30 focus_is 2 || fail "$label: no menu in the full screen again"
+    within says_presenting "$want" || fail "$label: after Fullscreen on the game says '$(presenting)'"
+    within focus_is 2 || fail "$label: no menu in the full screen again"
     note "$label: $want; the full screen's picture is the 320x240 window's, every pixel a ${scale}x$scale block"
 
     # --- A game at rest: repainted after a window over it and an expose.
     choose 0
-    within 30 shows_game || fail "$label: Play did not start the game"
-    within 30 settled "game-$path" || fail "$label: the game does not come to rest"
+    within shows_game || fail "$label: Play did not start the game"
+    within settled "game-$path" || fail "$label: the game does not come to rest"
     exposed_and_whole "$label" "game-$path" "$([[ $desktop == xwayland ]] && echo clear || echo cover)"
     note "$label: at rest, the picture came back by itself$([[ $desktop == xwayland ]] || echo " after a window over it went away, and") after an expose"
     quit_from_game

@@ -233,11 +233,19 @@ start_xvfb() {
 
 # Stops the window manager and the X server, if running.
 stop_display() {
+    forget_displays
     [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
     wm_pid=
     xvfb_pid=
+}
+
+# Before an X server stops: the checks process lets go of its connections,
+# for libX11 ends a program whose server goes away under it.
+forget_displays() {
+    [[ -n ${checks_pid:-} ]] && kill -0 "$checks_pid" 2>/dev/null && checks forget-displays >/dev/null
+    return 0
 }
 
 # A desktop's window manager on the display, Debian's openbox unless
