@@ -31,7 +31,7 @@ for png in "$work"/first/gen/icon-*.png; do
 done
 
 # Nothing else lands in the run directory from the generator.
-extra=$(cd "$work/first/run" && ls | grep -v -x -F -f <(tr -s ' \n' '\n' <<<"$files" | sed '/^$/d'))
+extra=$(find "$work/first/run" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -v -x -F -f <(tr -s ' \n' '\n' <<<"$files" | sed '/^$/d'))
 [[ -z $extra ]] || fail "unexpected files: $extra"
 # The game sets the library's settings itself: an allegro.cfg beside it would be
 # read as the player's own.

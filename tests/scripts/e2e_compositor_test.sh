@@ -53,7 +53,7 @@ env | grep -E '^(DISPLAY|WAYLAND_DISPLAY|DBUS_SESSION_BUS_ADDRESS)=' >"$work/kwi
 exec sleep 100000
 EOF
     chmod +x "$work/kwin/report"
-    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM= dbus-run-session -- "$work/kwin/kwin_wayland" --virtual \
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM='' dbus-run-session -- "$work/kwin/kwin_wayland" --virtual \
         --xwayland --width 1920 --height 1080 --socket "crystalcore-$$" --no-lockscreen \
         --no-global-shortcuts "$work/kwin/report" >"$work/kwin.log" 2>&1 &
     session_pid=$!

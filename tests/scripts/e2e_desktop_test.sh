@@ -29,7 +29,6 @@ make_game_dir
 
 # The pill boxes in the picture: the labels are drawn from y - 3 to y + 31.
 MUSIC_BOX=0,57,320,92
-FULLSCREEN_BOX=0,97,320,132
 STRETCH_BOX=0,137,320,172
 
 # Music chosen twice with the mouse, a held click and a tap: its label

@@ -81,11 +81,14 @@ key Return
 within shows_game --player any || fail "Play did not start the game"
 open_other_window
 other=$(($(xdotool search --sync --name xlogo 2>/dev/null | head -n1)))
-within eval '[[ $(($(xprop -root _NET_ACTIVE_WINDOW | grep -o "0x[0-9a-f]*"))) == "$other" ]]' ||
+active_is_other() {
+    [[ $(($(xprop -root _NET_ACTIVE_WINDOW | grep -o "0x[0-9a-f]*"))) == "$other" ]]
+}
+within active_is_other ||
     fail "the other window did not get the focus"
 shot aside-a
 # The robots walk and fire on: the picture changes, and it stays the game's.
-within eval 'shot aside-b && ! holds same "$work/aside-a.png" "$work/aside-b.png"' ||
+within changed_from aside-a "" aside-b ||
     fail "the game stood still with pause_on_focus_loss=off"
 check game "$work/aside-b.png" "$run_dir" --player any
 shows_menu_pills && fail "the game went to the menu with pause_on_focus_loss=off"

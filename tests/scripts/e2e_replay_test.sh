@@ -58,7 +58,8 @@ check same "$work/won.png" "$work/replayed.png" --box 0,0,320,140
 check same "$work/won.png" "$work/replayed.png" --box 0,160,320,240
 within shows_menu_pills || fail "--play did not end in the menu"
 cmp -s "$records" "$work/records-before" || fail "watching a replay changed the records"
-[[ $(ls "$replays" | wc -l) -eq 1 ]] || fail "watching a replay recorded it again"
+kept=("$replays"/*)
+((${#kept[@]} == 1)) || fail "watching a replay recorded it again"
 quit_from_menu
 note "--play: the recorded game to the same last frame, then the menu; no records written"
 

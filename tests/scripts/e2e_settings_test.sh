@@ -126,6 +126,6 @@ to_menu
 choose 1
 quit_from_menu
 [[ ! -e $work/home/.config && ! -e $work/elsewhere/.config ]] || fail "settings were written without a place for them"
-[[ -z $(grep -i 'settings' "$work/game.err") ]] || fail "a message without a place for settings: $(grep -i settings "$work/game.err")"
+! grep -qi 'settings' "$work/game.err" || fail "a message without a place for settings: $(grep -i settings "$work/game.err")"
 note "no HOME and no XDG_CONFIG_HOME: nothing saved, nothing said"
 echo "PASS"

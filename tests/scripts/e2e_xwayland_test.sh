@@ -32,7 +32,8 @@ weston --backend=headless-backend.so --use-pixman --width=1920 --height=1080 --x
 weston_pid=$!
 trap 'kill $weston_pid 2>/dev/null; wait $weston_pid 2>/dev/null; cleanup' EXIT
 within grep -q 'xserver listening on display' "$work/weston.log" || fail "Weston started no Xwayland"
-export DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" | tail -n1 | grep -o ':[0-9]*')
+DISPLAY=$(grep -o 'xserver listening on display :[0-9]*' "$work/weston.log" | tail -n1 | grep -o ':[0-9]*')
+export DISPLAY
 note "Weston on the socket $socket, Xwayland on $DISPLAY"
 
 # The compositor's own picture of its output, as $work/$1.png.

@@ -73,10 +73,10 @@ done
 "$link" --help >"$work/help.out" 2>&1 || fail "--help did not exit 0"
 man_options=$(awk '/^[A-Z]/ { on = ($0 == "OPTIONS") } on' "$work/man.txt")
 man_synopsis=$(awk '/^[A-Z]/ { on = ($0 == "SYNOPSIS") } on' "$work/man.txt")
-for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help.out" | sort -u); do
+while IFS= read -r option; do
     grep -q -e "$option\b" <<<"$man_options" || fail "the manual page's OPTIONS do not name $option"
     grep -q -e "$option\b" <<<"$man_synopsis" || fail "the manual page's SYNOPSIS does not name $option"
-done
+done < <(grep -o -- '--[a-z][a-z-]*' "$work/help.out" | sort -u)
 [[ $("$link" --version) == "crystalcore $(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)" ]] ||
     fail "--version prints $("$link" --version)"
 

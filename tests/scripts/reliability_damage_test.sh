@@ -59,6 +59,7 @@ EOF
 set_bytes() {
     local file=$1 offset=$2
     shift 2
+    # shellcheck disable=SC2059 # the format is the bytes, written as escapes
     printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
@@ -252,7 +253,7 @@ run_case() {
     damage "$dir" "$file" "$kind"
     export MESSAGE_FILE=$dir.message
     HOME=$work/home "$dir/crystalcore" >"$dir.out" 2>"$dir.err" &
-    local pid=$! status= up
+    local pid=$! status='' up
     # Until it ends, or it has shown frames (where running is allowed).
     run_until_up_or_ended "$pid" "$dir" "$([[ $outcome != fails ]] && echo any)"
     if kill -0 "$pid" 2>/dev/null; then
@@ -288,6 +289,7 @@ worker() {
     xvfb_on || { echo "worker $w: Xvfb did not start"; return; }
     export DISPLAY=$last_display
     for ((i = w; i < ${#cases[@]}; i += 2)); do
+        # shellcheck disable=SC2086 # a case is its words
         run_case "$i" ${cases[$i]}
     done
     kill "$last_xvfb_pid" 2>/dev/null

@@ -97,7 +97,10 @@ for entry in "${bad_replays[@]}"; do
     missing) ;;
     "a directory") mkdir "$file" ;;
     "a pipe") mkfifo "$file" ;;
-    *) printf "$bytes" >"$file" ;; # shellcheck disable=SC2059 # the bytes are escapes
+    *)
+        # shellcheck disable=SC2059 # the bytes are escapes
+        printf "$bytes" >"$file"
+        ;;
     esac
     for how in play verify; do
         env -u DISPLAY timeout 20 "$game" --$how "$file" >"$work/replay.out" 2>"$work/replay.err"
@@ -109,7 +112,7 @@ for entry in "${bad_replays[@]}"; do
         else
             said=$work/replay.out
         fi
-        [[ $(grep -v '^ALSA' "$said" | wc -l) -eq 1 ]] && grep -qF "$file: " "$said" ||
+        [[ $(grep -c -v '^ALSA' "$said") -eq 1 ]] && grep -qF "$file: " "$said" ||
             fail "--$how on $what: not one line naming the file: $(cat "$work/replay.out" "$work/replay.err")"
     done
 done

@@ -728,9 +728,9 @@ start_game() {
         "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
     if [[ -n ${GAME_SIZE:-} ]]; then
-        local size
-        read -r -a size <<<"$GAME_SIZE"
-        within find_window_of_size "${size[@]}" || fail "no ${size[0]}x${size[1]} picture window"
+        local game_size
+        read -r -a game_size <<<"$GAME_SIZE"
+        within find_window_of_size "${game_size[@]}" || fail "no ${game_size[0]}x${game_size[1]} picture window"
     else
         within find_game_window || fail "no picture window"
     fi
