@@ -143,8 +143,12 @@ static int menu_init()
 {
     if (load_assets() != 0)
         return -1;
-    if (!MainMenu && build_main_menu() != 0)
+    if (MainMenu) {
+        // Back from the game: a click made there is not a choice here.
+        menu_list_resume(MainMenu);
+    } else if (build_main_menu() != 0) {
         return -1;
+    }
     // The game plays the music quieter; it comes back up here.
     set_music_level(MUSIC_FULL);
     return 0;

@@ -189,6 +189,12 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
                          int display_y, int buttons, int presses)
 {
     const PointerView last = track->shown;
+    if (track->swallow) {
+        if (!(buttons & 1))
+            track->swallow = 0;
+        buttons &= ~1;
+        presses = 0;
+    }
     if (track->held) {
         // The player acts (a button), or moves the pointer once the display's
         // own jumps are over: the pointer is where it is.
@@ -322,6 +328,20 @@ int menu_list_update(MenuList *list)
     screen = list->saved_screen;
     show_joystick(hidden);
     return result;
+}
+
+int menu_list_resume(MenuList *list)
+{
+    if (!list || !list->player)
+        return -1;
+    // Reading the mouse drops the presses counted while another scene ran.
+    // The engine goes on seeing the pointer where it left it, until the
+    // player moves it or clicks.
+    const MouseReading r = ReadMouse();
+    hold_pointer(&list->pointer, r.x, r.y);
+    list->pointer.settle = 0;
+    list->pointer.swallow = r.buttons & 1;
+    return 0;
 }
 
 void menu_list_draw(MenuList *list)

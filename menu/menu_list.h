@@ -37,6 +37,7 @@ struct PointerTrack {
     int display_y;
     int pending;  // button states still to show, one a step, oldest first
     int pending_buttons[POINTER_QUEUE];
+    int swallow;  // the left button went down outside the menu: no click until it is up
 };
 
 // Steps after a display change in which the pointer's jumps (a new window
@@ -90,6 +91,12 @@ int menu_list_open(MenuList *list);
 // controller reaches the items only as keys the owner feeds in. Returns what
 // update_dialog returned; 0 when not open.
 int menu_list_update(MenuList *list);
+
+// When the list is shown again after another scene: the clicks made there,
+// and a button still held from there, are not clicks on the items, and the
+// focus stays until the player moves the pointer or clicks. Returns 0, or -1
+// when the list is not open.
+int menu_list_resume(MenuList *list);
 
 // Copies the surface into the BackBuffer.
 void menu_list_draw(MenuList *list);

@@ -20,13 +20,16 @@ namespace {
 int MouseX = 5;
 int MouseY = 5;
 int ButtonDownReads = 0;
+int UnreadPresses = 0;  // presses of the left button since the last read
 
 MouseReading fake_mouse()
 {
     const int down = ButtonDownReads > 0 ? 1 : 0;
     if (ButtonDownReads > 0)
         --ButtonDownReads;
-    return {MouseX, MouseY, down, 0};
+    const int presses = UnreadPresses;
+    UnreadPresses = 0;
+    return {MouseX, MouseY, down, presses};
 }
 
 bool start_library()
@@ -65,6 +68,7 @@ protected:
         ActionSawSurface = true;
         MouseX = MouseY = 5;  // above the first item
         ButtonDownReads = 0;
+        UnreadPresses = 0;
         clear_keybuf();
         background_ = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
         clear_to_color(background_, makecol(0, 0, 80));
@@ -270,6 +274,42 @@ TEST_F(MenuListEngine, AClickThatArrivesWithTheMoveIsNotLost)
     settle();
     EXPECT_EQ(Chosen, std::vector<int>{2});
     EXPECT_TRUE(list_->dialog[2].flags & D_GOTFOCUS);
+}
+
+// Back from the game, whose clicks the library counted all the same: a click
+// made there, or a press still held when the menu shows again, chooses
+// nothing, and the focus stays where it was; the next click chooses.
+TEST_F(MenuListEngine, ClicksFromAnotherSceneChooseNothingWhenTheMenuShowsAgain)
+{
+    struct Case {
+        const char *what;
+        int presses;     // counted while the game ran
+        int held_reads;  // the button still down for as many reads after resuming
+    };
+    const Case cases[] = {
+        {"a click in the game", 1, 0},
+        {"several clicks in the game", 3, 0},
+        {"a press held into the menu", 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        open();
+        settle();
+        click_at(160, 40);  // Play: the game
+        ASSERT_EQ(Chosen, std::vector<int>{0});
+        MouseX = 160;  // over Quit when the game goes back to the menu
+        MouseY = 200;
+        UnreadPresses = c.presses;
+        ButtonDownReads = c.held_reads;
+        ASSERT_EQ(menu_list_resume(list_), 0);
+        settle();
+        settle();
+        EXPECT_EQ(Chosen, std::vector<int>{0}) << "a click from the game chose an item";
+        EXPECT_TRUE(list_->dialog[0].flags & D_GOTFOCUS) << "the focus left Play without a move";
+        click_at(160, 80);
+        EXPECT_EQ(Chosen, (std::vector<int>{0, 1})) << "the next click";
+    }
 }
 
 // A display change moves the real pointer (a new window where the pointer
