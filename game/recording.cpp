@@ -92,19 +92,6 @@ std::size_t put_u64(unsigned char *out, std::uint64_t v)
     return 8;
 }
 
-int write_all(int fd, const unsigned char *bytes, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            return -1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char *why, std::size_t why_size)

@@ -120,7 +120,7 @@ int make_folders(const char *dir)
     return 0;
 }
 
-static int write_all(int fd, const unsigned char *bytes, std::size_t size)
+int write_all(int fd, const unsigned char *bytes, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {

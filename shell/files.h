@@ -29,6 +29,10 @@ int xdg_file_path(const char *xdg_value, const char *home, const char *home_defa
 // Returns 0, or -1 with errno set.
 int make_folders(const char *dir);
 
+// Writes all of `size` bytes to `fd`, going on after interruptions. Returns
+// 0, or -1 on a write error (errno says which).
+int write_all(int fd, const unsigned char *bytes, std::size_t size);
+
 // Writes `size` bytes to `path` (an absolute path) through a temporary file
 // in the same folder, flushed to the disk and then renamed over the old
 // file, so that the file is never left half-written; missing folders are
