@@ -111,6 +111,24 @@ change_display() {
     within shows_menu_pills || fail "no menu after the display changed"
 }
 
+# The pointer onto item $1, which must take the focus. The menu moves the
+# focus only when the pointer comes onto an item from elsewhere: the random
+# input may have left the pointer on that very item and the arrow keys the
+# focus on another. So the pointer first goes aside, off every item, and an
+# arrow key that moves the focus shows that the menu has read the move (the
+# server sends the move before the key, and the menu reads the pointer
+# before the keys). The focus is put on item 1 first, so that the arrow
+# moves it whatever the move did: off the items the focus is on none, and
+# the arrow gives it to item 0; kept, item 1 gives it to item 2.
+point_into_item() {
+    focus_on 1
+    pointer_aside
+    key Down
+    within focus_moved_from 1 || fail "the menu did not read the pointer put aside"
+    point_at 160 $((40 + 40 * $1)) || fail "the pointer did not go onto item $1"
+    within focus_is "$1" || fail "the menu's focus does not follow the pointer to item $1"
+}
+
 # Back to the menu, where the pointer on an item must give it the focus;
 # a display option changed; then Play, which shows a game going on (a new
 # world if the last one had ended), where turning must change the picture.
@@ -119,8 +137,7 @@ checkpoint() {
     within find_picture || fail "no picture window"
     back_to_menu
     local k=$((RANDOM % 4))
-    point_at 160 $((40 + 40 * k)) || fail "the pointer did not go onto item $k"
-    within focus_is "$k" || fail "the menu's focus does not follow the pointer to item $k"
+    point_into_item "$k"
     change_display
     click_item 0
     within shows_game --player any || fail "Play shows no game frame"
