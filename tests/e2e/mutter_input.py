@@ -20,6 +20,7 @@ stops at the monitor's edges: a move first pushes it into the top-left
 corner, then steps to (X, Y).
 """
 
+import os
 import sys
 import time
 
@@ -27,6 +28,9 @@ import dbus
 
 SERVICE = "org.gnome.Mutter.RemoteDesktop"
 LEFT_SHIFT = 42
+XK_SHIFT_L = 0xFFE1
+# The same bound as the tests' waits (testlib.sh).
+WAIT_LIMIT = float(os.environ.get("WAIT_LIMIT", "60"))
 FAR = 100000.0
 
 
@@ -36,13 +40,44 @@ def open_session():
     path = service.CreateSession()
     session = dbus.Interface(bus.get_object(SERVICE, path), SERVICE + ".Session")
     session.Start()
-    # Xwayland misses the very first key press of a new virtual keyboard (it
-    # sees only the release): a key no program acts on goes first.
-    time.sleep(0.3)
-    session.NotifyKeyboardKeycode(dbus.UInt32(LEFT_SHIFT), True)
-    session.NotifyKeyboardKeycode(dbus.UInt32(LEFT_SHIFT), False)
-    time.sleep(0.3)
+    warm_up_keyboard(session)
     return session
+
+
+def warm_up_keyboard(session):
+    """The X server misses the first key press of a new virtual keyboard (it
+    sees only the release), and on a busy machine more than one: a key no
+    program acts on is pressed until the server's own key state (which it
+    keeps whichever window has the focus) shows it down, then let go."""
+    from Xlib import display as xdisplay
+
+    x = xdisplay.Display()
+    keycode = x.keysym_to_keycode(XK_SHIFT_L)
+
+    def shift_down():
+        return bool(x.query_keymap()[keycode // 8] & (1 << keycode % 8))
+
+    def within(seconds, wanted):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if shift_down() == wanted:
+                return True
+            time.sleep(0.01)
+        return False
+
+    deadline = time.monotonic() + WAIT_LIMIT
+    code = dbus.UInt32(LEFT_SHIFT)
+    while True:
+        session.NotifyKeyboardKeycode(code, True)
+        seen = within(1.0, True)
+        session.NotifyKeyboardKeycode(code, False)
+        if seen:
+            break
+        if time.monotonic() > deadline:
+            raise RuntimeError("the X server never saw the virtual keyboard's keys")
+    if not within(WAIT_LIMIT, False):
+        raise RuntimeError("the X server never saw Shift let go")
+    x.close()
 
 
 def run(session, words):
@@ -79,6 +114,9 @@ def main():
         session = open_session()
     except dbus.DBusException as error:
         print(f"mutter_input: no remote desktop session: {error}", file=sys.stderr)
+        return 1
+    except RuntimeError as error:
+        print(f"mutter_input: {error}", file=sys.stderr)
         return 1
     for line in sys.stdin:
         try:

@@ -468,7 +468,7 @@ focused_item() {
 input_pid=
 start_compositor_input() {
     mkfifo "$work/input.in" "$work/input.out" || return 1
-    "$@" <"$work/input.in" >"$work/input.out" 2>"$work/input.err" &
+    WAIT_LIMIT=$wait_limit "$@" <"$work/input.in" >"$work/input.out" 2>"$work/input.err" &
     input_pid=$!
     exec {input_to}>"$work/input.in" {input_from}<"$work/input.out"
 }
