@@ -150,6 +150,22 @@ void send_fullscreen_request(Window root, bool on)
     XSendEvent(_xwin.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+// The standard request to a window manager to make the window the active
+// one, with the keyboard focus. A window manager still starting up may frame
+// a window mapped then and leave the focus on none of them.
+void send_activation_request(Window root)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = None;
+    XSendEvent(_xwin.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 // Whether something other than the root holds the window: a window manager
 // that framed it.
 bool reparented()
@@ -555,6 +571,7 @@ int settle_window(int fullscreen, int desktop)
         send_fullscreen_request(root, fullscreen != 0);
         if (!fullscreen)
             XResizeWindow(_xwin.display, _xwin.wm_window, _xwin.window_width, _xwin.window_height);
+        send_activation_request(root);
     } else if (fullscreen) {
         if (reparented()) {
             result = -1;  // framed by a window manager that knows no full screen
