@@ -10,9 +10,11 @@
 
 #include <allegro.h>
 #include <semaphore.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <ctime>
+#include <initializer_list>
 
 volatile int TickCount = 0;
 int FramesPerSecond = 0;
@@ -70,6 +72,30 @@ static void wait_for_timer_tick(int tick)
         if (sem_clockwait(&TickPosted, CLOCK_MONOTONIC, &deadline) != 0 && errno == ETIMEDOUT)
             return;
     }
+}
+
+// A stop asked from outside (the session ending, Ctrl+C in a terminal, a
+// kill) ends the loop after its pass as Quit does, so that the scene is left
+// and the game's replay and records are written. The library's own handler
+// aborts the program when the signal lands while it holds its X lock.
+static volatile sig_atomic_t StopSignalled = 0;
+
+static void note_stop_signal(int)
+{
+    StopSignalled = 1;
+    if (TickPostedReady)
+        sem_post(&TickPosted);  // the loop may be waiting for a tick
+}
+
+void catch_stop_signals()
+{
+    StopSignalled = 0;
+    struct sigaction action = {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;  // a second signal ends the program at once
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
 }
 
 void request_quit()
@@ -152,11 +178,12 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
             platform.wait_for_tick(next_update);
         }
 
-        if (QuitRequested)
+        if (QuitRequested || StopSignalled)
             break;
     }
 
     scene(CurrentScene).leave();
+    StopSignalled = 0;
     return QuitStatus;
 }
 
@@ -168,6 +195,7 @@ int run_scene_loop(const SceneTable &scenes, SceneId first)
     if (!TickPostedReady && sem_init(&TickPosted, 0, 0) == 0)
         TickPostedReady = true;
     install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
+    catch_stop_signals();
     const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush};
     return run_scene_loop_on(scenes, first, platform);
 }

@@ -33,6 +33,10 @@ struct LoopPlatform {
 // Non-zero ends the loop after its current pass; request_quit sets it.
 extern int QuitRequested;
 
+// SIGTERM, SIGINT or SIGHUP from now on ends the loop after its pass, with
+// status 0, as Quit does; a second one ends the program. run_scene_loop
+// calls it.
+void catch_stop_signals();
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,12 @@ std::vector<Event> Log;
 long UpdateCostMs = 0;
 long DrawCostMs = 0;
 int InitResult = 0;
-int QuitAfterUpdates = -1;  // scene A sets QuitRequested after this many updates
-int SwitchAtUpdate = -1;    // scene A switches to B in this update
-long StallMsAtUpdate = 0;   // one update that takes this long...
-int StallUpdate = -1;       // ...namely this one
+int QuitAfterUpdates = -1;    // scene A sets QuitRequested after this many updates
+int SignalAfterUpdates = -1;  // scene A gets this signal after this many updates
+int SignalNumber = 0;
+int SwitchAtUpdate = -1;   // scene A switches to B in this update
+long StallMsAtUpdate = 0;  // one update that takes this long...
+int StallUpdate = -1;      // ...namely this one
 int UpdatesA = 0;
 
 void log_event(char what, char scene)
@@ -95,6 +98,8 @@ void a_update()
         switch_scene(SCENE_MENU);
     if (UpdatesA == QuitAfterUpdates)
         QuitRequested = 1;
+    if (UpdatesA == SignalAfterUpdates)
+        raise(SignalNumber);
 }
 void a_draw()
 {
@@ -161,7 +166,7 @@ protected:
         Log.clear();
         UpdateCostMs = DrawCostMs = StallMsAtUpdate = 0;
         InitResult = 0;
-        QuitAfterUpdates = -1;
+        QuitAfterUpdates = SignalAfterUpdates = -1;
         SwitchAtUpdate = StallUpdate = -1;
         UpdatesA = UpdatesB = 0;
     }
@@ -252,6 +257,33 @@ TEST_F(SceneLoop, QuitFinishesThePassWithItsDrawAndLeavesOnce)
     // I, UD, UUUD: the pass that asked to quit still ran its third update and its draw.
     EXPECT_EQ(sequence(), "IUDUUUDUUUDL");
     EXPECT_EQ(count('L'), 1);
+}
+
+// A session that ends, Ctrl+C in a terminal, a kill: the loop ends as after
+// Quit, so the scene is left (the game writes its replay there), and the
+// next such signal ends the program at once.
+TEST_F(SceneLoop, AStopSignalEndsThePassAsQuitDoes)
+{
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        SetUp();
+        catch_stop_signals();
+        DrawCostMs = 50;
+        SignalNumber = signal_number;
+        SignalAfterUpdates = 5;
+        QuitAfterUpdates = 100;  // a loop deaf to the signal still ends
+        EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 0);
+        EXPECT_EQ(sequence(), "IUDUUUDUUUDL");
+        struct sigaction now = {};
+        sigaction(signal_number, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+        // Consumed: the next run goes on until its own Quit.
+        SetUp();
+        QuitAfterUpdates = 2;
+        run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform);
+        EXPECT_EQ(count('U'), 2);
+    }
 }
 
 TEST_F(SceneLoop, SwitchMidPassSendsTheRestOfThePassToTheNewScene)

@@ -81,4 +81,24 @@ start_game --play "$work/cut.ccreplay"
 within shows_menu_pills || fail "a cut replay did not play to its end and the menu"
 quit_from_menu
 note "cut before its ending: $line; --play shows it to its end"
+# --- Stopped from outside mid-game (the session ending, a kill): status 0,
+# and the replay has its ending, unfinished, and reproduces.
+rm -f "$replays"/*.ccreplay
+start_game
+to_menu
+key Return
+within shows_game || fail "Play did not start the game"
+shot before-turn
+key_down Left
+within changed_from before-turn "" after-turn || fail "the game's picture does not turn"
+key_up Left
+kill -TERM "$game_pid"
+wait_game_end
+[[ $status -eq 0 ]] || fail "status $status after SIGTERM in the game"
+grep -q 'Shutting down' "$work/game.err" && fail "the library's own handler took the signal"
+file=$(ls "$replays"/*.ccreplay 2>/dev/null)
+[[ $(wc -l <<<"$file") -eq 1 && -s $file ]] || fail "not one replay after SIGTERM: $(ls "$replays" 2>&1)"
+line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify after SIGTERM: status $?: $line"
+[[ $line == *", unfinished, reproduces" ]] || fail "--verify after SIGTERM said: $line"
+note "SIGTERM in the game: status 0; $line"
 echo "PASS"
