@@ -110,6 +110,7 @@ fail() {
     [[ -f $work/last-wait ]] && echo "(waited $(cat "$work/last-wait"))"
     [[ -f $work/last-failed-check ]] && echo "(what the last look saw: $(cat "$work/last-failed-check"))"
     checks write-captures >/dev/null 2>&1
+    game_stacks
     echo "(captures kept in $work)"
     work_kept=1
     if [[ -n $fail_shows_logs ]]; then
@@ -123,6 +124,16 @@ fail() {
     fi
     [[ -n $fail_hint ]] && echo "$fail_hint"
     exit 1
+}
+
+# Where a game that still runs stands, for a failure that may be a hang:
+# every thread's stack, when gdb is at hand and may attach, in game-stacks.txt.
+game_stacks() {
+    [[ -n ${game_pid:-} ]] && kill -0 "$game_pid" 2>/dev/null && command -v gdb >/dev/null || return 0
+    timeout 30 gdb -batch -p "$game_pid" -ex 'thread apply all bt' >"$work/game-stacks.txt" 2>&1 || return 0
+    echo "(the game's threads: $(grep -c '^Thread ' "$work/game-stacks.txt") in game-stacks.txt; the main one:"
+    awk '/^Thread 1 /{on=1; next} on && /^#/{print; if (++n == 12) exit} on && /^$/{exit}' "$work/game-stacks.txt"
+    echo ")"
 }
 
 note() {
