@@ -31,8 +31,9 @@ extern int FramesPerSecond;     // frames drawn in the last one-second window
 extern SceneId CurrentScene;
 
 // Installs the 60 Hz timer and runs the scenes of `scenes`, from `first`,
-// until Quit or SIGTERM, SIGINT or SIGHUP. Returns 0 after either, -1 when `first`'s init failed or a scene
-// gave up with quit_with_failure (the failure message has then been shown).
+// until Quit or SIGTERM, SIGINT or SIGHUP. Returns 0 after either, -1 when
+// `first`'s init failed or a scene gave up with quit_with_failure (the
+// failure message has then been shown).
 int run_scene_loop(const SceneTable &scenes, SceneId first);
 // Leaves the current scene and enters `next`; returns next's init result.
 // Call from inside an update.
