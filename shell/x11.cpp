@@ -134,36 +134,35 @@ void window_defaults()
     write_state_property();
 }
 
-// The standard request to a window manager for a mapped window's state:
-// 1 adds full screen, 0 removes it.
-void send_fullscreen_request(Window root, bool on)
+// A client message to the window manager about our window, as EWMH asks:
+// to the root, for whoever redirects or watches its children.
+void send_wm_message(Window root, const char *type, long l0, long l1, long l2, long l3)
 {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = atom("_NET_WM_STATE");
+    event.xclient.message_type = atom(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0;
-    event.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
-    event.xclient.data.l[2] = 0;
-    event.xclient.data.l[3] = 1;  // from an application
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
     XSendEvent(_xwin.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-// The standard request to a window manager to make the window the active
-// one, with the keyboard focus. A window manager still starting up may frame
-// a window mapped then and leave the focus on none of them.
+// The standard request for a mapped window's state: 1 adds full screen, 0
+// removes it; the last 1 says it comes from an application.
+void send_fullscreen_request(Window root, bool on)
+{
+    send_wm_message(root, "_NET_WM_STATE", on ? 1 : 0, static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN")), 0, 1);
+}
+
+// The standard request to make the window the active one, with the keyboard
+// focus (1: from an application). A window manager still starting up may
+// frame a window mapped then and leave the focus on none of them.
 void send_activation_request(Window root)
 {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // from an application
-    event.xclient.data.l[1] = CurrentTime;
-    event.xclient.data.l[2] = None;
-    XSendEvent(_xwin.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    send_wm_message(root, "_NET_ACTIVE_WINDOW", 1, CurrentTime, None, 0);
 }
 
 // Whether something other than the root holds the window: a window manager
