@@ -23,7 +23,7 @@ command -v openbox >/dev/null && command -v wmctrl >/dev/null || fail "no openbo
 command -v xlogo >/dev/null || fail "no xlogo (x11-apps; scripts/setup installs it)"
 SEED=1704067200
 start_xvfb 1024x768 || fail "Xvfb did not start"
-start_window_manager || fail "openbox did not start"
+start_window_manager
 make_game_dir
 
 other_pid=

@@ -115,7 +115,7 @@ present_round() {
         start_weston "$path"
     else
         start_xvfb "$display_size" || fail "Xvfb did not start"
-        start_window_manager || fail "openbox did not start"
+        start_window_manager
     fi
     start_game
     has_screen_sized_window || fail "$label: the game does not start in full screen"

@@ -250,6 +250,7 @@ stop_display() {
     [[ -n $xvfb_pid ]] && wait "$xvfb_pid" 2>/dev/null
     wm_pid=
     xvfb_pid=
+    stop_session_bus
 }
 
 # Before an X server stops: the checks process lets go of its connections,
@@ -259,17 +260,40 @@ forget_displays() {
     return 0
 }
 
+# A D-Bus session bus of the test's own, as every desktop session has one
+# (xfwm4 reads its settings from xfconfd, which the bus starts on demand);
+# exported as DBUS_SESSION_BUS_ADDRESS, and stopped with the display.
+bus_pid=
+start_session_bus() {
+    [[ -n $bus_pid ]] && return 0
+    local address
+    { read -r address && read -r bus_pid; } < <(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+    [[ -n $address && -n $bus_pid ]] || return 1
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+stop_session_bus() {
+    [[ -n $bus_pid ]] || return 0
+    kill "$bus_pid" 2>/dev/null
+    bus_pid=
+    unset DBUS_SESSION_BUS_ADDRESS
+}
+
 # A desktop's window manager on the display, Debian's openbox unless
-# WINDOW_MANAGER names xfwm4 (Xfce's, its compositing off: Xvfb has no GL):
-# windows get frames with a close button, which `wmctrl -c` asks it to press.
+# WINDOW_MANAGER names xfwm4 (Xfce's, its compositing off: Xvfb has no GL),
+# started as its desktop session starts it, on a session bus: windows get
+# frames with a close button, which `wmctrl -c` asks it to press. A window
+# manager that does not come up fails the test with its name and its log.
 start_window_manager() {
-    case ${WINDOW_MANAGER:-openbox} in
+    local wm=${WINDOW_MANAGER:-openbox}
+    start_session_bus || fail "no D-Bus session bus for $wm (dbus-daemon, from scripts/setup)"
+    case $wm in
     openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
-    *) fail "WINDOW_MANAGER=$WINDOW_MANAGER: not openbox or xfwm4" ;;
+    *) fail "WINDOW_MANAGER=$wm: not openbox or xfwm4" ;;
     esac
     wm_pid=$!
-    within eval 'wmctrl -m >/dev/null 2>&1'
+    within eval 'wmctrl -m >/dev/null 2>&1' ||
+        fail "$wm did not start on $DISPLAY; the end of its log:"$'\n'"$(tail -n 20 "$work/wm.log")"
 }
 
 # ---------------------------------------------------------------------------
