@@ -13,17 +13,11 @@ enum MainMenuItem { MENU_PLAY, MENU_MUSIC, MENU_FULLSCREEN, MENU_STRETCH, MENU_Q
 // 'X' when it is on and '_' when it is off.
 extern MenuList *MainMenu;
 
-// One reading of the real mouse: display pixels, buttons (bit 0 the left
-// one), and how often the left button went down since the last reading.
-struct MouseReading {
-    int x;
-    int y;
-    int buttons;
-    int presses;
-};
-
 // Where the menu widget reads the mouse, once per step of its engine: the
-// library's mouse, unless a test puts its own here.
-using MouseReadFn = MouseReading (*)();
+// library's mouse, unless a test puts its own here. With `ask_server`, the
+// pointer's place is asked of the X server (a round trip), which a display
+// change leaves the library's record behind; without, the library's record,
+// and the screen place is left at the display place.
+using MouseReadFn = MouseReading (*)(bool ask_server);
 extern MouseReadFn ReadMouse;
-MouseReading read_library_mouse();
+MouseReading read_library_mouse(bool ask_server);

@@ -45,9 +45,17 @@ static void count_presses(int flags)
 }
 END_OF_STATIC_FUNCTION(count_presses)
 
-MouseReading read_library_mouse()
+MouseReading read_library_mouse(bool ask_server)
 {
-    return {mouse_x, mouse_y, mouse_b, LeftPresses.exchange(0)};
+    MouseReading r = {mouse_x, mouse_y, mouse_x, mouse_y, mouse_b, LeftPresses.exchange(0)};
+    PointerPlace place;
+    if (ask_server && pointer_from_server(&place) == 0) {
+        r.x = place.x;
+        r.y = place.y;
+        r.screen_x = place.screen_x;
+        r.screen_y = place.screen_y;
+    }
+    return r;
 }
 
 MouseReadFn ReadMouse = read_library_mouse;
@@ -152,12 +160,11 @@ int menu_item_at(const DIALOG *dialog, int x, int y)
     return found;
 }
 
-void hold_pointer(PointerTrack *track, int display_x, int display_y)
+void hold_pointer(PointerTrack *track, int screen_x, int screen_y)
 {
     track->held = 1;
-    track->settle = POINTER_SETTLE_STEPS;
-    track->display_x = display_x;
-    track->display_y = display_y;
+    track->screen_x = screen_x;
+    track->screen_y = screen_y;
     track->pending = 0;
 }
 
@@ -185,10 +192,11 @@ static void queue_buttons(PointerTrack *track, int buttons, int presses)
     }
 }
 
-PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
-                         int display_y, int buttons, int presses)
+PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, const MouseReading &r)
 {
     const PointerView last = track->shown;
+    int buttons = r.buttons;
+    int presses = r.presses;
     if (track->swallow) {
         if (!(buttons & 1))
             track->swallow = 0;
@@ -196,22 +204,16 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
         presses = 0;
     }
     if (track->held) {
-        // The player acts (a button), or moves the pointer once the display's
-        // own jumps are over: the pointer is where it is.
+        // The player acts (a button) or moves the pointer on the screen: the
+        // pointer is where it is.
         const bool acted = buttons != last.buttons || presses > 0;
-        const bool moved = track->settle == 0 && (display_x != track->display_x || display_y != track->display_y);
-        if (acted || moved) {
-            track->held = 0;
-        } else if (track->settle > 0) {
-            --track->settle;
-            track->display_x = display_x;
-            track->display_y = display_y;
-        }
-        if (track->held)
+        const bool moved = r.screen_x != track->screen_x || r.screen_y != track->screen_y;
+        if (!acted && !moved)
             return last;
+        track->held = 0;
     }
     queue_buttons(track, buttons, presses);
-    const PicturePoint p = display_to_picture(m, display_x, display_y);
+    const PicturePoint p = display_to_picture(m, r.x, r.y);
     PointerView next = {p.x, p.y, track->pending_buttons[0]};
     if (next.buttons != last.buttons && menu_item_at(dialog, p.x, p.y) != menu_item_at(dialog, last.x, last.y)) {
         next.buttons = last.buttons;  // the move this step, the buttons the next
@@ -224,11 +226,14 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
     return next;
 }
 
-// Reads the mouse for one step of the engine.
+// Reads the mouse for one step of the engine: while the pointer is held after
+// a display change, its place is asked of the server, which knows where it
+// is on the screen; otherwise the library's record, updated by every move
+// over the window, costs nothing.
 static void step_engine_pointer(MenuList *list)
 {
-    const MouseReading r = ReadMouse();
-    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r.x, r.y, r.buttons, r.presses);
+    const MouseReading r = ReadMouse(list->pointer.held != 0);
+    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r);
 }
 
 static void paint_background(MenuList *list)
@@ -247,12 +252,10 @@ int menu_list_open(MenuList *list)
     // to the item under the mouse on the first update instead of leaving it
     // on the first item.
     lay_out(list);
-    const MouseReading r = ReadMouse();
+    const MouseReading r = ReadMouse(false);
     const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
     list->pointer = {};
     list->pointer.shown = {p.x, p.y, r.buttons};
-    list->pointer.display_x = r.x;
-    list->pointer.display_y = r.y;
     EngineSees = list->pointer.shown;
     LOCK_VARIABLE(LeftPresses);
     LOCK_FUNCTION(count_presses);
@@ -337,9 +340,8 @@ int menu_list_resume(MenuList *list)
     // Reading the mouse drops the presses counted while another scene ran.
     // The engine goes on seeing the pointer where it left it, until the
     // player moves it or clicks.
-    const MouseReading r = ReadMouse();
-    hold_pointer(&list->pointer, r.x, r.y);
-    list->pointer.settle = 0;
+    const MouseReading r = ReadMouse(true);
+    hold_pointer(&list->pointer, r.screen_x, r.screen_y);
     list->pointer.swallow = r.buttons & 1;
     return 0;
 }
@@ -355,8 +357,8 @@ int menu_list_relayout(MenuList *list)
     if (!list || !list->player)
         return -1;
     lay_out(list);
-    const MouseReading r = ReadMouse();
-    hold_pointer(&list->pointer, r.x, r.y);
+    const MouseReading r = ReadMouse(true);
+    hold_pointer(&list->pointer, r.screen_x, r.screen_y);
     return 0;
 }
 

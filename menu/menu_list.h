@@ -23,26 +23,35 @@ struct PointerView {
     int buttons;
 };
 
+// One reading of the real mouse: where it is in the game's window (display
+// pixels) and on the whole screen, the buttons (bit 0 the left one), and how
+// often the left button went down since the last reading.
+struct MouseReading {
+    int x;
+    int y;
+    int screen_x;
+    int screen_y;
+    int buttons;
+    int presses;
+};
+
 // The pointer between steps. After a display change the engine goes on
-// seeing the pointer where it was (`held`) until the player moves the mouse
-// or presses a button: the engine hands the focus to whatever lies under
-// the pointer, and a new window or a full screen comes to lie under the
-// pointer without the player's doing.
+// seeing the pointer where it was (`held`) until the player moves it on the
+// screen or presses a button: the engine hands the focus to whatever lies
+// under the pointer, and a new window or a full screen comes to lie under a
+// resting pointer without the player's doing. The change moves the window,
+// never the pointer's place on the screen, so the first move the player
+// makes is followed at once.
 constexpr int POINTER_QUEUE = 4;
 struct PointerTrack {
     PointerView shown;  // what the engine saw at its last step
     int held;
-    int settle;     // steps left in which moves are the display change's own
-    int display_x;  // the display position last seen while held
-    int display_y;
+    int screen_x;  // where the pointer was on the screen when the hold began
+    int screen_y;
     int pending;  // button states still to show, one a step, oldest first
     int pending_buttons[POINTER_QUEUE];
     int swallow;  // the left button went down outside the menu: no click until it is up
 };
-
-// Steps after a display change in which the pointer's jumps (a new window
-// mapped under it, the full screen coming up) are not taken for the player's.
-constexpr int POINTER_SETTLE_STEPS = 30;
 
 // What an item does when chosen, called with its list and its index from
 // inside menu_list_update.
@@ -122,20 +131,18 @@ int menu_item_proc(int msg, DIALOG *d, int c);
 int menu_item_at(const DIALOG *dialog, int x, int y);
 
 // Starts holding the pointer where the engine last saw it, the real one now
-// at display (display_x, display_y): after a display change.
-void hold_pointer(PointerTrack *track, int display_x, int display_y);
+// at (screen_x, screen_y) on the screen: after a display change.
+void hold_pointer(PointerTrack *track, int screen_x, int screen_y);
 
-// What the engine is shown for the next step, from the real pointer at display
-// (display_x, display_y) with `buttons`, and `presses` presses of the left
-// button since the last step, under mapping `m`. While held, the last
-// position (see PointerTrack). Every press is shown, one button state a step:
-// a press and release that both came between two steps are a press in this
-// one and a release in the next. A button change together with a move onto
-// another item is shown in two steps, the move first and the change next:
-// the engine sends the press and the release only to the item it already
-// knows under the pointer, and would lose a click that arrives with the move.
-PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, int display_x,
-                         int display_y, int buttons, int presses);
+// What the engine is shown for the next step, from reading `r` of the real
+// pointer under mapping `m`. While held, the last position (see
+// PointerTrack). Every press is shown, one button state a step: a press and
+// release that both came between two steps are a press in this one and a
+// release in the next. A button change together with a move onto another item
+// is shown in two steps, the move first and the change next: the engine sends
+// the press and the release only to the item it already knows under the
+// pointer, and would lose a click that arrives with the move.
+PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, const MouseReading &r);
 
 // Centres the items of `dialog` vertically in a picture `area_h` high, one
 // under the other, by their heights.

@@ -99,6 +99,22 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 // since it was last shown (or the display was set or switched back to since).
 void present_frame();
 
+// Where the pointer is, asked of the X server: in the game's window (display
+// pixels, which may lie outside it) and on the whole screen. A display change
+// moves the window under a resting pointer, never its place on the screen.
+struct PointerPlace {
+    int x;
+    int y;
+    int screen_x;
+    int screen_y;
+};
+
+// Fills `place` from the X server (a round trip) and makes the library's own
+// record of the pointer, which only motion over the window updates, agree
+// with it. Returns 0, or -1 without an X window or with the pointer on another
+// screen of the display (`place` unchanged).
+int pointer_from_server(PointerPlace *place);
+
 // The window's keyboard focus, as the library reports its changes (called
 // from its thread): whether the window has it now, and whether it was lost
 // since the last call (true once; a focus that came back before the call, or

@@ -637,6 +637,36 @@ int x_focus_is_ours()
     return ours ? 1 : 0;
 }
 
+// Asks the server where the pointer is, and puts the library's record of it
+// there. The driver keeps its record from motion and crossing events, and a
+// window moved or resized under a resting pointer sends neither. Needs the
+// display lock taken.
+static bool query_pointer(PointerPlace *place)
+{
+    Window root = None;
+    Window child = None;
+    unsigned int buttons = 0;
+    PointerPlace p = {};
+    if (!XQueryPointer(_xwin.display, _xwin.window, &root, &child, &p.screen_x, &p.screen_y, &p.x, &p.y, &buttons))
+        return false;  // on another screen of the display
+    *place = p;
+    return true;
+}
+
+// The library's record of the pointer to `place`, without the warp of the
+// real pointer it would count down to.
+static void adopt_pointer(const PointerPlace &place)
+{
+    if (!mouse_driver)
+        return;
+    // Without a hardware cursor the driver moves only its own record, then
+    // counts down to a warp again: stopped once more.
+    position_mouse(place.x, place.y);
+    XLOCK();
+    _xwin.mouse_warped = 0;
+    XUNLOCK();
+}
+
 void use_desktop_pointer()
 {
     if (!_xwin.display || _xwin.window == None)
@@ -654,24 +684,24 @@ void use_desktop_pointer()
     _xwin.mouse_warped = 0;
     // Its own idea of where the pointer is starts at the window's centre;
     // where the real one is, instead.
-    Window root_return = None;
-    Window child = None;
-    int root_x = 0;
-    int root_y = 0;
-    int x = -1;
-    int y = -1;
-    unsigned int buttons = 0;
-    const bool known =
-        XQueryPointer(_xwin.display, _xwin.window, &root_return, &child, &root_x, &root_y, &x, &y, &buttons) != 0;
+    PointerPlace place;
+    const bool known = query_pointer(&place);
     XUNLOCK();
-    if (known && mouse_driver) {
-        // Without a hardware cursor the driver moves only its own record, then
-        // counts down to a warp again: stopped once more.
-        position_mouse(x, y);
-        XLOCK();
-        _xwin.mouse_warped = 0;
-        XUNLOCK();
-    }
+    if (known)
+        adopt_pointer(place);
+}
+
+int pointer_from_server(PointerPlace *place)
+{
+    if (!_xwin.display || _xwin.window == None)
+        return -1;
+    XLOCK();
+    const bool known = query_pointer(place);
+    XUNLOCK();
+    if (!known)
+        return -1;
+    adopt_pointer(*place);
+    return 0;
 }
 
 bool server_scale_exact(int scale)

@@ -21,15 +21,17 @@ int MouseX = 5;
 int MouseY = 5;
 int ButtonDownReads = 0;
 int UnreadPresses = 0;  // presses of the left button since the last read
+int WindowX = 0;        // where the window lies on the screen: a display change moves it
+int WindowY = 0;
 
-MouseReading fake_mouse()
+MouseReading fake_mouse(bool)
 {
     const int down = ButtonDownReads > 0 ? 1 : 0;
     if (ButtonDownReads > 0)
         --ButtonDownReads;
     const int presses = UnreadPresses;
     UnreadPresses = 0;
-    return {MouseX, MouseY, down, presses};
+    return {MouseX, MouseY, WindowX + MouseX, WindowY + MouseY, down, presses};
 }
 
 bool start_library()
@@ -67,6 +69,7 @@ protected:
         Chosen.clear();
         ActionSawSurface = true;
         MouseX = MouseY = 5;  // above the first item
+        WindowX = WindowY = 0;
         ButtonDownReads = 0;
         UnreadPresses = 0;
         clear_keybuf();
@@ -312,9 +315,10 @@ TEST_F(MenuListEngine, ClicksFromAnotherSceneChooseNothingWhenTheMenuShowsAgain)
     }
 }
 
-// A display change moves the real pointer (a new window where the pointer
-// rests, the full screen's warp to its centre), but the focus stays where the
-// keys put it until the player moves the mouse.
+// A display change puts another part of the picture under the resting
+// pointer (a new window placed under it, a full screen coming up), but the
+// focus stays where the keys put it until the player moves the mouse; and the
+// first move the player makes, however soon after the change, takes it.
 TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
 {
     MouseX = MouseY = 5;
@@ -328,9 +332,11 @@ TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
 
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
     ASSERT_EQ(menu_list_relayout(list_), 0);
-    MouseX = 320;  // the new window's centre: the middle of item 2
+    MouseX = 320;  // the new window placed with its centre, the middle of item 2, under the pointer
     MouseY = 240;
-    for (int i = 0; i < 2 * POINTER_SETTLE_STEPS; ++i)
+    WindowX = 5 - MouseX;
+    WindowY = 5 - MouseY;
+    for (int i = 0; i < 100; ++i)
         menu_list_update(list_);
     EXPECT_TRUE(list_->dialog[3].flags & D_GOTFOCUS) << "the focus followed a pointer the player did not move";
     key(KEY_ENTER, '\r');
@@ -340,7 +346,16 @@ TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
     MouseX = 322;  // the player moves the mouse
     settle();
     EXPECT_TRUE(list_->dialog[2].flags & D_GOTFOCUS) << "the focus does not follow the mouse any more";
+
+    // Back to a 320x240 window, and the player's move in the first step after it.
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
+    ASSERT_EQ(menu_list_relayout(list_), 0);
+    MouseX = 160;
+    MouseY = 80;  // Music
+    menu_list_update(list_);
+    EXPECT_TRUE(list_->dialog[1].flags & D_GOTFOCUS) << "the first move after the change was lost";
+    click_at(160, 80);
+    EXPECT_EQ(Chosen, (std::vector<int>{3, 1})) << "a click after the change chose another item";
 }
 
 TEST_F(MenuListEngine, NoItemsCanBeAddedOnceOpen)

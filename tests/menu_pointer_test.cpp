@@ -2,7 +2,7 @@
 // without a display: the real pointer mapped into the picture, the border
 // where no item is, a click that arrives with the move split in two, a click
 // that came and went between two steps, and the pointer held where it was
-// after a display change until the player moves it.
+// after a display change until the player moves it on the screen.
 #include "menu/menu_list.h"
 #include "shell/display.h"
 #include "support/headless.h"
@@ -46,7 +46,9 @@ TEST(MenuPointer, TheMiddleOfEachPillIsThatPillOnEveryDisplay)
                                    picture_mapping(3840, 2160)}) {
         for (int i = 0; i < 5; ++i) {
             PointerTrack track = {};
-            const PointerView v = step_pointer(&track, list->dialog, m, middle_x(m), middle_y(m, i), 0, 0);
+            const int x = middle_x(m);
+            const int y = middle_y(m, i);
+            const PointerView v = step_pointer(&track, list->dialog, m, {x, y, x, y, 0, 0});
             EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), i) << "scale " << m.scale;
         }
     }
@@ -64,7 +66,7 @@ TEST(MenuPointer, NoItemOverTheBorder)
     for (const Case c : {Case{319, middle_y(m, 2)}, Case{0, middle_y(m, 2)}, Case{1600, middle_y(m, 0)},
                          Case{1919, 1079}, Case{960, 59}, Case{960, 1020}}) {
         PointerTrack track = {};
-        const PointerView v = step_pointer(&track, list->dialog, m, c.x, c.y, 0, 0);
+        const PointerView v = step_pointer(&track, list->dialog, m, {c.x, c.y, c.x, c.y, 0, 0});
         EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), -1) << c.x << "," << c.y;
     }
 }
@@ -74,6 +76,8 @@ struct Step {
     int x, y, buttons;  // the real mouse, display pixels
     int item, shown_b;  // the item under the shown pointer (-1: none), the shown buttons
     int presses = -1;   // left presses since the last step; -1: one when the left button went down
+    int window_x = 0;   // where the game's window lies on the screen: a display change moves it
+    int window_y = 0;
 };
 
 void play(const char *name, const std::vector<Step> &steps, bool hold_first = false)
@@ -84,13 +88,14 @@ void play(const char *name, const std::vector<Step> &steps, bool hold_first = fa
     PointerTrack track = {};
     track.shown = {160, 5, 0};  // above the first item
     if (hold_first)
-        hold_pointer(&track, 320, 10);
+        hold_pointer(&track, 320, 10);  // the screen place of the first step's pointer, in a window at (0, 0)
     int buttons_before = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step &s = steps[i];
         const int presses = s.presses >= 0 ? s.presses : (s.buttons & 1) && !(buttons_before & 1) ? 1 : 0;
         buttons_before = s.buttons;
-        const PointerView v = step_pointer(&track, list->dialog, m, s.x, s.y, s.buttons, presses);
+        const MouseReading r = {s.x, s.y, s.window_x + s.x, s.window_y + s.y, s.buttons, presses};
+        const PointerView v = step_pointer(&track, list->dialog, m, r);
         EXPECT_EQ(menu_item_at(list->dialog, v.x, v.y), s.item) << "step " << i;
         EXPECT_EQ(v.buttons, s.shown_b) << "step " << i;
     }
@@ -126,26 +131,43 @@ TEST(MenuPointer, APressAndReleaseBetweenTwoStepsIsAWholeClick)
                                                                                {320, MUSIC_Y, 0, 1, 0, 1},
                                                                                {320, MUSIC_Y, 0, 1, 1},
                                                                                {320, MUSIC_Y, 0, 1, 0}});
+    constexpr int UNDER = 10 - MUSIC_Y;  // the window placed with Music under the resting pointer
     play("a quick click during the hold after a display change ends the hold and counts",
-         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 0, 1, 0, 1}, {320, MUSIC_Y, 0, 1, 1}, {320, MUSIC_Y, 0, 1, 0}},
+         {{320, MUSIC_Y, 0, -1, 0, -1, 0, UNDER},
+          {320, MUSIC_Y, 0, 1, 0, 1, 0, UNDER},
+          {320, MUSIC_Y, 0, 1, 1, -1, 0, UNDER},
+          {320, MUSIC_Y, 0, 1, 0, -1, 0, UNDER}},
          true);
 }
 
 // After a display change the engine goes on seeing the pointer where it was:
-// the new display's own jumps in the first steps are not the player's.
+// a window mapped, moved or resized under the resting pointer is not the
+// player's move, however long it takes the desktop; the first move the
+// player makes on the screen is, from the very first step.
 TEST(MenuPointer, AfterADisplayChangeThePointerIsHeldUntilThePlayerActs)
 {
-    std::vector<Step> settle_then_move = {{320, QUIT_Y, 0, -1, 0}};  // the warp: still above the items
-    for (int i = 1; i < POINTER_SETTLE_STEPS; ++i)
-        settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});
-    settle_then_move.push_back({320, QUIT_Y, 0, -1, 0});  // settled, not moved: still held
-    settle_then_move.push_back({322, QUIT_Y, 0, 4, 0});   // the player moves: followed at once
-    play("the pointer jumps onto Quit with the new display, then the player moves it", settle_then_move, true);
+    // The pointer rests at (320, 10) on the screen while the window is placed
+    // under it, at first with Quit, then with Music under the pointer.
+    const Step on_quit = {320, QUIT_Y, 0, -1, 0, -1, 0, 10 - QUIT_Y};
+    const Step on_music = {320, MUSIC_Y, 0, -1, 0, -1, 0, 10 - MUSIC_Y};
+    std::vector<Step> placed_then_moved(3, on_quit);
+    placed_then_moved.insert(placed_then_moved.end(), 40, on_music);
+    placed_then_moved.push_back({322, MUSIC_Y, 0, 1, 0, -1, 0, 10 - MUSIC_Y});  // the player moves: followed at once
+    play("the window comes to lie under the pointer, then the player moves it", placed_then_moved, true);
+
+    play("the player's move in the first step after the change",
+         {{320, MUSIC_Y, 0, 1, 0, -1, 0, 0}, {320, QUIT_Y, 0, 4, 0, -1, 0, 0}}, true);
+    play("a move onto the place the new window has put under the pointer: followed",
+         {{320, QUIT_Y, 0, -1, 0, -1, 0, 10 - QUIT_Y}, {320, QUIT_Y, 0, 4, 0}}, true);
 
     play("a press while held: the pointer is where it is drawn, the move shown first",
-         {{320, MUSIC_Y, 0, -1, 0}, {320, MUSIC_Y, 1, 1, 0}, {320, MUSIC_Y, 1, 1, 1}, {320, MUSIC_Y, 0, 1, 0}}, true);
+         {{320, MUSIC_Y, 0, -1, 0, -1, 0, 10 - MUSIC_Y},
+          {320, MUSIC_Y, 1, 1, 0, -1, 0, 10 - MUSIC_Y},
+          {320, MUSIC_Y, 1, 1, 1, -1, 0, 10 - MUSIC_Y},
+          {320, MUSIC_Y, 0, 1, 0, -1, 0, 10 - MUSIC_Y}},
+         true);
 
-    const std::vector<Step> never_moved(3 * POINTER_SETTLE_STEPS, Step{320, MUSIC_Y, 0, -1, 0});
+    const std::vector<Step> never_moved(100, on_music);
     play("a pointer never moved stays held", never_moved, true);
 }
 

@@ -45,8 +45,8 @@ namespace {
 // The mouse the menu reads: at display pixel (5, 5), outside the picture in
 // full screen and above the first item in a window, so only the keys move the
 // focus; a case may put it elsewhere.
-MouseReading MouseAt = {5, 5, 0, 0};
-MouseReading test_mouse()
+MouseReading MouseAt = {5, 5, 5, 5, 0, 0};
+MouseReading test_mouse(bool)
 {
     return MouseAt;
 }
@@ -186,7 +186,7 @@ TEST_F(MainMenuScene, IsBuiltFromTheStartUpSettings)
     // A frame: the title and the five pills, and nothing where the mouse is
     // on the display, at picture (100, 10) above the first pill: the pointer
     // is the desktop's own, over the window, not in the picture.
-    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 0, 0};
+    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 80 + 2 * 100, 60 + 2 * 10, 0, 0};
     draw_and_present();
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         const int y = MainMenu->dialog[i].y + 10;
@@ -334,7 +334,9 @@ TEST_F(MainMenuScene, APressAndReleaseWithinOneUpdateChooses)
 {
     const PictureMapping m = screen_mapping();
     const int music_y = MainMenu->dialog[MENU_MUSIC].y + MENU_ITEM_H / 2;
-    MouseAt = {m.x + 160 * m.scale, m.y + music_y * m.scale, 0, 0};
+    const int x = m.x + 160 * m.scale;
+    const int y = m.y + music_y * m.scale;
+    MouseAt = {x, y, x, y, 0, 0};
     settle();
     ASSERT_EQ(focused_item(), MENU_MUSIC) << "the pointer rests on Music";
     MouseAt.presses = 1;  // down and up since the last update
@@ -499,17 +501,17 @@ TEST_F(MainMenuScene, FullscreenOffGivesAWindowAndOnAgain)
     EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
 }
 
-// A mode set may put the pointer anywhere on the new display: the library's
-// full screen warps it to its centre, a new window maps under wherever it
-// rests. Here it lands on the centre every time, the Fullscreen pill in every
-// mapping, while the menu runs at its real pace; the focus stays on the
-// option chosen with the keys until the player moves the mouse.
+// A mode set may put any part of the new display under the resting pointer:
+// a new window maps wherever the desktop places it. Here the centre lands
+// under it every time, the Fullscreen pill in every mapping, while the menu
+// runs at its real pace; the focus stays on the option chosen with the keys
+// until the player moves the mouse.
 TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
 {
     auto run_a_second = [] {
         for (int i = 0; i < TICKS_PER_SECOND; ++i) {
             if (i == 3)
-                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 0, 0};
+                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 5, 5, 0, 0};  // the same place on the screen
             current_scene().update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000 / TICKS_PER_SECOND));
         }
@@ -526,6 +528,7 @@ TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
         expect_mode(round == 0 ? 320 : 640, round == 0 ? 240 : 480, 0, round == 0 ? 0 : 1);
     }
     MouseAt.x += 2;  // the player moves the mouse
+    MouseAt.screen_x += 2;
     settle();
     EXPECT_EQ(focused_item(), MENU_FULLSCREEN) << "the focus no longer follows the mouse";
 }

@@ -8,7 +8,8 @@
 # compositor with the focus, and a key leads from the intro to the menu;
 # Fullscreen off gives a window and on again the full screen, the keys still
 # reaching the game; a tap (press and release back to back) on a pill
-# chooses it in full screen and in the 640x480 window; the pointer is the
+# chooses it in full screen and in the 640x480 window; the player's first
+# move after each change of the display takes the focus; the pointer is the
 # desktop's arrow and no display change moves it; another window taking the
 # focus from a game in full screen sends it to the menu; the close button in
 # the menu (asked of the compositor, as its own button does) ends the game
@@ -121,10 +122,14 @@ key Return
 within has_screen_sized_window || fail "Fullscreen on gave no full screen"
 refind_window
 within holds managed-fullscreen "$window" || fail "the compositor does not hold the full screen again"
+[[ $(pointer_location) == "$before" ]] || fail "the pointer moved from $before to $(pointer_location) with the display"
+within focus_is 2 || fail "the focus left Fullscreen in the full screen"
+# The player's first move after the change takes the focus at once.
+point_at 160 160 || fail "the pointer did not go onto Stretch 2x"
+within focus_is 3 || fail "the first move after Fullscreen on, onto Stretch 2x, did not give it the focus"
 focus_on 1
 focus_on 2
-[[ $(pointer_location) == "$before" ]] || fail "the pointer moved from $before to $(pointer_location) with the display"
-note "Fullscreen off and on: the keys reach the game in the window and in the full screen again; the pointer stays"
+note "Fullscreen off and on: the keys reach the game in the window and in the full screen again; the pointer stays; the first move takes the focus"
 
 # --- Looking away from a game in full screen: another program's window takes
 # the focus, and the game waits in the menu.
@@ -159,7 +164,12 @@ within eval '! has_screen_sized_window' || fail "a tap on Fullscreen left no win
 refind_window 640 480
 within shows_menu_pills || fail "no menu in the 640x480 window"
 tap_on 1 "$MUSIC_BOX" "640x480 window"
-note "taps on Music, Stretch 2x and Fullscreen: in full screen and in the 640x480 window"
+tap_item 2
+within has_screen_sized_window || fail "a tap on Fullscreen in the 640x480 window gave no full screen"
+refind_window
+within holds managed-fullscreen "$window" || fail "the compositor does not hold the full screen after the 640x480 window"
+tap_on 3 "$STRETCH_BOX" "full screen after the 640x480 window"
+note "taps on Music, Stretch 2x and Fullscreen: in full screen and in the 640x480 window, each the first move after a change"
 
 # --- The close button in the menu, asked of the compositor's window manager.
 wmctrl -c crystalcore || fail "the compositor found no window to close"

@@ -35,8 +35,8 @@ STRETCH_BOX=0,137,320,172
 # changes and comes back, and nothing else changes (the pointer rests on the
 # pill all the while).
 click_music_twice() {
-    point_at 160 80
-    focus_on 1  # where the pointer rests; a window just remapped may not have seen it move
+    point_at 160 80 || fail "$1: the pointer did not go onto Music"
+    within focus_is 1 || fail "$1: the pointer on Music did not give it the focus"
     shot music-a || fail "$1: no picture"
     click_item 1
     within changed_from music-a "$MUSIC_BOX" music-b || fail "$1: a click on Music did not change its label"
@@ -78,7 +78,7 @@ in_full_screen() {
 desktop_round() {
     local size=$1 scale=$2 x=$3 y=$4
     start_xvfb "$size" || fail "Xvfb did not start"
-    start_window_manager || fail "openbox did not start"
+    start_window_manager
     start_game
     to_menu
     has_screen_sized_window || fail "$size: the game does not start in full screen"
