@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The one library of the scripted tests (tests/scripts/*_test.sh) and of
 # scripts/perf; sourced, not run. A test sets run_dir and source_dir (its two
 # arguments) first. It gets a scratch directory `work`, removed at exit unless

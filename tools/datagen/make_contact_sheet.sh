@@ -6,7 +6,6 @@
 set -euo pipefail
 build_dir=$1
 out=$2
-run_dir=$build_dir/run
 work=$(mktemp -d /tmp/crystalcore-sheet-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
