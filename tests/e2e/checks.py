@@ -28,6 +28,15 @@ The running program and what is installed:
 
   checks.py capture WINDOW OUT    the window's picture on the X display, as
                                   the PNG file OUT
+  checks.py find-window W H       the window the game draws a picture of W x H
+                                  in: of the viewable windows of that size that
+                                  are not top-level, the innermost; prints its id
+  checks.py windows               every viewable window, a line "ID W H" each
+  checks.py screen-size           the X screen's size, as "W H"
+  checks.py window-origin WINDOW  the window's top-left corner on the screen, as "X Y"
+  checks.py pointer               where the pointer is on the screen, as "X Y"
+  checks.py focused-item CAPTURE  which menu item has the focus (0..4), or -1:
+                                  its pill is translucent, the others opaque grey
   checks.py cursor                the pointer's image as the X server shows it
                                   now is a visible arrow (XFixes)
   checks.py managed-fullscreen WINDOW   the window manager holds the program's
@@ -620,6 +629,85 @@ def close_window(args):
     print(hex(window.id))
 
 
+def viewable_windows():
+    """Every viewable window on the screen as (id, width, height, top-level),
+    in a walk that visits each window before its children; windows that go
+    away meanwhile are left out."""
+    from Xlib import X, error
+
+    found = []
+
+    def walk(window, top_level):
+        try:
+            children = window.query_tree().children
+        except error.XError:
+            return
+        for child in children:
+            try:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                geometry = child.get_geometry()
+            except error.XError:
+                continue
+            found.append((child.id, geometry.width, geometry.height, top_level))
+            walk(child, False)
+
+    walk(x_display().screen().root, True)
+    return found
+
+
+def find_window(width, height):
+    """Of the viewable windows of WIDTH x HEIGHT that are not top-level, the
+    last one in the walk: the innermost, the one the picture is drawn in.
+    The library draws in a window inside one of its own, never in a
+    top-level one: the full screen's outer window, which takes no keys, is
+    mapped empty just before the picture window moves into it, and must not
+    be taken for it then."""
+    want = (int(width), int(height))
+    windows = viewable_windows()
+    sizes = ["%dx%d" % (w, h) for _, w, h, _ in windows]
+    found = None
+    for window, w, h, top_level in windows:
+        if (w, h) == want and not top_level:
+            found = window
+    if found is None:
+        raise Failed(f"no picture window of {want[0]}x{want[1]} among the visible windows ({' '.join(sizes) or 'none'})")
+    print(hex(found))
+
+
+def list_windows():
+    for window, width, height, _ in viewable_windows():
+        print(hex(window), width, height)
+
+
+def screen_size():
+    geometry = x_display().screen().root.get_geometry()
+    print(geometry.width, geometry.height)
+
+
+def window_origin(window):
+    dpy = x_display()
+    root = dpy.screen().root
+    where = root.translate_coords(dpy.create_resource_object("window", int(window, 0)), 0, 0)
+    print(where.x, where.y)
+
+
+def pointer():
+    where = x_display().screen().root.query_pointer()
+    print(where.root_x, where.root_y)
+
+
+def focused_item(path):
+    """The first item whose pill, just above its label, is not the opaque grey
+    of an item without the focus; -1 when all are."""
+    image = load(path)
+    for k in range(PILLS):
+        if image.getpixel((160, PILL_TOP - 2 + PILL_STEP * k)) != GREY_PILL:
+            print(k)
+            return
+    print(-1)
+
+
 def check_cursor():
     """The desktop's arrow, not the library's invisible one: enough opaque
     pixels, dark and light, to be seen on any background."""
@@ -793,6 +881,18 @@ def main(argv):
         return capture(*args)
     if check == "cursor":
         return check_cursor()
+    if check == "find-window":
+        return find_window(*args)
+    if check == "screen-size":
+        return screen_size()
+    if check == "windows":
+        return list_windows()
+    if check == "window-origin":
+        return window_origin(*args)
+    if check == "pointer":
+        return pointer()
+    if check == "focused-item":
+        return focused_item(*args)
     if check == "managed-fullscreen":
         return check_managed_fullscreen(*args)
     if check == "cover":

@@ -71,14 +71,14 @@ random_action() {
     local k=${game_keys[RANDOM % ${#game_keys[@]}]}
     case $((RANDOM % 10)) in
     0 | 1 | 2) xdotool key "$k" ;;
-    3 | 4 | 5) xdotool keydown "$k" && sleep "0.$((RANDOM % 10))$((RANDOM % 10))" && xdotool keyup "$k" ;;
+    3 | 4 | 5) xdotool keydown "$k" && pause "0.$((RANDOM % 10))$((RANDOM % 10))" && xdotool keyup "$k" ;;
     6) point_at $x $y ;;
-    7) point_at $x $((60 + y % 30)) && xdotool mousedown 1 && sleep "0.$((RANDOM % 3))" && xdotool mouseup 1 ;;
+    7) point_at $x $((60 + y % 30)) && xdotool mousedown 1 && pause "0.$((RANDOM % 3))" && xdotool mouseup 1 ;;
     8) if [[ $scene == game ]] && ((RANDOM % 4 == 0)); then
            press_close_button
            scene=menu
        fi ;;
-    9) sleep 0.$((RANDOM % 10)) ;;
+    9) pause 0.$((RANDOM % 10)) ;;
     esac
 }
 

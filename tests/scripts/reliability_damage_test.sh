@@ -183,14 +183,14 @@ done
 # least 320 wide, as the full screen's is the screen's size) shows a picture
 # (not one flat colour) and the program is still up.
 shows_frames() {
-    local pid=$1 out=$2 want=${3:-} w width
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        width=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { print $2 }')
+    local pid=$1 out=$2 want=${3:-} w width windows
+    windows=$(checks windows) || return 1
+    while read -r w width _; do
         [[ -n $width ]] || continue
         if [[ -n $want ]]; then ((width == want)) || continue; else ((width >= 320)) || continue; fi
         checks capture "$w" "$out.png" >/dev/null || continue
         [[ $(checks colours "$out.png") != 1 ]] && kill -0 "$pid" 2>/dev/null && return 0
-    done
+    done <<<"$windows"
     return 1
 }
 
@@ -205,7 +205,7 @@ run_until_up_or_ended() {
             up=1
             return
         fi
-        sleep 0.1
+        pause 0.1
     done
 }
 

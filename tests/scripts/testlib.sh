@@ -108,8 +108,8 @@ fail_shows_logs=
 # scratch directory for a look.
 fail() {
     echo "FAIL: $*"
-    [[ -f $work/last-wait ]] && echo "(waited $(cat "$work/last-wait"))"
-    [[ -f $work/last-failed-check ]] && echo "(what the last look saw: $(cat "$work/last-failed-check"))"
+    [[ -s $work/last-wait ]] && echo "(waited $(<"$work/last-wait"))"
+    [[ -s $work/last-failed-check ]] && echo "(what the last look saw: $(<"$work/last-failed-check"))"
     checks write-captures >/dev/null 2>&1
     game_stacks
     echo "(captures kept in $work)"
@@ -149,18 +149,32 @@ wait_limit=${WAIT_LIMIT:-60}
 
 # within COMMAND...: runs COMMAND until it succeeds, for up to wait_limit
 # seconds. Giving up, it leaves for fail what it waited for, and what the
-# last check or probe saw (see holds and seen).
+# last check or probe saw (see holds and seen). The notes are emptied, not
+# removed, and the pause between tries is bash's own: a test waits thousands
+# of times, and a process started for each costs more than the probes.
 within() {
     local deadline=$((SECONDS + wait_limit))
-    rm -f "$work/last-wait" "$work/last-failed-check"
+    : >"$work/last-wait"
+    : >"$work/last-failed-check"
     until "$@"; do
         if ((SECONDS >= deadline)); then
             printf '%s s for: %s\n' "$wait_limit" "$*" >"$work/last-wait"
             return 1
         fi
-        sleep 0.2
+        pause 0.2
     done
-    rm -f "$work/last-failed-check"
+    : >"$work/last-failed-check"
+}
+
+# pause SECONDS (a decimal): sleeps in bash itself, in a read that times out
+# on a fifo no one writes to.
+pause_fd=
+pause() {
+    if [[ -z $pause_fd ]]; then
+        [[ -p $work/pause ]] || mkfifo "$work/pause"
+        exec {pause_fd}<>"$work/pause"
+    fi
+    read -rt "$1" -u "$pause_fd" _ || :
 }
 
 # What a probe saw when it did not find what it looked for, for the failure
@@ -212,7 +226,7 @@ check() {
 # Succeeds when the check holds, quietly; a failure names the last check.
 holds() {
     checks "$@" >"$work/last-check" 2>&1 && return 0
-    { echo "$1: $(cat "$work/last-check")"; } >"$work/last-failed-check"
+    { echo "$1: $(<"$work/last-check")"; } >"$work/last-failed-check"
     return 1
 }
 
@@ -303,7 +317,7 @@ start_window_manager() {
 
 # The size of the X screen, as "W H".
 screen_size() {
-    xwininfo -root 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }'
+    checks screen-size
 }
 
 # Sets pic_scale, pic_x and pic_y for a picture window of $1 x $2, as the
@@ -318,24 +332,12 @@ place_picture() {
 
 # Sets `window` to the visible window of size $1x$2 and places the picture in
 # it; fails when there is none. Of nested windows of that size the innermost,
-# the one the picture is drawn in, is taken. The library draws in a window
-# inside one of its own, never in a top-level one: the full screen's outer
-# window, which takes no keys, is mapped empty just before the picture
-# window moves into it, and must not be taken for it then.
+# the one the picture is drawn in, is taken, and never a top-level one (see
+# checks.py find-window).
 find_window_of_size() {
-    local w size sizes=() found='' root
-    # The root window may be listed too, and is the screen's size.
-    root=$(($(xwininfo -root 2>/dev/null | awk '/Window id:/ { print $4 }')))
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-        ((w == root)) && continue
-        size=$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-        sizes+=("$size")
-        [[ $size == "$1x$2" ]] || continue
-        xwininfo -id "$w" -children 2>/dev/null | grep -q 'Parent window id: .*(the root window)' && continue
-        found=$w
-    done
-    if [[ -z $found ]]; then
-        seen "no picture window of $1x$2 among the visible windows (${sizes[*]:-none})"
+    local found
+    if ! found=$(checks find-window "$1" "$2"); then
+        seen "$found"
         return 1
     fi
     window=$found
@@ -346,7 +348,7 @@ find_window_of_size() {
 # screen-sized one of the full screen, or a 320x240 or 640x480 window.
 find_game_window() {
     local size
-    size=$(screen_size)
+    size=$(screen_size) || return 1
     # shellcheck disable=SC2086
     find_window_of_size $size || find_window_of_size 320 240 || find_window_of_size 640 480
 }
@@ -365,7 +367,7 @@ refind_window() {
 # guard window, are top-level ones, which find_window_of_size never takes.)
 has_screen_sized_window() {
     local size
-    size=$(screen_size)
+    size=$(screen_size) || return 1
     # shellcheck disable=SC2086
     find_window_of_size $size
 }
@@ -401,7 +403,7 @@ shot() {
     for tries in 1 2 3 4 5; do
         capture "$name-shown" || return 1
         holds picture "$work/$name-shown.png" "$work/$name.png" "$pic_scale" "$pic_x" "$pic_y" && return 0
-        sleep 0.05
+        pause 0.05
     done
     return 1
 }
@@ -481,15 +483,7 @@ shows_intro() {
 # Which item has the focus (0..4), or -1: its pill is translucent, the others
 # opaque grey just above their labels.
 focused_item() {
-    local k
-    shot focus-probe || return 1
-    for k in 0 1 2 3 4; do
-        if [[ $(pixel focus-probe 160 $((18 + 40 * k))) != "150,150,150" ]]; then
-            echo "$k"
-            return 0
-        fi
-    done
-    echo -1
+    shot focus-probe && checks focused-item "$work/focus-probe.png"
 }
 
 # ---------------------------------------------------------------------------
@@ -553,29 +547,35 @@ key_up() {
 
 # The top-left corner of `window` on the screen, as "X Y".
 window_origin() {
-    xwininfo -id "$window" 2>/dev/null |
-        awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+    checks window-origin "$window"
 }
 
 # Moves the pointer onto picture pixel ($1, $2) of the game's window, and
 # waits until the X server has it there (the game then gets the move before
-# any later input).
+# any later input). A compositor passes a move on to Xwayland only while an X
+# window it shows lies under the pointer, and one just mapped may not be
+# shown yet: the move is made again until the X server has it, as a player
+# goes on moving a mouse that did not seem to move.
 point_at() {
     local ox oy px py
     read -r ox oy <<<"$(window_origin)"
     read -r px py <<<"$(display_of "$1" "$2")"
+    within pointer_moved_to $((ox + px)) $((oy + py))
+}
+pointer_moved_to() {
+    pointer_is_at "$1" "$2" && return 0
     if [[ -n $input_pid ]]; then
-        send_input move $((ox + px)) $((oy + py))
+        send_input move "$1" "$2"
     else
-        xdotool mousemove "$((ox + px))" "$((oy + py))" 2>/dev/null
+        xdotool mousemove "$1" "$2" 2>/dev/null
     fi
-    within pointer_is_at $((ox + px)) $((oy + py))
+    pointer_is_at "$1" "$2"
 }
 
 # Where the pointer is on the screen, as "X Y" (read from the X server, which
 # follows the compositor's pointer while it is over an X window).
 pointer_location() {
-    xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9-]*\) y:\([0-9-]*\) .*/\1 \2/p'
+    checks pointer
 }
 
 pointer_is_at() {
@@ -626,9 +626,9 @@ choose() {
 click_item() {
     point_at 160 $((40 + 40 * $1)) || fail "could not point at item $1"
     if [[ -n $input_pid ]]; then
-        send_input down 272 && sleep 0.4 && send_input up 272
+        send_input down 272 && pause 0.4 && send_input up 272
     else
-        if ! { xdotool mousedown 1 && sleep 0.4 && xdotool mouseup 1; }; then
+        if ! { xdotool mousedown 1 && pause 0.4 && xdotool mouseup 1; }; then
             fail "xdotool could not click item $1"
         fi
     fi
@@ -666,7 +666,7 @@ hold_until_changed() {
     local before=$3 box=$4 hold=$2 deadline=$((SECONDS + wait_limit))
     while :; do
         key_down "$1" || fail "could not press $1"
-        sleep "$hold"
+        pause "$hold"
         key_up "$1"
         changed_from "$before" "$box" held && return 0
         ((SECONDS < deadline)) || return 1
@@ -688,7 +688,7 @@ to_menu() {
 # copy_game DIR: the game and every data file of the run directory in DIR.
 copy_game() {
     mkdir -p "$1" || fail "cannot make $1"
-    find "$run_dir" -maxdepth 1 -type f -exec cp {} "$1/" \; || fail "no game in $run_dir"
+    find "$run_dir" -maxdepth 1 -type f -exec cp -t "$1/" {} + || fail "no game in $run_dir"
     [[ -x $1/crystalcore ]] || fail "no crystalcore in $run_dir"
 }
 
