@@ -55,12 +55,14 @@ export XDG_STATE_HOME=$work/state
 
 # For a build with sanitizers: reports end the program with a failing
 # status; leaks at exit are reported except the libraries' own (the one
-# suppressions file every test of the sanitizer build shares, matched through
-# the slow unwinder, which follows libraries built without frame pointers); a
-# test's stand-in may be preloaded ahead of the runtime. Options set from
-# outside come first; these win where they overlap.
+# suppressions file every test of the sanitizer build shares); a test's
+# stand-in may be preloaded ahead of the runtime. Allocations are traced with
+# the frame pointers, as in the GoogleTest tests: the slow unwinder, which
+# follows the libraries built without them too, took two fifths of every
+# start of the game. Options set from outside come first; these win where
+# they overlap.
 if [[ -n ${source_dir:-} ]]; then
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:halt_on_error=1:verify_asan_link_order=0"
     export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 fi
