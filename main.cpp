@@ -9,9 +9,9 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
-#include "shell/options.h"
-#include "shell/records.h"
-#include "shell/settings.h"
+#include "store/options.h"
+#include "store/records.h"
+#include "store/settings.h"
 #include "world/world.h"
 
 #include <cstdio>

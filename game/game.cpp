@@ -9,10 +9,10 @@
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
-#include "shell/files.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
-#include "shell/records.h"
+#include "store/files.h"
+#include "store/records.h"
 #include "world/world.h"
 
 #include <allegro.h>

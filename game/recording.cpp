@@ -4,7 +4,7 @@
 #include "game/recording.h"
 
 #include "actors/actors.h"
-#include "shell/files.h"
+#include "store/files.h"
 #include "world/world.h"
 
 #include <dirent.h>

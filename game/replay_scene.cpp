@@ -11,7 +11,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
-#include "shell/records.h"
+#include "store/records.h"
 #include "world/world.h"
 
 #include <allegro.h>

@@ -4,8 +4,8 @@
 
 #include "shell/display.h"
 #include "shell/file_checks.h"
-#include "shell/files.h"
 #include "shell/shell_internal.h"
+#include "store/files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Screenshots: the key, the pictures folder, and the PNG written with libpng.
 #include "shell/screenshot.h"
 
-#include "shell/files.h"
+#include "store/files.h"
 
 #include <fcntl.h>
 #include <limits.h>

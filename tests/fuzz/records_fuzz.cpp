@@ -2,7 +2,7 @@
 // more lines are refused than there are, and what it read survives the
 // writer and the reader again unchanged.
 #include "fuzz_support.h"
-#include "shell/records.h"
+#include "store/records.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // volume within 0..100, no more lines are refused than there are, and what it
 // read survives the writer and the reader again unchanged.
 #include "fuzz_support.h"
-#include "shell/settings.h"
+#include "store/settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Key=value lines, read from any bytes.
-#include "shell/key_value.h"
+#include "store/key_value.h"
 
 #include <cstring>
 

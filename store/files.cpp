@@ -1,5 +1,5 @@
 // Bounded reads and whole writes of the game's own files.
-#include "shell/files.h"
+#include "store/files.h"
 
 #include <fcntl.h>
 #include <limits.h>

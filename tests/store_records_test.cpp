@@ -2,7 +2,7 @@
 // reads it, the file's place, and the program's records over runs: damaged
 // files kept as records.bad before a new one is written, a folder that cannot
 // be written costing one line, and --records' text.
-#include "shell/records.h"
+#include "store/records.h"
 #include "support/headless.h"
 
 #include <dirent.h>

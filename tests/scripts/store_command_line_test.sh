@@ -9,7 +9,7 @@
 # starts anything (no data path line, and no attempt at a display, which
 # would end in status 1 here). A good command line goes on to the start-up,
 # which then fails for want of a display.
-# Usage: shell_command_line_test.sh RUN_DIR SOURCE_DIR
+# Usage: store_command_line_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
 source_dir=$2

@@ -1,9 +1,9 @@
 // The player's records: the reader of any bytes, the file's place, the
 // program's records with their saves, and the text --records prints.
-#include "shell/records.h"
+#include "store/records.h"
 
-#include "shell/files.h"
-#include "shell/key_value.h"
+#include "store/files.h"
+#include "store/key_value.h"
 
 #include <sys/stat.h>
 

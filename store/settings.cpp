@@ -1,9 +1,9 @@
 // The remembered settings: the reader of any bytes, the file's place, and a
 // writer that never leaves a half-written file.
-#include "shell/settings.h"
+#include "store/settings.h"
 
-#include "shell/files.h"
-#include "shell/key_value.h"
+#include "store/files.h"
+#include "store/key_value.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The command line, read with getopt_long.
-#include "shell/options.h"
+#include "store/options.h"
 
 #include <getopt.h>
 

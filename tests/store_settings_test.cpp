@@ -1,7 +1,7 @@
 // The remembered settings: the reader on any bytes, the file's place from
 // the environment, the file read in every bad shape it can take, and the
 // writer that never leaves a half-written file.
-#include "shell/settings.h"
+#include "store/settings.h"
 #include "support/headless.h"
 
 #include <dirent.h>

@@ -1,6 +1,6 @@
 // The command line: what each option sets for the run, and every way a
 // command line can be wrong.
-#include "shell/options.h"
+#include "store/options.h"
 
 #include <gtest/gtest.h>
 
