@@ -1,6 +1,6 @@
 // Start-up and the display modes: the library's start, the mode sets with
 // their fallbacks, and the options in force. Frames are presented in
-// present.cpp, the window on the X desktop is handled in x11.cpp.
+// present.cpp, the window on the X desktop is handled in x11_window.cpp.
 #include "shell/display.h"
 
 #include "shell/assets.h"
@@ -8,6 +8,7 @@
 #include "shell/pad.h"
 #include "shell/screenshot.h"
 #include "shell/shell_internal.h"
+#include "shell/x11.h"
 
 #include <unistd.h>
 

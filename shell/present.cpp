@@ -1,9 +1,10 @@
 // The presentation of finished frames: the picture mapping, the scaling by a
-// whole factor (here, or by the X server: x11.cpp), and the skip of a frame
+// whole factor (here, or by the X server: x11_scaling.cpp), and the skip of a frame
 // that did not change.
 #include "shell/display.h"
 
 #include "shell/shell_internal.h"
+#include "shell/x11.h"
 
 #include <cstdint>
 #include <cstring>

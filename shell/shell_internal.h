@@ -1,8 +1,9 @@
 // What the shell's own files share, and what it shows only to its tests:
 // the display settings the mode sets work from, the loop on a platform of
 // the test's own, scenes driven by hand, assets loaded again from another
-// folder, the controller's reading and stepping, the presenting, and the
-// window on the X desktop. Only the shell's own files and the tests include it.
+// folder, the controller's reading and stepping, and the presenting (the
+// window on the X desktop has its own face, x11.h). Only the shell's own files
+// and the tests include it.
 #pragma once
 
 #include "shell/display.h"
@@ -86,83 +87,3 @@ PadReading read_first_controller();
 // not: after a mode set, or when the program is switched back to (safe to
 // call from the library's thread).
 void request_repaint();
-
-// The game's window on the X desktop (x11.cpp). What runs on the display:
-enum DesktopKind {
-    DESKTOP_NO_X,             // no X display open
-    DESKTOP_BARE,             // no window manager that speaks EWMH
-    DESKTOP_EWMH_FULLSCREEN,  // one that offers full screen to a window it manages
-    DESKTOP_OTHER_WM          // one that does not
-};
-int desktop_window_manager();
-
-// Hooks the driver's window set-up, so that the window it maps next carries
-// the state prepare_window chose. Call before allegro_init; safe to repeat.
-void install_window_hooks();
-
-// Before a mode set of the windowed driver: whether the window it maps is
-// to be full screen (1) or a plain window (0).
-void prepare_window(int fullscreen);
-
-// After a mode set of the windowed driver on a desktop of `desktop` kind:
-// asks a window manager again for full screen or none; with none running, a
-// full screen is moved to (0, 0), raised and given the focus. Returns 0, or
-// -1 when a window manager framed a full screen it cannot make full screen.
-int settle_window(int fullscreen, int desktop);
-
-// Whether the keyboard focus is on the game's window (or inside it, or on the
-// frame a window manager put around it): 1 or 0, asked of the X server; -1
-// without a display.
-int x_focus_is_ours();
-
-// The desktop's own arrow over the game's window, and the library kept from
-// ever warping the real pointer; its idea of where the pointer is starts
-// where the real one is. Call after every mode set and after install_mouse.
-void use_desktop_pointer();
-
-// The picture scaled by the X server (x11.cpp), where it offers RENDER and
-// MIT-SHM: each frame goes to the server once, through shared memory, into a
-// pixmap of the picture's size, and the server composites that into the window
-// at the mapping's whole scale with the nearest filter (the first line of
-// each block only, the rest copied down within the window, while nothing lies
-// over it). The window is then never drawn through `screen`, and a repaint
-// after an expose is one more composite of the pixmap the server holds. The environment variable
-// CRYSTALCORE_PRESENT=blit keeps the game's own scaling, and with any value
-// the game says at each mode set which way it presents (for tests and bug
-// reports).
-
-// After a mode set, once the window is mapped and settled: the server scales
-// the picture from now on by `m` where it can. Scale 1 needs no scaling and
-// keeps the plain blit. Where CRYSTALCORE_PRESENT is set, prints on standard
-// output which way the picture is presented ("Presenting: 4x, scaled by the X
-// server"). Returns 0 when the server scales, or -1 when frames are to be drawn
-// into `screen` as before: scale 1, no X display, no RENDER or MIT-SHM, a
-// scale the server cannot show exactly (server_scale_exact), a picture whose
-// pixels are not the window's own format, anything the server refused, or
-// CRYSTALCORE_PRESENT=blit.
-int start_server_scaling(const PictureMapping &m);
-
-// Ends the server's scaling and frees what it holds; the driver repaints the
-// window itself again. Before every mode set (prepare_window calls it).
-void stop_server_scaling();
-
-// Whether the server scales the picture now.
-bool server_scaling();
-
-// Sends `picture` (the BackBuffer, 320x240 at the screen's depth) to the
-// server and has it shown scaled, with a black border around it first when
-// `border`. Returns 0, or -1 when the server does not scale now (nothing sent).
-int present_by_server(BITMAP *picture, bool border);
-
-// How the server showed the last frame: true when each block's first line
-// was composited and the others copied down from it within the window (which
-// costs the server little more than filling them), false when the whole
-// picture was composited (with the border, and while anything lies over the
-// window, whose lines a copy would take as black).
-bool server_copied_last_frame();
-
-// Whether the server's nearest sampling through a step of 1/scale in its
-// 16.16 fixed point shows every display pixel as the picture pixel whose
-// scale x scale block holds it, with room to spare, wherever a composite
-// starts (the server draws a partly covered window box by box).
-bool server_scale_exact(int scale);

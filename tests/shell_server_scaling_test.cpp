@@ -7,6 +7,7 @@
 // only while nothing lies over it; an expose is repainted with nothing
 // presented, from what the server holds.
 #include "shell/shell_internal.h"
+#include "shell/x11.h"
 #include "support/display.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers.
