@@ -9,6 +9,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
+#include "shell/sound.h"
 #include "store/options.h"
 #include "store/records.h"
 #include "store/settings.h"

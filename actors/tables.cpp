@@ -5,6 +5,7 @@
 
 #include "actors/actors_internal.h"
 #include "shell/assets.h"
+#include "shell/sound.h"
 #include "world/world.h"
 
 #include <cmath>

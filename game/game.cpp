@@ -11,6 +11,7 @@
 #include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
+#include "shell/sound.h"
 #include "store/files.h"
 #include "store/records.h"
 #include "world/world.h"

@@ -11,6 +11,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
+#include "shell/sound.h"
 #include "store/records.h"
 #include "world/world.h"
 

@@ -8,6 +8,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/pad.h"
+#include "shell/sound.h"
 
 #include <climits>
 #include <cstdlib>

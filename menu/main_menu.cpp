@@ -8,6 +8,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/pad.h"
+#include "shell/sound.h"
 #include "store/settings.h"
 
 MenuList *MainMenu = nullptr;

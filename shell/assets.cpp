@@ -5,6 +5,7 @@
 #include "shell/display.h"
 #include "shell/file_checks.h"
 #include "shell/shell_internal.h"
+#include "shell/sound.h"
 #include "store/files.h"
 
 #include <cerrno>
@@ -20,6 +21,7 @@ const char *const ImageFileNames[IMAGE_COUNT] = {
 };
 // clang-format on
 
+char DataPath[PATH_BUFFER_SIZE] = "";
 BITMAP *ImageTable[IMAGE_COUNT];
 BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
 BITMAP *LaserFrames[ROBOT_LEVELS];
@@ -28,20 +30,27 @@ SAMPLE *StepSample;
 SAMPLE *FireSample;
 char **TextFiles[TEXT_FILE_SLOTS];
 
-static bool MusicOn = true;
-// The library's MIDI volume of each MusicLevel at the usual loudness.
-static constexpr int MusicVolumes[] = {155, 60};
-static MusicLevel CurrentMusicLevel = MUSIC_FULL;
-static int MusicPercent = 100;
-static int EffectsPercent = 100;
-
-static int clamp_percent(int percent)
+int set_data_path(const char *dir)
 {
-    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    std::size_t len = std::strlen(dir);
+    if (len + DATA_NAME_MAX >= sizeof DataPath)
+        return -1;
+    std::memcpy(DataPath, dir, len + 1);
+    return 0;
+}
+
+int data_file_path(char *out, std::size_t size, const char *name)
+{
+    int n = std::snprintf(out, size, "%s%s", DataPath, name);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return -1;
+    }
+    return 0;
 }
 
 static int AssetsPending = 1;
-static bool MusicStarted = false;
 static int LoadFailures = 0;
 
 static void report_failed_load(const char *name)
@@ -198,13 +207,7 @@ int load_assets()
             report_failed_load("default.cfg");
             break;
         }
-        // The tune is driven by the timer; without one (tools, tests) it stays silent.
-        // Music off from the start leaves it unstarted: the library cannot
-        // resume a tune paused before it has played its first note.
-        if (timer_driver && MusicOn) {
-            play_midi(Music, 1);
-            MusicStarted = true;
-        }
+        start_tune();
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
             ImageTable[i] = load_image(i);
@@ -241,56 +244,10 @@ int load_assets()
     return LoadFailures ? -1 : 0;
 }
 
-void set_music_on(bool on)
-{
-    MusicOn = on;
-    if (!Music || !timer_driver)
-        return;  // not loaded yet: the load starts it or not
-    if (!on) {
-        midi_pause();
-    } else if (MusicStarted) {
-        midi_resume();
-    } else {
-        play_midi(Music, 1);
-        MusicStarted = true;
-    }
-}
-
-bool music_on()
-{
-    return MusicOn;
-}
-
-void set_music_level(MusicLevel level)
-{
-    CurrentMusicLevel = level;
-    set_volume(-1, MusicVolumes[level] * MusicPercent / 100);
-}
-
-void set_music_volume(int percent)
-{
-    MusicPercent = clamp_percent(percent);
-    set_music_level(CurrentMusicLevel);
-}
-
-void set_effects_volume(int percent)
-{
-    EffectsPercent = clamp_percent(percent);
-}
-
-int play_effect(SAMPLE *sample, int volume, int pan, int frequency)
-{
-    // The tests and a start without sound have no sample to play.
-    if (!sample)
-        return -1;
-    return play_sample(sample, volume * EffectsPercent / 100, pan, frequency, 0);
-}
-
 void unload_assets()
 {
-    MusicStarted = false;
     if (Music) {
-        stop_midi();
+        stop_tune();
         destroy_midi(Music);
         Music = nullptr;
     }

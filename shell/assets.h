@@ -63,30 +63,6 @@ extern SAMPLE *FireSample;
 // Each slot: null, or an array of heap strings ending with a null pointer.
 extern char **TextFiles[TEXT_FILE_SLOTS];
 
-// Turns the tune on or off. Before the assets load it only says whether the
-// tune starts with them (the remembered Music option, or --mute); after, off
-// pauses it, and on goes on from where it was paused (or starts it from the
-// top when it has not played yet).
-void set_music_on(bool on);
-// Whether the tune is on.
-bool music_on();
-
-// How loud the tune plays: the intro and the menu at the full level, a game
-// in play quieter, both scaled by the player's music volume.
-enum MusicLevel { MUSIC_FULL, MUSIC_IN_GAME };
-void set_music_level(MusicLevel level);
-
-// The player's volumes, 0..100 of the usual loudness (100 at start): the
-// tune's at every level, and the sound effects'. A new music volume takes
-// effect at once.
-void set_music_volume(int percent);
-void set_effects_volume(int percent);
-
-// Plays a sound effect once at `volume` (0..255) scaled by the effects
-// volume, centred at `pan`, at `frequency` (1000 its own pitch). Returns the
-// library's voice, or -1 when none played.
-int play_effect(SAMPLE *sample, int volume, int pan, int frequency);
-
 // Loads every asset from DataPath the first time it is called, starts the music
 // (when it is on) and cuts the sprite sheets. Returns 0, or -1 when a load
 // failed; every later call returns 0. A file fails to load when

@@ -8,6 +8,7 @@
 #include "shell/pad.h"
 #include "shell/screenshot.h"
 #include "shell/shell_internal.h"
+#include "shell/sound.h"
 #include "shell/x11.h"
 
 #include <unistd.h>
@@ -20,7 +21,6 @@
 
 DisplaySettingsRecord DisplaySettings = {BACKBUFFER_W, BACKBUFFER_H, 0, 1, 0};
 BITMAP *BackBuffer = nullptr;
-char DataPath[PATH_BUFFER_SIZE] = "";
 
 // How the mode on the screen now was set, to fall back to when a new one fails.
 enum ModeWay {
@@ -35,26 +35,6 @@ static int CurrentHeight = BACKBUFFER_H;
 
 // The X11 port reads its window icon (XPM data) from here; its headers do not declare it.
 extern "C" void *allegro_icon;
-
-int set_data_path(const char *dir)
-{
-    std::size_t len = std::strlen(dir);
-    if (len + DATA_NAME_MAX >= sizeof DataPath)
-        return -1;
-    std::memcpy(DataPath, dir, len + 1);
-    return 0;
-}
-
-int data_file_path(char *out, std::size_t size, const char *name)
-{
-    int n = std::snprintf(out, size, "%s%s", DataPath, name);
-    if (n < 0 || static_cast<std::size_t>(n) >= size) {
-        if (size > 0)
-            out[0] = '\0';
-        return -1;
-    }
-    return 0;
-}
 
 void report_failed_start()
 {
@@ -234,14 +214,7 @@ int override_library_settings()
     // File names reach the system as the bytes the game hands over: the library
     // converts names only between differing encodings.
     set_filename_encoding(get_uformat());
-    // Only what the game needs; every other setting stays the player's.
-    char settings[PATH_BUFFER_SIZE + 64];
-    const int n =
-        std::snprintf(settings, sizeof settings, "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof settings || std::strchr(DataPath, '\n'))
-        return -1;
-    override_config_data(settings, n);
-    return 0;
+    return override_sound_settings();
 }
 
 // What the options ask of the mode sets: the window's size follows Stretch.
@@ -336,8 +309,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     use_desktop_pointer();  // the mouse's install would warp the pointer to the centre
     install_timer();
     install_pad();
-    set_volume_per_voice(1);
-    install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+    start_sound();
 
     // Always 320x240, whatever the display and the start-up settings: it is
     // scaled when presented.

@@ -16,8 +16,6 @@
 //   - the bytes as a file for the library: open_memory_file
 #include "shell/file_checks.h"
 
-#include "shell/assets.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/shell_internal.h"
+#include "shell/sound.h"
 #include "store/settings.h"
 #include "support/display.h"
 #include "support/headless.h"
