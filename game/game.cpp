@@ -5,7 +5,7 @@
 
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "game/recording.h"
+#include "game/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"

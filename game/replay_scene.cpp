@@ -6,7 +6,7 @@
 #include "game/game.h"
 
 #include "actors/actors.h"
-#include "game/recording.h"
+#include "game/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"

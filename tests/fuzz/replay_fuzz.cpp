@@ -3,7 +3,7 @@
 // replay's ticks, checkpoints in order within them, an ending that fits, and
 // keys that read at every tick it holds.
 #include "fuzz_support.h"
-#include "game/recording.h"
+#include "game/replay_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Recorded games: the .ccreplay reader and writer, the check that this
 // program plays a file the same, its headless verification, and the
 // replays folder kept to a size.
-#include "game/recording.h"
+#include "game/replay_file.h"
 
 #include "actors/actors.h"
 #include "store/files.h"
