@@ -5,6 +5,8 @@
 
 #include "shell/loop.h"
 
+#include <cstdint>
+
 extern const Scene GameScene;
 
 struct Replay;
@@ -15,6 +17,18 @@ struct Replay;
 extern const Scene ReplayScene;
 // The replay ReplayScene shows; it must stay readable while the scene runs.
 void set_replay_to_watch(const Replay *replay);
+
+// What playing a replay again showed.
+struct ReplayVerdict {
+    bool reproduces;
+    std::uint64_t ticks;  // played before the departure, or in all
+    char detail[200];     // where and how it departs, when it does
+};
+
+// Plays `r` headless as fast as it can through the real simulation (the
+// library started without a display, the minimap made) and compares every
+// checkpoint, the ending and the last digest.
+void verify_replay(const Replay &r, ReplayVerdict *out);
 
 // crystalcore --verify FILE: plays the file headless as fast as it can and
 // prints one line, "FILE: seed N, 12345 ticks (3:25.75), won, reproduces", or

@@ -1,11 +1,9 @@
 // Recorded games: the .ccreplay reader and writer, the check that this
-// program plays a file the same, its headless verification, and the
-// replays folder kept to a size.
+// program plays a file the same, and the replays folder kept to a size. The
+// headless verification is beside the replay scene, which plays them too.
 #include "game/replay_file.h"
 
-#include "actors/actors.h"
 #include "store/files.h"
-#include "world/world.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -240,74 +238,6 @@ unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor
         first += r.runs[i].ticks;
     }
     return 0;
-}
-
-void verify_replay(const Replay &r, ReplayVerdict *out)
-{
-    *out = ReplayVerdict{true, 0, ""};
-    reset_simulation();
-    seed_simulation(r.seed);
-    new_world();
-    std::size_t check = 0;
-    std::uint64_t tick = 0;
-    for (std::size_t i = 0; i < r.run_count && out->reproduces; ++i) {
-        for (std::uint32_t k = 0; k < r.runs[i].ticks; ++k) {
-            while (check < r.check_count && r.checks[check].tick == tick) {
-                if (simulation_digest() != r.checks[check].digest) {
-                    out->reproduces = false;
-                    std::snprintf(out->detail, sizeof out->detail,
-                                  "departs before tick %llu: the world there is not the recorded one",
-                                  static_cast<unsigned long long>(tick));
-                    out->ticks = tick;
-                    return;
-                }
-                ++check;
-            }
-            const TickOutcome outcome = play_tick(r.runs[i].held);
-            if (outcome != TICK_PLAYED) {
-                out->reproduces = false;
-                std::snprintf(out->detail, sizeof out->detail,
-                              "departs at tick %llu: the game %s there, where the recording plays on",
-                              static_cast<unsigned long long>(tick), outcome == TICK_WON ? "was won" : "was over");
-                out->ticks = tick;
-                return;
-            }
-            ++tick;
-        }
-    }
-    out->ticks = tick;
-    while (check < r.check_count && r.checks[check].tick == tick) {
-        if (simulation_digest() != r.checks[check].digest) {
-            out->reproduces = false;
-            std::snprintf(out->detail, sizeof out->detail,
-                          "departs before tick %llu: the world there is not the recorded one",
-                          static_cast<unsigned long long>(tick));
-            return;
-        }
-        ++check;
-    }
-    if (!r.has_ending)
-        return;  // nothing more was written to compare with
-    if (r.ending != REPLAY_UNFINISHED) {
-        const TickOutcome outcome = play_tick(0);
-        const TickOutcome wanted = r.ending == REPLAY_WON ? TICK_WON : TICK_LOST;
-        if (outcome != wanted) {
-            out->reproduces = false;
-            std::snprintf(out->detail, sizeof out->detail, "departs at its end, tick %llu: the game %s, not %s",
-                          static_cast<unsigned long long>(tick),
-                          outcome == TICK_PLAYED ? "goes on"
-                          : outcome == TICK_WON  ? "was won"
-                                                 : "was lost",
-                          r.ending == REPLAY_WON ? "won" : "lost");
-            return;
-        }
-    }
-    if (simulation_digest() != r.digest) {
-        out->reproduces = false;
-        std::snprintf(out->detail, sizeof out->detail,
-                      "departs at its end, tick %llu: the world is not the recorded one",
-                      static_cast<unsigned long long>(tick));
-    }
 }
 
 int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)

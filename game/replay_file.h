@@ -75,18 +75,6 @@ int replay_is_playable(const Replay &r, char *why, std::size_t why_size);
 // where the last call was, for reading tick after tick: start it at 0.
 unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor);
 
-// What playing a replay again showed.
-struct ReplayVerdict {
-    bool reproduces;
-    std::uint64_t ticks;  // played before the departure, or in all
-    char detail[200];     // where and how it departs, when it does
-};
-
-// Plays `r` headless as fast as it can through the real simulation (the
-// library started without a display, the minimap made) and compares every
-// checkpoint, the ending and the last digest.
-void verify_replay(const Replay &r, ReplayVerdict *out);
-
 // The game's recorder: writes the game in play to a new file in `dir`, named
 // YYYYMMDD-HHMMSS-seed-N.ccreplay (with -2, -3... when taken).
 struct ReplayWriter {

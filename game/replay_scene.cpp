@@ -1,8 +1,8 @@
 // Watching a recorded game in the real program (crystalcore --play FILE), and
-// verifying one headless (crystalcore --verify FILE): the world built from the
-// file's seed, and its held keys fed to the simulation tick by tick, with the
-// picture and sounds of the game. A replay never touches the records and is
-// not itself recorded.
+// verifying one headless (crystalcore --verify FILE, verify_replay): the world
+// built from the file's seed, and its held keys fed to the simulation tick by
+// tick, with the picture and sounds of the game. A replay never touches the
+// records and is not itself recorded.
 #include "game/game.h"
 
 #include "actors/actors.h"
@@ -123,6 +123,74 @@ const Scene ReplayScene = {replay_init, replay_leave, replay_update, replay_draw
 void set_replay_to_watch(const Replay *replay)
 {
     Watched = replay;
+}
+
+void verify_replay(const Replay &r, ReplayVerdict *out)
+{
+    *out = ReplayVerdict{true, 0, ""};
+    reset_simulation();
+    seed_simulation(r.seed);
+    new_world();
+    std::size_t check = 0;
+    std::uint64_t tick = 0;
+    for (std::size_t i = 0; i < r.run_count && out->reproduces; ++i) {
+        for (std::uint32_t k = 0; k < r.runs[i].ticks; ++k) {
+            while (check < r.check_count && r.checks[check].tick == tick) {
+                if (simulation_digest() != r.checks[check].digest) {
+                    out->reproduces = false;
+                    std::snprintf(out->detail, sizeof out->detail,
+                                  "departs before tick %llu: the world there is not the recorded one",
+                                  static_cast<unsigned long long>(tick));
+                    out->ticks = tick;
+                    return;
+                }
+                ++check;
+            }
+            const TickOutcome outcome = play_tick(r.runs[i].held);
+            if (outcome != TICK_PLAYED) {
+                out->reproduces = false;
+                std::snprintf(out->detail, sizeof out->detail,
+                              "departs at tick %llu: the game %s there, where the recording plays on",
+                              static_cast<unsigned long long>(tick), outcome == TICK_WON ? "was won" : "was over");
+                out->ticks = tick;
+                return;
+            }
+            ++tick;
+        }
+    }
+    out->ticks = tick;
+    while (check < r.check_count && r.checks[check].tick == tick) {
+        if (simulation_digest() != r.checks[check].digest) {
+            out->reproduces = false;
+            std::snprintf(out->detail, sizeof out->detail,
+                          "departs before tick %llu: the world there is not the recorded one",
+                          static_cast<unsigned long long>(tick));
+            return;
+        }
+        ++check;
+    }
+    if (!r.has_ending)
+        return;  // nothing more was written to compare with
+    if (r.ending != REPLAY_UNFINISHED) {
+        const TickOutcome outcome = play_tick(0);
+        const TickOutcome wanted = r.ending == REPLAY_WON ? TICK_WON : TICK_LOST;
+        if (outcome != wanted) {
+            out->reproduces = false;
+            std::snprintf(out->detail, sizeof out->detail, "departs at its end, tick %llu: the game %s, not %s",
+                          static_cast<unsigned long long>(tick),
+                          outcome == TICK_PLAYED ? "goes on"
+                          : outcome == TICK_WON  ? "was won"
+                                                 : "was lost",
+                          r.ending == REPLAY_WON ? "won" : "lost");
+            return;
+        }
+    }
+    if (simulation_digest() != r.digest) {
+        out->reproduces = false;
+        std::snprintf(out->detail, sizeof out->detail,
+                      "departs at its end, tick %llu: the world is not the recorded one",
+                      static_cast<unsigned long long>(tick));
+    }
 }
 
 int verify_replay_file(const char *path)

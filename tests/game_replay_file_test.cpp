@@ -5,6 +5,7 @@
 // keeps its newest games and its best times; a folder that cannot be made
 // leaves the writer closed.
 #include "actors/actors.h"
+#include "game/game.h"
 #include "game/replay_file.h"
 #include "shell/display.h"
 #include "support/headless.h"
