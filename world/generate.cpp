@@ -170,8 +170,8 @@ static void place_energy_pickups()
 static constexpr float PLAYER_START_X = 4096.0f;
 static constexpr float PLAYER_START_Y = 3936.0f;
 
-// The player starts facing up the unturned view, on open floor.
-static void place_player(WorldSpawns *spawns)
+// The player's start, facing up the unturned view, cleared to open floor.
+static void clear_player_start(WorldSpawns *spawns)
 {
     spawns->player = {PLAYER_START_X, PLAYER_START_Y, 0.0f, 0};
     // Clear the nine points around the start, wiping any soil, flags or item.
@@ -280,7 +280,7 @@ void build_world(WorldSpawns *spawns)
     open_central_hall();
     place_goal_site();
     place_energy_pickups();
-    place_player(spawns);
+    clear_player_start(spawns);
     place_robots(spawns);
     draw_minimap_image();
 }
