@@ -4,6 +4,7 @@
 #include "game/game_internal.h"
 
 #include "actors/actors.h"
+#include "shell/keys.h"
 #include "shell/pad.h"
 
 #include <allegro.h>
@@ -30,15 +31,15 @@ unsigned pad_held_keys(unsigned pad_held)
 unsigned read_held_keys()
 {
     unsigned held = pad_held_keys(Pad.held);
-    if (key[KEY_LEFT])
+    if (key_down(KEY_LEFT))
         held |= HELD_LEFT;
-    if (key[KEY_RIGHT])
+    if (key_down(KEY_RIGHT))
         held |= HELD_RIGHT;
-    if (key[KEY_UP])
+    if (key_down(KEY_UP))
         held |= HELD_UP;
-    if (key[KEY_DOWN])
+    if (key_down(KEY_DOWN))
         held |= HELD_DOWN;
-    if (key[KEY_LCONTROL] || key[KEY_RCONTROL])
+    if (key_down(KEY_LCONTROL) || key_down(KEY_RCONTROL))
         held |= HELD_FIRE;
     return held;
 }

@@ -5,6 +5,7 @@
 
 #include "shell/assets.h"
 #include "shell/background.h"
+#include "shell/keys.h"
 #include "shell/pad.h"
 #include "shell/screenshot.h"
 #include "shell/shell_internal.h"
@@ -304,6 +305,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     set_close_button_callback(on_close_button);
 
     install_keyboard();
+    install_key_latch();
     install_screenshot_key();
     install_mouse();
     use_desktop_pointer();  // the mouse's install would warp the pointer to the centre

@@ -158,6 +158,7 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
                 next_update = platform.read_ticks() + 1;
                 break;
             }
+            start_tick_keys();
             scene(CurrentScene).update();
             ++next_update;
             ++updates;

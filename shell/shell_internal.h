@@ -38,6 +38,9 @@ extern int QuitRequested;
 // status 0, as Quit does; a second one ends the program. run_scene_loop
 // calls it.
 void catch_stop_signals();
+// Moves the keyboard's presses since the last tick into the tick about to
+// run (keys.h); the loop calls it before every update.
+void start_tick_keys();
 // The loop itself, on the given platform; run_scene_loop uses the real one.
 int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
 
