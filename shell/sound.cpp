@@ -16,6 +16,10 @@ static MusicLevel CurrentMusicLevel = MUSIC_FULL;
 static int MusicPercent = 100;
 static int EffectsPercent = 100;
 
+// The ALSA driver's buffer: periods of this many frames, this many of them.
+static constexpr int ALSA_PERIOD_FRAMES = 1024;
+static constexpr int ALSA_PERIODS = 2;
+
 static int clamp_percent(int percent)
 {
     return percent < 0 ? 0 : percent > 100 ? 100 : percent;
@@ -23,10 +27,15 @@ static int clamp_percent(int percent)
 
 int override_sound_settings()
 {
-    // Only what the game needs; every other setting stays the player's.
-    char settings[PATH_BUFFER_SIZE + 64];
-    const int n =
-        std::snprintf(settings, sizeof settings, "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n", DataPath);
+    // Only what the game needs; every other setting stays the player's. The
+    // ALSA driver's own choice is five periods of 1024 frames kept full, over
+    // 100 ms between a shot and its sound; two of 1024 (46 ms at 44.1 kHz)
+    // still hold with both cores busy.
+    char settings[PATH_BUFFER_SIZE + 128];
+    const int n = std::snprintf(settings, sizeof settings,
+                                "[sound]\nmidi_card = DIGI\npatches = %sdefault.cfg\n"
+                                "alsa_fragsize = %d\nalsa_numfrags = %d\n",
+                                DataPath, ALSA_PERIOD_FRAMES, ALSA_PERIODS);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof settings || std::strchr(DataPath, '\n'))
         return -1;
     override_config_data(settings, n);

@@ -7,7 +7,8 @@
 
 // Writes the library's [sound] settings the game needs into its settings
 // override: MIDI through the software synth, with the patch index DataPath +
-// "default.cfg". Call after set_data_path, before start_sound. Returns 0, or
+// "default.cfg", and the ALSA driver's buffer small enough that a sound is
+// heard with the frame that started it. Call after set_data_path, before start_sound. Returns 0, or
 // -1 when DataPath cannot be written into them.
 int override_sound_settings();
 
