@@ -183,9 +183,9 @@ static void game_update()
 {
     update_pad();
     // The window's close button leaves for the menu, as Escape does, and so
-    // does losing the focus: the game waits there.
+    // does losing the focus or the controller: the game waits there.
     const bool focus_lost = take_focus_loss();
-    if (take_close_request() || (focus_lost && PausesOnFocusLoss))
+    if (take_close_request() || (focus_lost && PausesOnFocusLoss) || Pad.unplugged)
         obey_command(KEY_ESC);
     while (keypressed())
         obey_command(readkey() >> 8);

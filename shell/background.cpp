@@ -23,6 +23,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -53,6 +54,10 @@ pthread_t Thread;
 bool ThreadStarted = false;
 int WakeFd = -1;
 volatile bool StopRequested = false;
+
+// A descriptor someone else watches through the thread, and what reads it.
+std::atomic<int> WatchedFd{-1};
+std::atomic<void (*)(int)> WatchedInput{nullptr};
 
 void wake_thread()
 {
@@ -185,15 +190,23 @@ void *background_thread(void *)
             earliest(last_others + plan.others_ms);
         const int timeout = wake_at < 0 ? -1 : wake_at <= now ? 0 : static_cast<int>(wake_at - now);
 
-        pollfd fds[2];
+        pollfd fds[3];
         fds[0] = {WakeFd, POLLIN, 0};
         nfds_t count = 1;
         // While input waits for its turn the connection is not watched: it
         // would only report the same input again.
         const int connection = input_waiting ? -1 : connection_fd();
+        nfds_t connection_at = 0;
         if (connection >= 0) {
-            fds[1] = {connection, POLLIN, 0};
-            count = 2;
+            connection_at = count;
+            fds[count++] = {connection, POLLIN, 0};
+        }
+        const int watched = WatchedFd.load();
+        void (*const on_input)(int) = WatchedInput.load();
+        nfds_t watched_at = 0;
+        if (watched >= 0 && on_input) {
+            watched_at = count;
+            fds[count++] = {watched, POLLIN, 0};
         }
         const int ready = poll(fds, count, timeout);
         if (StopRequested)
@@ -204,8 +217,10 @@ void *background_thread(void *)
             drain_wakes();
             input_waiting = true;
         }
-        if (count == 2 && fds[1].revents)
+        if (connection_at && fds[connection_at].revents)
             input_waiting = true;
+        if (watched_at && fds[watched_at].revents)
+            on_input(watched);
 
         const long long woke = now_ms();
         const bool run_display = (plan.display_ms >= 0 && woke - last_display >= plan.display_ms) ||
@@ -378,4 +393,12 @@ void flush_display()
     XUNLOCK();
     if (queued > 0)
         wake_thread();
+}
+
+void watch_in_background(int fd, void (*on_input)(int fd))
+{
+    WatchedFd.store(-1);
+    WatchedInput.store(on_input);
+    WatchedFd.store(fd);
+    wake_thread();  // the thread polls the new descriptor from its next sleep
 }

@@ -12,3 +12,9 @@ void install_background_manager();
 // library read meanwhile to the background thread. Call after each frame
 // presented; without it a frame would wait for the next input to be shown.
 void flush_display();
+
+// Has `on_input` run on the background thread whenever `fd` has input to
+// read; it must read all of it, and must not touch the library. One
+// descriptor at a time: a second call replaces the first; -1 stops watching.
+// The thread wakes for nothing else on its account.
+void watch_in_background(int fd, void (*on_input)(int fd));

@@ -2,13 +2,25 @@
 // as held directions and button presses with edges and repeats.
 #include "shell/pad.h"
 
+#include "shell/background.h"
 #include "shell/shell_internal.h"
 
 #include <allegro.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 PadState Pad;
 
 static bool pad_installed = false;
+
+// /dev/input, watched for joystick devices coming and going; the background
+// thread reads the watch and flags a change for the next update.
+static int DeviceWatch = -1;
+static std::atomic<bool> ControllersChanged{false};
 
 static unsigned directions_of(const PadReading &r)
 {
@@ -64,9 +76,81 @@ void step_pad(PadState *pad, const PadReading &reading)
     pad->held = held;
 }
 
-void install_pad()
+bool names_a_joystick(const char *name)
+{
+    if (std::strncmp(name, "js", 2) != 0 || name[2] == '\0')
+        return false;
+    for (const char *c = name + 2; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+// On the background thread: the watch's events, read whole. A device node is
+// created, then given its owner and mode (IN_ATTRIB), by udev: either may be
+// the moment it can be opened.
+static void read_device_events(int fd)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        if (n <= 0) {
+            watch_in_background(-1, nullptr);  // a broken watch is not polled again
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && names_a_joystick(event->name)))
+                ControllersChanged.store(true);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+static void watch_devices()
+{
+    DeviceWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (DeviceWatch < 0)
+        return;
+    constexpr unsigned CHANGES = IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO | IN_MOVED_FROM;
+    if (inotify_add_watch(DeviceWatch, "/dev/input", CHANGES) < 0) {
+        // No /dev/input (a container): the controller present at start, if any, is all.
+        close(DeviceWatch);
+        DeviceWatch = -1;
+        return;
+    }
+    watch_in_background(DeviceWatch, read_device_events);
+}
+
+static void open_controllers()
 {
     pad_installed = install_joystick(JOY_TYPE_AUTODETECT) == 0 && num_joysticks > 0;
+}
+
+void install_pad()
+{
+    open_controllers();
+    if (DeviceWatch < 0)
+        watch_devices();
+}
+
+// Between two updates, on the main thread: the library's joystick support
+// starts again on the devices there now.
+static void reopen_controllers()
+{
+    const bool had = pad_installed;
+    remove_joystick();
+    open_controllers();
+    // A fresh start: the stick holds nothing until it has rested once, and a
+    // button held now counts only from its next press.
+    Pad = {};
+    Pad.held_back = PAD_BUTTONS;
+    Pad.unplugged = had && !pad_installed;
 }
 
 // The first stick (axes 0 and 1) and the buttons of the first controller.
@@ -93,6 +177,9 @@ PadReadFn ReadPad = read_first_controller;
 
 void update_pad()
 {
+    Pad.unplugged = false;
+    if (ControllersChanged.exchange(false))
+        reopen_controllers();
     // Without the keyboard focus the controller is another program's too:
     // nothing is read from it meanwhile.
     step_pad(&Pad, window_has_focus() ? ReadPad() : PadReading{0, 0, 0u});

@@ -33,16 +33,20 @@ struct PadState {
     int held_ticks;      // updates the current set of directions has been held
     int stick_centred;   // 1 once the stick has rested inside the dead zone
     unsigned held_back;  // PadBits that count as let go until they are released
+    bool unplugged;      // the controller went away in this update
 };
 // Written only by update_pad; the scenes read it after calling it.
 extern PadState Pad;
 
-// Installs the library's joystick support. A missing controller or a failure
-// is normal and silent: the game then reads the keyboard alone.
+// Installs the library's joystick support, and watches /dev/input for
+// controllers plugged in or out later. A missing controller or a failure is
+// normal and silent: the game then reads the keyboard alone.
 void install_pad();
 
 // Polls the first controller and steps Pad; call once per update. Without a
-// controller, Pad stays all clear.
+// controller, Pad stays all clear. A controller plugged in or out since the
+// update before is taken up first: the joystick support starts again and the
+// stick's rest is found anew, and one that went away sets Pad.unplugged.
 void update_pad();
 
 // The buttons held now count as let go until they are released, so that the

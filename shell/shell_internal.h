@@ -86,6 +86,9 @@ using PadReadFn = PadReading (*)();
 extern PadReadFn ReadPad;
 PadReading read_first_controller();
 
+// Whether a file in /dev/input is a joystick device: "js" and a number.
+bool names_a_joystick(const char *name);
+
 // Makes the next present_frame show its frame and a black border, changed or
 // not: after a mode set, or when the program is switched back to (safe to
 // call from the library's thread).

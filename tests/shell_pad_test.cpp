@@ -238,3 +238,17 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
 }
 
 }  // namespace
+
+TEST(PadTest, OnlyJoystickNodesInDevInputAreWatchedFor)
+{
+    struct Case {
+        const char *name;
+        bool joystick;
+    };
+    const Case cases[] = {
+        {"js0", true},   {"js1", true},     {"js12", true},     {"js", false},  {"event3", false},
+        {"mice", false}, {"mouse0", false}, {"js0.tmp", false}, {"jsx", false}, {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names_a_joystick(c.name), c.joystick) << c.name;
+}

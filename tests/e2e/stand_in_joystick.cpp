@@ -4,8 +4,11 @@
 // shipped one. Test-only, never installed.
 //
 // With CRYSTALCORE_JOYSTICK naming a control file or fifo, opening
-// /dev/input/js0 (or /dev/js0) gives the read end of a pipe; the device's
-// other numbers are missing. The driver's ioctls get a device of two axes
+// /dev/input/js0 (or /dev/js0) gives the read end of a pipe while the device
+// is plugged in; the device's other numbers are missing. A watch on
+// /dev/input (inotify) watches the folder CRYSTALCORE_JOYSTICK.input instead,
+// where a file js0 stands for the device's node: it is there while the device
+// is plugged in, so the game sees it come and go as it would a real one. The driver's ioctls get a device of two axes
 // (one stick) and four buttons. Every time the driver polls the device (a
 // select on it, once per poll_joystick), the stand-in reads the control's
 // new lines and lets the due events into the pipe, where the driver reads
@@ -15,34 +18,47 @@
 //   axis N V        one axis
 //   button N 0|1    one button
 //   wait N          what follows goes out N polls later
-//   gone            the device is unplugged: from now on it is always
-//                   readable and every read fails with ENODEV
+//   gone            the device is unplugged: its node goes, the open device
+//                   is from now on always readable and every read fails
+//                   with ENODEV, and opening it fails with ENOENT
+//   plug            the device is plugged in (again): its node comes back,
+//                   and the next open starts a fresh device from the lines
+//                   that follow, as at the first open
 //   # ...           a comment
 //
 // Lines before the first wait that are there when the device is opened set
 // its state at open, which the driver reads as the kernel's first events.
 // A test can write lines to the fifo at any moment; they take effect from
-// the next poll.
+// the next poll. While no device is open (or the open one is gone), the
+// stand-in's own thread reads them every 16 ms instead: a wait then counts
+// those steps, and the events of an unplugged device are lost. A gone before
+// the first open makes the game start without a controller.
 //
 // Opening the device draws three numbers from rand(), as a system library
 // may while the game's library starts up.
 //
 // With CRYSTALCORE_JOYSTICK_STATS naming a file, every poll rewrites it with
-// the counts so far: "polls P reads R reads_when_gone G most_reads_in_a_poll M".
+// the counts so far: "polls P reads R reads_when_gone G most_reads_in_a_poll M
+// opens O closes C"; so does every open and close of the device.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/joystick.h>
 #include <pthread.h>
 // No <sys/ioctl.h>: its ioctl is declared noexcept, the definition below is plain C.
+#include <signal.h>
 #include <sys/select.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -51,7 +67,7 @@ constexpr int BUTTONS = 4;
 constexpr int QUEUE_MAX = 4096;
 constexpr int LINE_MAX_BYTES = 256;
 
-enum Kind { EVENT_AXIS, EVENT_BUTTON, WAIT, GONE };
+enum Kind { EVENT_AXIS, EVENT_BUTTON, WAIT, GONE, PLUG };
 struct Item {
     Kind kind;
     int number;
@@ -60,10 +76,11 @@ struct Item {
 
 struct StandIn {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    int device = -1;   // the driver's end of the pipe
-    int feed = -1;     // ours
-    int control = -1;  // the control file or fifo
-    bool gone = false;
+    int device = -1;      // the driver's end of the pipe
+    int feed = -1;        // ours
+    int control = -1;     // the control file or fifo
+    bool gone = false;    // the open device was unplugged
+    bool plugged = true;  // the node is there; opens succeed
     Item queue[QUEUE_MAX];
     int head = 0, tail = 0;
     int waiting = 0;  // polls until the queue moves on
@@ -72,6 +89,8 @@ struct StandIn {
     long polls = 0, reads = 0, reads_when_gone = 0;
     int reads_this_poll = 0, most_reads_in_a_poll = 0;
     unsigned clock_ms = 0;
+    long opens = 0, closes = 0;
+    std::string folder;  // stands in for /dev/input
 };
 StandIn S;
 
@@ -165,6 +184,8 @@ void parse_line(const char *text)
         push({WAIT, 0, a});
     } else if (std::strcmp(word, "gone") == 0) {
         push({GONE, 0, 0});
+    } else if (std::strcmp(word, "plug") == 0) {
+        push({PLUG, 0, 0});
     } else {
         std::fprintf(stderr, "stand-in joystick: cannot read the line '%s'\n", text);
     }
@@ -201,6 +222,30 @@ void send_event(int type, int number, int value)
         std::fprintf(stderr, "stand-in joystick: the event did not fit the pipe\n");
 }
 
+std::string node_path()
+{
+    return S.folder + "/js0";
+}
+
+// The device's node appears in the watched folder, or goes from it.
+void plug_in()
+{
+    S.plugged = true;
+    static OpenFn real_open = real<OpenFn>("open");
+    static CloseFn real_close = real<CloseFn>("close");
+    const int fd = real_open(node_path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        real_close(fd);
+    else
+        std::fprintf(stderr, "stand-in joystick: cannot make %s\n", node_path().c_str());
+}
+
+void unplug()
+{
+    S.plugged = false;
+    unlink(node_path().c_str());
+}
+
 // Lets out what is due; with `at_open`, the events the state starts from.
 void release_due(bool at_open)
 {
@@ -217,7 +262,9 @@ void release_due(bool at_open)
             S.gone = true;
             close(S.feed);
             S.feed = -1;
+            unplug();
             break;
+        case PLUG: break;  // plugged in already
         case EVENT_AXIS:
             if (at_open && item.number >= 0 && item.number < AXES)
                 axis[item.number] = item.value;
@@ -249,8 +296,9 @@ void write_stats()
     if (!path || !*path)
         return;
     char text[160];
-    const int n = std::snprintf(text, sizeof text, "polls %ld reads %ld reads_when_gone %ld most_reads_in_a_poll %d\n",
-                                S.polls, S.reads, S.reads_when_gone, S.most_reads_in_a_poll);
+    const int n = std::snprintf(
+        text, sizeof text, "polls %ld reads %ld reads_when_gone %ld most_reads_in_a_poll %d opens %ld closes %ld\n",
+        S.polls, S.reads, S.reads_when_gone, S.most_reads_in_a_poll, S.opens, S.closes);
     // Renamed into place, so that a reader never sees the file half-written.
     char temp[4096];
     if (std::snprintf(temp, sizeof temp, "%s.new", path) >= static_cast<int>(sizeof temp))
@@ -265,10 +313,81 @@ void write_stats()
         std::fprintf(stderr, "stand-in joystick: cannot write %s\n", path);
 }
 
+// While no device is open, or the open one is gone: unplugging, plugging
+// in, and the waits and lost events of an unplugged device. What follows a
+// plug waits for the next open.
+void step_closed()
+{
+    if (S.waiting > 0) {
+        --S.waiting;
+        return;
+    }
+    while (S.head != S.tail) {
+        const Item item = S.queue[S.head];
+        if (S.plugged && item.kind != GONE)
+            return;
+        S.head = (S.head + 1) % QUEUE_MAX;
+        if (item.kind == GONE) {
+            unplug();
+        } else if (item.kind == PLUG) {
+            plug_in();
+            return;
+        } else if (item.kind == WAIT) {
+            S.waiting = item.value;
+            return;
+        }
+    }
+}
+
+void *stand_in_thread(void *)
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    for (;;) {
+        const timespec step = {0, 16000000};
+        nanosleep(&step, nullptr);
+        pthread_mutex_lock(&S.lock);
+        if (S.device < 0 || S.gone) {
+            read_control();
+            step_closed();
+        }
+        pthread_mutex_unlock(&S.lock);
+    }
+    return nullptr;
+}
+
+// The control, the watched folder with the node in it, and the thread; once.
+void start_stand_in()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    static OpenFn real_open = real<OpenFn>("open");
+    S.control = real_open(std::getenv("CRYSTALCORE_JOYSTICK"), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (S.control < 0)
+        std::fprintf(stderr, "stand-in joystick: cannot open %s\n", std::getenv("CRYSTALCORE_JOYSTICK"));
+    S.folder = std::string(std::getenv("CRYSTALCORE_JOYSTICK")) + ".input";
+    if (mkdir(S.folder.c_str(), 0755) != 0 && errno != EEXIST)
+        std::fprintf(stderr, "stand-in joystick: cannot make %s\n", S.folder.c_str());
+    plug_in();
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, stand_in_thread, nullptr) == 0)
+        pthread_detach(thread);
+}
+
 int open_stand_in()
 {
+    start_stand_in();
     if (S.device >= 0) {
         errno = EBUSY;
+        return -1;
+    }
+    read_control();
+    step_closed();
+    if (!S.plugged) {
+        errno = ENOENT;
         return -1;
     }
     int ends[2];
@@ -277,16 +396,14 @@ int open_stand_in()
     S.device = ends[0];
     S.feed = ends[1];
     S.gone = false;
+    S.waiting = 0;
+    ++S.opens;
     // Draws from rand() while the library starts, as some system libraries
     // do (PulseAudio's ALSA hook, for one): a seed's world must not depend on it.
     for (int i = 0; i < 3; ++i)
         std::rand();
-    static OpenFn real_open = real<OpenFn>("open");
-    S.control = real_open(std::getenv("CRYSTALCORE_JOYSTICK"), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (S.control < 0)
-        std::fprintf(stderr, "stand-in joystick: cannot open %s\n", std::getenv("CRYSTALCORE_JOYSTICK"));
-    read_control();
     release_due(true);
+    write_stats();
     return S.device;
 }
 
@@ -402,8 +519,24 @@ extern "C" int close(int fd)
         }
         S.feed = -1;
         S.device = -1;
+        ++S.closes;
+        write_stats();
         pthread_mutex_unlock(&S.lock);
     }
     static CloseFn real_close = real<CloseFn>("close");
     return real_close(fd);
+}
+
+extern "C" int inotify_add_watch(int fd, const char *name, std::uint32_t mask)
+{
+    using WatchFn = int (*)(int, const char *, std::uint32_t);
+    static WatchFn real_watch = real<WatchFn>("inotify_add_watch");
+    if (name && enabled() && (std::strcmp(name, "/dev/input") == 0 || std::strcmp(name, "/dev/input/") == 0)) {
+        pthread_mutex_lock(&S.lock);
+        start_stand_in();
+        const std::string folder = S.folder;
+        pthread_mutex_unlock(&S.lock);
+        return real_watch(fd, folder.c_str(), mask);
+    }
+    return real_watch(fd, name, mask);
 }

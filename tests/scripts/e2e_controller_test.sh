@@ -17,9 +17,12 @@
 #   (tests/e2e/traced_game.cpp); the keys must be the pushes, tick for
 #   tick, and the replay tool, playing those keys headless from the same
 #   seed, must reach the same digests.
-# - The device going away mid-game (every read an error from then on)
-#   leaves the keyboard working, the driver reading at most once per poll,
-#   and Escape and Quit ending the program normally.
+# - The device going away mid-game (its node gone, every read an error)
+#   sends the game to the menu, where the keyboard takes it back into the
+#   game; plugged in again with its stick tilted, the controller is opened
+#   again and turns the robot only once the stick has been centred.
+# - With no controller at the start, one plugged in during the menu moves
+#   the focus.
 # - A stick that is off-centre from the start moves nothing, in the menu or
 #   the game, until it has once come back to the centre.
 # Usage: e2e_controller_test.sh RUN_DIR SOURCE_DIR
@@ -171,18 +174,16 @@ diff "$work/played" "$work/replayed" >"$work/digests.diff" ||
     fail "the game on the controller and its replay from the same keys part: $(head -4 "$work/digests.diff" | tr '\n' ' ')"
 note "the game on the controller matches the same keys replayed, $((last + 1)) ticks ($script)"
 
-# --- The device goes away mid-game: the keyboard goes on, no read loop.
+# --- The device goes away mid-game: the game waits in the menu, as when
+# the window loses the focus; the library's joystick support lets the dead
+# device go, and the keyboard goes on.
 device "stick 0 -32767" "wait 20" "stick 0 0" "wait 10" "gone"
-let_polls_pass 40
-read -r polls_then reads_then <<<"$(count polls reads_when_gone)"
-((reads_then >= 1)) || fail "the driver never read the device once it was gone"
-let_polls_pass 60
-read -r polls_now reads_now <<<"$(count polls reads_when_gone)"
-polls_since=$((polls_now - polls_then))
-reads_since=$((reads_now - reads_then))
+within shows_menu_pills || fail "the game did not go to the menu when the controller went away"
+within eval '(($(count closes) >= 1))' || fail "the dead device was never closed"
 (($(count most_reads_in_a_poll) <= 2)) || fail "the driver read the device $(count most_reads_in_a_poll) times in one poll"
-((reads_since <= polls_since + 1)) ||
-    fail "more than one read per poll once the device was gone: $reads_since reads in $polls_since polls"
+note "the controller unplugged mid-game sends the game to the menu"
+key Return
+within shows_game || fail "Enter on Play did not go back to the game"
 # The Left key held: the game's next keys are Left alone (robots may have
 # woken by now, so the trace says it, not the picture).
 keys_before=$(grep -c '^keys' "$work/trace")
@@ -192,8 +193,39 @@ xdotool keyup Left
 [[ $(grep '^keys' "$work/trace" | sed -n "$((keys_before + 1))p" | cut -d' ' -f3) == 1 ]] ||
     fail "the Left key did not hold Left alone in the game: $(grep '^keys' "$work/trace" | tail -3 | tr '\n' ' ')"
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended when the device went away"
-note "with the device gone the keyboard still turns the robot, and the driver reads once per poll"
+note "with the device gone the keyboard still turns the robot"
+
+# --- Plugged in again during the game, its stick tilted: it is opened
+# again, and its rest is found anew: the tilt turns nothing until the stick
+# has once been centred.
+# What the game's keys hold now (its trace's last change).
+held_now() {
+    grep '^keys' "$work/trace" | tail -1 | cut -d' ' -f3
+}
+device "plug" "stick 30000 0"
+within eval '(($(count opens) >= 2))' || fail "the controller plugged in again was never opened"
+let_polls_pass 60
+[[ $(held_now) == 0 ]] || fail "the stick tilted when plugged in held keys $(held_now) before it was centred"
+device "stick 0 0" "wait 5" "stick 30000 0"
+within eval '[[ $(held_now) == 2 ]]' || fail "the controller plugged in mid-game did not turn the robot (keys $(held_now))"
+device "stick 0 0"
+note "a controller plugged in mid-game is found, its rest taken again, and it turns the robot"
 quit_from_game
+
+# --- No controller at the start, one plugged in during the menu.
+make_game_dir
+: >"$stats"
+device "gone"
+start_game --window
+to_menu
+(($(count opens) == 0)) || fail "a controller that was not plugged in was opened"
+within focus_is 0 || fail "the focus did not start on Play"
+device "plug"
+within eval '(($(count opens) >= 1))' || fail "the controller plugged in during the menu was never opened"
+push 0 32767
+focus_stays 1 || fail "a controller plugged in during the menu did not move the focus (now $(focused_item 1))"
+note "a controller plugged in during the menu moves the focus"
+quit_from_menu
 
 # --- A stick off-centre from the start: the shipped game, the stick tilted
 # right before the device opens.
