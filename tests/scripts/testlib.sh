@@ -722,9 +722,71 @@ pcm.capture_file {
 ASOUND
 }
 
-# Whatever the game plays goes to $work/capture.raw, in a HOME of our own.
+# Whatever the game plays goes to $work/capture.raw, in a HOME of our own;
+# with an audio server started, to the server, as on a desktop.
 make_home() {
-    write_capture_home "$work/home"
+    if [[ -n $audio_server_up ]]; then
+        mkdir -p "$work/home"
+    else
+        write_capture_home "$work/home"
+    fi
+}
+
+# A desktop's sound as GNOME and KDE have it today: PipeWire, its session
+# manager WirePlumber and its PulseAudio face on a session bus of the test's
+# own, its ALSA plugin as the default device of every ALSA program, and a
+# null sink (crystalcore_out) as the default output. The programs stop with
+# the test; record_output records what reaches the sink.
+audio_server_up=
+start_audio_server() {
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR" || return 1
+    start_session_bus || return 1
+    local program
+    for program in pipewire wireplumber pipewire-pulse; do
+        "$program" >"$work/$program.log" 2>&1 &
+        extra_pids+=($!)
+    done
+    within null_sink_is_default || return 1
+    audio_server_up=1
+}
+# Makes the null sink, once the server answers, and the default output.
+null_sink_is_default() {
+    if ! pactl list short sinks 2>/dev/null | grep -q crystalcore_out; then
+        pactl load-module module-null-sink sink_name=crystalcore_out \
+            sink_properties=device.description=crystalcore_out >/dev/null 2>&1 || return 1
+    fi
+    pactl set-default-sink crystalcore_out 2>/dev/null &&
+        [[ $(pactl get-default-sink 2>/dev/null) == crystalcore_out ]]
+}
+
+# sound_onsets WAV: the times (ms from the start of the recording) at which
+# a sound begins: the first sample past a quarter of full scale after at
+# least 150 ms below it.
+sound_onsets() {
+    python3 - "$1" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+rate, data = w.getframerate(), array.array("h", w.readframes(w.getnframes()))
+quiet, last = int(rate * 0.15), -10**9
+for i, v in enumerate(data):
+    if abs(v) > 8192:
+        if i - last > quiet:
+            print("%.2f" % (1000.0 * i / rate))
+        last = i
+PY
+}
+
+# record_output FILE: records the sink's monitor into FILE (a WAV file, 48 kHz
+# mono 16-bit) until the test stops it (kill $record_pid), paced by the
+# server in real time; waits until the recording runs.
+record_output() {
+    pw-record --target crystalcore_out -P '{ stream.capture.sink = true }' --rate 48000 --channels 1 \
+        --format s16 "$1" >"$work/pw-record.log" 2>&1 &
+    record_pid=$!
+    extra_pids+=("$record_pid")
+    record_file=$1
+    within eval '(($(stat -c %s "$record_file" 2>/dev/null || echo 0) > 48000))' || return 1
 }
 
 # The library shows a failed start's message with xmessage, which waits for a
