@@ -760,20 +760,40 @@ null_sink_is_default() {
         [[ $(pactl get-default-sink 2>/dev/null) == crystalcore_out ]]
 }
 
-# sound_onsets WAV: the times (ms from the start of the recording) at which
-# a sound begins: the first sample past a quarter of full scale after at
-# least 150 ms below it.
+# sound_onsets WAV [QUIET_MS]: the times (ms from the start of the
+# recording) at which a sound begins: the first sample past a quarter of full
+# scale after at least QUIET_MS (150) below it.
 sound_onsets() {
-    python3 - "$1" <<'PY'
+    python3 - "$1" "${2:-150}" <<'PY'
 import array, sys, wave
 w = wave.open(sys.argv[1])
 rate, data = w.getframerate(), array.array("h", w.readframes(w.getnframes()))
-quiet, last = int(rate * 0.15), -10**9
+quiet, last = int(rate * float(sys.argv[2]) / 1000), -10**9
 for i, v in enumerate(data):
     if abs(v) > 8192:
         if i - last > quiet:
             print("%.2f" % (1000.0 * i / rate))
         last = i
+PY
+}
+
+# silent_gaps WAV: how many runs of 5 ms or more of silence (every sample
+# within 2 of zero) the recording holds, after its first sound: a feed that
+# ran dry shows as one in music that plays on.
+silent_gaps() {
+    python3 - "$1" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+rate, data = w.getframerate(), array.array("h", w.readframes(w.getnframes()))
+need, run, gaps, started = int(rate * 0.005), 0, 0, False
+for v in data:
+    if abs(v) <= 2:
+        run += 1
+    else:
+        if started and run >= need:
+            gaps += 1
+        started, run = True, 0
+print(gaps)
 PY
 }
 

@@ -1,7 +1,8 @@
 // The least that plays a sound on the default ALSA device: 44.1 kHz stereo in
 // two periods of 1024 frames, kept full of silence. Each line on standard
 // input puts a click at the start of the next period written, and prints the
-// CLOCK_MONOTONIC time in nanoseconds at which it asked for it ("asked NS").
+// CLOCK_REALTIME time in nanoseconds at which it asked for it ("asked NS"),
+// the clock of a script's `date +%s%N`.
 // What the audio server adds to a sound is then the time from that line to
 // the click in a recording of the output.
 #include <alsa/asoundlib.h>
@@ -20,7 +21,7 @@ constexpr int CLICK_FRAMES = 441;  // 10 ms of a square wave
 long long now_ns()
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
