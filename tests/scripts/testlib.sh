@@ -805,8 +805,11 @@ record_output() {
         --format s16 "$1" >"$work/pw-record.log" 2>&1 &
     record_pid=$!
     extra_pids+=("$record_pid")
-    record_file=$1
-    within eval '(($(stat -c %s "$record_file" 2>/dev/null || echo 0) > 48000))' || return 1
+    within recorded_past "$1" 48000 || return 1
+}
+# Succeeds once the recording $1 holds more than $2 bytes.
+recorded_past() {
+    (($(stat -c %s "$1" 2>/dev/null || echo 0) > $2))
 }
 
 # The library shows a failed start's message with xmessage, which waits for a
