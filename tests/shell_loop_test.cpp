@@ -1,10 +1,13 @@
 // The scene loop driven by a simulated clock: time advances only when the
 // loop waits or when a scene says its work took time, so every rule can be
 // checked exactly without waiting.
+#include "shell/keys.h"
 #include "shell/shell_internal.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
+
+#include <allegro.h>
 
 #include <algorithm>
 #include <csignal>
@@ -34,9 +37,15 @@ constexpr long LATE_MS = 7;
 int Waits = 0;
 int StopAtWait = -1;  // the process is stopped during this wait...
 long StopMs = 0;      // ...for this long
+int TapAtWait = -1;   // Control is pressed and let go during this wait
 void sim_wait(int tick)
 {
     ++Waits;
+    if (Waits == TapAtWait) {
+        // As the library's thread reports a key to its low-level callback.
+        keyboard_lowlevel_callback(KEY_LCONTROL);
+        keyboard_lowlevel_callback(KEY_LCONTROL | 0x80);
+    }
     const long due = ms_of_tick(tick);
     switch (WaitStyle) {
     case Waking::ON_THE_TICK: SimMs = std::max(SimMs, due); break;
@@ -72,6 +81,7 @@ int SwitchAtUpdate = -1;   // scene A switches to B in this update
 long StallMsAtUpdate = 0;  // one update that takes this long...
 int StallUpdate = -1;      // ...namely this one
 int UpdatesA = 0;
+std::string ControlDown;  // one letter an update of A: 'x' Control down in it, '.' not
 
 void log_event(char what, char scene)
 {
@@ -90,6 +100,7 @@ void a_leave()
 void a_update()
 {
     log_event('U', 'A');
+    ControlDown += key_down(KEY_LCONTROL) ? 'x' : '.';
     SimMs += UpdateCostMs;
     if (UpdatesA == StallUpdate)
         SimMs += StallMsAtUpdate;
@@ -162,6 +173,8 @@ protected:
         Waits = 0;
         StopAtWait = -1;
         StopMs = 0;
+        TapAtWait = -1;
+        ControlDown.clear();
         Presents = 0;
         Log.clear();
         UpdateCostMs = DrawCostMs = StallMsAtUpdate = 0;
@@ -185,6 +198,18 @@ TEST_F(SceneLoop, KeepingUpRunsOneUpdateThenOneDrawEveryPass)
     // Every update ran on its own tick: none skipped, none doubled.
     for (int i = 0; i < 120; ++i)
         EXPECT_EQ(Log[1 + 2 * i].tick, i) << "update " << i;
+}
+
+// The latch is taken into each tick before its update: a tap between two
+// updates holds Control in the next one, and only in that one.
+TEST_F(SceneLoop, ATapBetweenTwoUpdatesIsDownInTheNextOnly)
+{
+    install_key_latch();
+    TapAtWait = 3;
+    QuitAfterUpdates = 6;
+    EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 0);
+    EXPECT_EQ(ControlDown, "...x..");
+    keyboard_lowlevel_callback = nullptr;
 }
 
 TEST_F(SceneLoop, FrameRateWindowCountsTheFirstFrameAndThenSixty)
