@@ -6,6 +6,7 @@
 
 #include "menu/menu_internal.h"
 #include "shell/display.h"
+#include "shell/pad.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -459,4 +460,36 @@ int menu_item_proc(int msg, DIALOG *d, int c)
         // Its wish for the focus.
         return d_button_proc(msg, d, c);
     }
+}
+
+// The controller speaks to the dialog engine in the keys it already knows.
+struct PadMenuKey {
+    unsigned pad;
+    int keycode;  // scan code << 8 | character
+};
+static constexpr PadMenuKey PadMenuKeys[] = {
+    {PAD_UP, KEY_UP << 8},
+    {PAD_DOWN, KEY_DOWN << 8},
+    {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8},
+    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+};
+
+void feed_pad_keys()
+{
+    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
+    for (const PadMenuKey &k : PadMenuKeys) {
+        if (due & k.pad)
+            simulate_keypress(k.keycode);
+    }
+}
+
+void draw_menu_note(const char *text)
+{
+    if (!BackBuffer || !text || !text[0])
+        return;
+    // A shadow keeps it readable over the stars and the planet.
+    constexpr int NOTE_Y = 3;
+    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2 + 1, NOTE_Y + 1, makecol(0, 0, 0), -1);
+    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2, NOTE_Y, makecol(220, 200, 160), -1);
 }

@@ -24,15 +24,26 @@ struct SettingRule {
     int Settings::*field;
     bool is_switch;
     int min, max;
+    int step;  // a value is min plus a multiple of it
 };
 static const SettingRule SettingRules[SETTING_COUNT] = {
-    {"music", &Settings::music, true, 0, 1},
-    {"fullscreen", &Settings::fullscreen, true, 0, 1},
-    {"stretch", &Settings::stretch, true, 0, 1},
-    {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1},
-    {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX},
-    {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX},
-    {"record_games", &Settings::record_games, true, 0, 1},
+    {"music", &Settings::music, true, 0, 1, 1},
+    {"fullscreen", &Settings::fullscreen, true, 0, 1, 1},
+    {"stretch", &Settings::stretch, true, 0, 1, 1},
+    {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1, 1},
+    {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX, 1},
+    {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX, 1},
+    {"record_games", &Settings::record_games, true, 0, 1, 1},
+    {"game_speed", &Settings::game_speed, false, GAME_SPEED_MIN, GAME_SPEED_MAX, GAME_SPEED_STEP},
+};
+
+// The parse of one file: what it sets, and the keys lines, which are
+// settled together once every line is read (two actions may swap keys).
+struct SettingsParse {
+    Settings *out;
+    bool keys_given[ACTION_COUNT];
+    int keys[ACTION_COUNT][KEYS_PER_ACTION];
+    int keys_lines;  // keys lines taken so far
 };
 
 // 1 or 0 for a value a person would write for on or off; -1 for anything else.
@@ -49,10 +60,86 @@ static int switch_value(TextSpan v)
     return -1;
 }
 
+// The action a key of the file names after `prefix` ("keys_fire"), or -1.
+static int action_named(TextSpan key, const char *prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (key.n <= n || !span_is({key.p, n}, prefix))
+        return -1;
+    const TextSpan rest = {key.p + n, key.n - n};
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (span_is(rest, action_file_name(a)))
+            return a;
+    return -1;
+}
+
+// A keys line: the keys the action is to answer, none of them named by
+// another action's line.
+static bool apply_keys(SettingsParse *parse, int action, TextSpan text)
+{
+    int keys[KEYS_PER_ACTION];
+    if (parse_keys(text.p, text.n, keys) != 0)
+        return false;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (a == action || !parse->keys_given[a])
+            continue;
+        for (int mine : keys)
+            for (int theirs : parse->keys[a])
+                if (mine != 0 && mine == theirs)
+                    return false;  // named twice
+    }
+    parse->keys_given[action] = true;
+    for (int i = 0; i < KEYS_PER_ACTION; ++i)
+        parse->keys[action][i] = keys[i];
+    ++parse->keys_lines;
+    return true;
+}
+
+// The keys lines over the controls: each named action gets its keys, which
+// leave the actions no line named. Returns the number of lines refused: all
+// of them when an action would be left without a key.
+static int settle_keys(const SettingsParse &parse)
+{
+    if (parse.keys_lines == 0)
+        return 0;
+    Controls c = parse.out->controls;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (!parse.keys_given[a])
+            continue;
+        for (int key : parse.keys[a]) {
+            const int holder = action_of_key(c, key);
+            if (holder >= 0 && !parse.keys_given[holder])
+                release_key(&c, key);
+        }
+    }
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (parse.keys_given[a])
+            for (int i = 0; i < KEYS_PER_ACTION; ++i)
+                c.keys[a][i] = parse.keys[a][i];
+    if (action_without_key(c) >= 0)
+        return parse.keys_lines;
+    parse.out->controls = c;
+    return 0;
+}
+
 // Applies one key and its value; false when they are not understood.
 static bool apply_setting(TextSpan key, TextSpan text, void *context)
 {
-    Settings *out = static_cast<Settings *>(context);
+    SettingsParse *parse = static_cast<SettingsParse *>(context);
+    Settings *out = parse->out;
+    if (const int action = action_named(key, "keys_"); action >= 0)
+        return apply_keys(parse, action, text);
+    if (const int action = action_named(key, "button_"); action >= 0) {
+        const int input = pad_from_name(reinterpret_cast<const char *>(text.p), text.n);
+        if (input != PAD_INPUT_NONE && !pad_can_be_bound(input))
+            return false;
+        int robbed;
+        if (input == PAD_INPUT_NONE)
+            out->controls.pad[action] = PAD_INPUT_NONE;
+        else
+            bind_pad(&out->controls, action, input, &robbed);
+        return true;
+    }
     for (const SettingRule &rule : SettingRules) {
         if (!span_is(key, rule.name))
             continue;
@@ -61,7 +148,8 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
         if (rule.is_switch)
             value = switch_value(text);
         else if (span_number(text, static_cast<unsigned long long>(rule.max), &number) &&
-                 number >= static_cast<unsigned long long>(rule.min))
+                 number >= static_cast<unsigned long long>(rule.min) &&
+                 (number - static_cast<unsigned long long>(rule.min)) % static_cast<unsigned>(rule.step) == 0)
             value = static_cast<int>(number);
         if (value < 0)
             return false;
@@ -73,13 +161,17 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
 
 int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
 {
-    return read_key_value_lines(bytes, size, SETTINGS_LINE_MAX, apply_setting, out);
+    SettingsParse parse = {out, {}, {}, 0};
+    const int bad = read_key_value_lines(bytes, size, SETTINGS_LINE_MAX, apply_setting, &parse);
+    return bad + settle_keys(parse);
 }
 
 std::size_t format_settings(const Settings &s, char *out, std::size_t size)
 {
     std::size_t used = 0;
-    int n = std::snprintf(out, size, "# crystalcore: on or off, the volumes from 0 to 100\n");
+    int n = std::snprintf(out, size,
+                          "# crystalcore: on or off, the volumes from 0 to 100, the speed from 50 to 100 in tens,\n"
+                          "# one or two keys for each action, and one controller button or none\n");
     for (const SettingRule &rule : SettingRules) {
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
             return 0;
@@ -89,6 +181,17 @@ std::size_t format_settings(const Settings &s, char *out, std::size_t size)
             n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value ? "on" : "off");
         else
             n = std::snprintf(out + used, size - used, "%s=%d\n", rule.name, value);
+    }
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+            return 0;
+        used += static_cast<std::size_t>(n);
+        char keys[64];
+        if (format_keys(s.controls, a, keys, sizeof keys) == 0)
+            keys[0] = '\0';  // no key: a line that reads back as not understood, the default kept
+        const char *pad = pad_file_name(s.controls.pad[a]);
+        n = std::snprintf(out + used, size - used, "keys_%s=%s\nbutton_%s=%s\n", action_file_name(a), keys,
+                          action_file_name(a), pad ? pad : "none");
     }
     if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
@@ -142,7 +245,7 @@ int read_settings_file(const char *path, Settings *out)
 
 int write_settings_file(const char *path, const Settings &s)
 {
-    char text[512];
+    char text[SETTINGS_FILE_MAX];
     const std::size_t size = format_settings(s, text, sizeof text);
     if (size == 0) {
         errno = ENAMETOOLONG;
@@ -160,10 +263,8 @@ void load_remembered_settings()
     read_settings_file(SettingsPath, &RememberedSettings);
 }
 
-void remember_setting(SettingKey key, int value)
+static void save_remembered_settings()
 {
-    const SettingRule &rule = SettingRules[key];
-    RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
     if (SettingsPath[0] == '\0' || SavingFailed)
         return;
     if (write_settings_file(SettingsPath, RememberedSettings) != 0) {
@@ -171,4 +272,20 @@ void remember_setting(SettingKey key, int value)
         std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
                      SettingsPath, std::strerror(errno));
     }
+}
+
+void remember_setting(SettingKey key, int value)
+{
+    const SettingRule &rule = SettingRules[key];
+    RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
+    save_remembered_settings();
+}
+
+int remember_controls(const Controls &c)
+{
+    if (action_without_key(c) >= 0)
+        return -1;
+    RememberedSettings.controls = c;
+    save_remembered_settings();
+    return 0;
 }

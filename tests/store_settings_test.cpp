@@ -21,21 +21,23 @@ static bool operator==(const Settings &a, const Settings &b)
 {
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
-           a.effects_volume == b.effects_volume && a.record_games == b.record_games;
+           a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
+           std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Settings &s)
 {
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
-               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games;
+               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
+               << " game_speed=" << s.game_speed;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
                   int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games};
+    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games, 100, DEFAULT_CONTROLS};
 }
 
 namespace {
@@ -94,7 +96,7 @@ TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
     for (int bits = 0; bits < 16; ++bits) {
         const Settings s =
             S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
-        char text[512];
+        char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
         Settings back = S(7, 7, 7, 7, 7, 7, 7);
