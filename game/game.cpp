@@ -208,11 +208,11 @@ static void game_update()
             obey_command(command);
     // The controller's buttons for the same commands, and the fourth for the options.
     const Controls &controls = RememberedSettings.controls;
-    if (Pad.pressed & pad_bit(controls.pad[ACTION_MENU]))
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_MENU])))
         obey_command(COMMAND_MENU);
-    if (Pad.pressed & pad_bit(controls.pad[ACTION_FRAME_RATE]))
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_FRAME_RATE])))
         obey_command(COMMAND_FRAME_RATE);
-    if (Pad.pressed & PAD_BUTTON4)
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & PAD_BUTTON4))
         obey_command(COMMAND_OPTIONS);
 
     const unsigned held = read_held_keys();

@@ -347,6 +347,18 @@ int menu_list_resume(MenuList *list)
     return 0;
 }
 
+int menu_list_focus(MenuList *list, int item)
+{
+    if (!list || !list->player || !list->surface || item < 0 || item >= count_items(list->dialog))
+        return -1;
+    // The items draw themselves as the focus moves: into the surface.
+    BITMAP *real = screen;
+    screen = list->surface;
+    offer_focus(list->dialog, item, &list->player->focus_obj, TRUE);
+    screen = real;
+    return list->player->focus_obj == item ? 0 : -1;
+}
+
 void menu_list_draw(MenuList *list)
 {
     if (list && list->surface && BackBuffer)
@@ -365,10 +377,16 @@ int menu_list_relayout(MenuList *list)
 
 void menu_list_redraw(MenuList *list)
 {
-    if (!list || !list->player)
+    if (!list || !list->player || !list->surface)
         return;
     paint_background(list);
-    broadcast_dialog_message(MSG_DRAW, 0);
+    // Into the surface, wherever `screen` points now, and only this list's
+    // items: the engine's broadcast would go to the list opened last.
+    BITMAP *real = screen;
+    screen = list->surface;
+    for (int i = 0; list->dialog[i].proc; ++i)
+        object_message(&list->dialog[i], MSG_DRAW, 0);
+    screen = real;
 }
 
 PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h)

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int ESCAPE_CHARACTER = 27;
 constexpr int OPTIONS_ITEM_H = 30;
-constexpr int CONTROLS_ITEM_H = 24;
+constexpr int CONTROLS_ITEM_H = 23;
 constexpr int VOLUME_STEP = 10;
 constexpr int LABEL_SIZE = 64;
 constexpr int STATUS_SIZE = 48;
@@ -200,6 +200,7 @@ void on_controls(MenuList *, int)
 {
     Editing = RememberedSettings.controls;
     Waiting = -1;
+    menu_list_focus(ControlsPage, 0);
     show_page(ControlsPage);
 }
 
@@ -250,6 +251,7 @@ void on_reset(MenuList *list, int)
 void on_action(MenuList *list, int index)
 {
     Waiting = index;
+    clear_keybuf();  // typed before the wait: not the answer
     for (int k = 0; k < KEY_MAX; ++k)
         KeysDownAtWait[k] = key[k] != 0;
     char text[STATUS_SIZE];
@@ -258,13 +260,12 @@ void on_action(MenuList *list, int index)
     redraw(list);
 }
 
-// The end of a wait: what it says, the labels, and the keys it leaves in the
-// buffer are not for the engine.
+// The end of a wait: what it says and the labels. Keys that came after the
+// one taken stay for the engine.
 void end_wait(const char *text)
 {
     Waiting = -1;
     say(text);
-    clear_keybuf();
     redraw(ControlsPage);
     menu_list_resume(ControlsPage);
 }
@@ -279,33 +280,43 @@ void say_moved(const char *what, int robbed)
     end_wait(text);
 }
 
-// While an action waits: the first key that goes down, or the first button
-// or stick direction pressed, becomes its own; Escape and the fourth button
-// cancel.
+// One key pressed while an action waits: Escape cancels, a key the game
+// keeps is refused, any other becomes the action's. Returns whether the
+// wait is over.
+bool take_key(int scancode)
+{
+    if (scancode == KEY_ESC) {
+        end_wait("Nothing changed");
+        return true;
+    }
+    if (!key_can_be_bound(scancode)) {
+        say(scancode == KEY_F12  ? "F12 is kept for screenshots"
+            : scancode == KEY_F2 ? "F2 is kept for the options"
+                                 : "That key cannot be used");
+        return false;
+    }
+    int robbed;
+    bind_key(&Editing, Waiting, scancode, &robbed);
+    keep_controls();
+    say_moved(key_title(scancode), robbed);
+    return true;
+}
+
+// While an action waits: the first key pressed, or the first button or stick
+// direction pressed, becomes its own; Escape and the fourth button cancel.
+// Keys come from the library's buffer, which keeps a press however short;
+// the modifiers, which never reach it, from their state.
 void step_wait()
 {
-    for (int k = 1; k < KEY_MAX; ++k) {
+    while (keypressed())
+        if (take_key(readkey() >> 8))
+            return;
+    for (int k = KEY_MODIFIERS; k < KEY_MAX; ++k) {
         const bool down = key[k] != 0;
         const bool pressed = down && !KeysDownAtWait[k];
         KeysDownAtWait[k] = down;
-        if (!pressed)
-            continue;
-        if (k == KEY_ESC) {
-            end_wait("Nothing changed");
+        if (pressed && take_key(k))
             return;
-        }
-        if (!key_can_be_bound(k)) {
-            say(k == KEY_F12  ? "F12 is kept for screenshots"
-                : k == KEY_F2 ? "F2 is kept for the options"
-                              : "That key cannot be used");
-            continue;
-        }
-        const int action = Waiting;
-        int robbed;
-        bind_key(&Editing, action, k, &robbed);
-        keep_controls();
-        say_moved(key_title(k), robbed);
-        return;
     }
     if (Pad.pressed & PAD_BUTTON4) {
         end_wait("Nothing changed");
@@ -314,9 +325,8 @@ void step_wait()
     for (int input = 0; input < PAD_INPUT_COUNT; ++input) {
         if (!(Pad.pressed & (1u << input)) || !pad_can_be_bound(input))
             continue;
-        const int action = Waiting;
         int robbed;
-        bind_pad(&Editing, action, input, &robbed);
+        bind_pad(&Editing, Waiting, input, &robbed);
         keep_controls();
         say_moved(pad_title(input), robbed);
         return;
@@ -403,6 +413,7 @@ int options_init()
         CameFrom = PreviousScene;
     Waiting = -1;
     hold_back_pad_buttons();  // the button that opened the options chooses nothing here
+    menu_list_focus(OptionsPage, 0);
     show_page(OptionsPage);
     return 0;
 }

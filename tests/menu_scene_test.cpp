@@ -608,12 +608,10 @@ protected:
         ASSERT_EQ(focused(list), item);
     }
 
-    // A key held down and let go as the library's keyboard sees it, an update each.
+    // A key pressed as the library's keyboard hands it over, one update.
     static void tap_key(int scancode)
     {
-        key[scancode] = 1;
-        current_scene().update();
-        key[scancode] = 0;
+        simulate_keypress(scancode << 8 | (scancode == KEY_ESC ? 27 : 0));
         current_scene().update();
     }
 
