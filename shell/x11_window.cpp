@@ -386,6 +386,22 @@ void prepare_window(int fullscreen, const MonitorLayout &layout, int monitor)
     XUNLOCK();
 }
 
+// The driver gives its window one fixed size, and mutter makes no window
+// of a fixed size full screen unless that size covers the whole X screen,
+// which one monitor of several never does: the full screen's window takes
+// any size. Needs the lock.
+static void allow_any_size()
+{
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = PBaseSize;
+    hints->base_width = _xwin.window_width;
+    hints->base_height = _xwin.window_height;
+    XSetWMNormalHints(_xwin.display, _xwin.wm_window, hints);
+    XFree(hints);
+}
+
 // A window that its window manager put on another monitor than the one it
 // belongs on moves to that one's middle; one on it stays where it was put.
 // Needs the lock.
@@ -412,6 +428,8 @@ int settle_window(int fullscreen, int desktop)
         // Without a word on the monitor, a window manager may spread a full
         // screen over all of them or take the one the pointer is on.
         const int xinerama = monitor ? Monitors.xinerama[WantMonitor] : -1;
+        if (fullscreen)
+            allow_any_size();
         if (fullscreen && Monitors.count > 1 && xinerama >= 0 &&
             wm_supports(root, x_atom("_NET_WM_FULLSCREEN_MONITORS")))
             send_fullscreen_monitor(root, xinerama);
