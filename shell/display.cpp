@@ -25,7 +25,7 @@ BITMAP *BackBuffer = nullptr;
 // How the mode on the screen now was set, to fall back to when a new one fails.
 enum ModeWay {
     MODE_WINDOW,              // the windowed driver, a window of the settings' size
-    MODE_MANAGED_FULLSCREEN,  // the windowed driver at the desktop's size, full screen by the desktop
+    MODE_MANAGED_FULLSCREEN,  // the windowed driver at a monitor's size, full screen by the desktop
     MODE_LIBRARY_FULLSCREEN,  // the library's own full screen (where the other cannot work)
 };
 static ModeWay CurrentWay = MODE_WINDOW;
@@ -160,7 +160,7 @@ static int set_mode_or_windowed(int card, int w, int h)
 }
 
 // The mode DisplaySettings ask for, at the colour depth set: the full screen
-// at the desktop's size, else a full-screen request at the window's size
+// of one monitor at its size, else a full-screen request at the window's size
 // (all a desktop that refuses its own size may give), else the window.
 static int set_wanted_mode()
 {

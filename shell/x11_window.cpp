@@ -3,10 +3,10 @@
 //
 // The library's own full screen is an override-redirect window that grabs
 // the keyboard: compositors (GNOME's, KDE's) never give it the focus, so no
-// key reaches it. Our full screen is the driver's ordinary window at the
-// desktop's size, which asks the window manager for EWMH full screen; with no
-// window manager it lies at (0, 0) over the whole screen and takes the focus
-// itself. The pointer is the desktop's own arrow, never hidden and never
+// key reaches it. Our full screen is the driver's ordinary window at the size
+// of one monitor, which asks the window manager for EWMH full screen on that
+// monitor; with no window manager it lies over that monitor and takes the
+// focus itself. The pointer is the desktop's own arrow, never hidden and never
 // warped: the library would otherwise move the real pointer to its own
 // after every mode set.
 #include "shell/x11.h"
