@@ -58,7 +58,7 @@ toggle_fullscreen() {
     key Return
 }
 
-start_$compositor
+"start_$compositor"
 note "$compositor with two monitors, ${LEFT[2]}x${LEFT[3]} and ${RIGHT[2]}x${RIGHT[3]}, Xwayland on $DISPLAY"
 [[ $(screen_size) == "$screen_w $screen_h" ]] || fail "the X screen is $(screen_size), not the monitors' ${screen_w}x$screen_h"
 
