@@ -418,11 +418,13 @@ TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
             if (!std::freopen((dir + "stderr-" + std::to_string(p)).c_str(), "w", stderr))
                 _exit(2);
             load_records();
+            const unsigned long long robots = p == 0 ? 1 : 2;
             for (int g = 0; g < GAMES; ++g) {
+                const int ticks = 10000 - g * 2 - p;
                 record_game_started();
-                record_robots_destroyed(static_cast<unsigned long long>(p + 1));
+                record_robots_destroyed(robots);
                 record_robots_destroyed(0);
-                record_game_ended(g % 3 == 0, static_cast<unsigned long long>(10000 - g * 2 - p), 100u + p);
+                record_game_ended(g % 3 == 0, static_cast<unsigned long long>(ticks), 100u + p);
             }
             save_unsaved_records();
             _exit(0);
