@@ -10,6 +10,7 @@
 #include "shell/pad.h"
 #include "shell/shell_internal.h"
 #include "store/records.h"
+#include "store/settings.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
 #include "support/scenes.h"
@@ -241,19 +242,19 @@ TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        set_game_pauses_on_focus_loss(c.pauses);
+        RememberedSettings.pause_on_focus_loss = c.pauses ? 1 : 0;
         c.focus();
         GameScene.update();
         EXPECT_EQ(CurrentScene, c.to_menu ? SCENE_MENU : SCENE_GAME);
         on_focus_in();
     }
-    set_game_pauses_on_focus_loss(true);
+    RememberedSettings.pause_on_focus_loss = 1;
 
     TearDown();
     SetUp();
     ReadPad = [] { return PadReading{-127, 0, 1u}; };  // the stick hard left, the first button
     on_focus_out();
-    set_game_pauses_on_focus_loss(false);
+    RememberedSettings.pause_on_focus_loss = 0;
     GameScene.update();
     EXPECT_EQ(Pad.held, 0u) << "the controller was read without the focus";
     on_focus_in();
@@ -261,7 +262,7 @@ TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
     EXPECT_NE(Pad.held, 0u);
     ReadPad = read_first_controller;
     Pad = {};
-    set_game_pauses_on_focus_loss(true);
+    RememberedSettings.pause_on_focus_loss = 1;
 }
 
 // A new world only after a lost or a won game; otherwise Play resumes.

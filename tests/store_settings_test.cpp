@@ -27,21 +27,23 @@ static bool operator==(const Settings &a, const Settings &b)
 {
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
-           a.effects_volume == b.effects_volume && a.record_games == b.record_games;
+           a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
+           std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Settings &s)
 {
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
-               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games;
+               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
+               << " game_speed=" << s.game_speed;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
                   int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games};
+    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games, 100, DEFAULT_CONTROLS};
 }
 
 namespace {
@@ -100,7 +102,7 @@ TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
     for (int bits = 0; bits < 16; ++bits) {
         const Settings s =
             S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
-        char text[512];
+        char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
         Settings back = S(7, 7, 7, 7, 7, 7, 7);
@@ -419,6 +421,33 @@ TEST(RememberedSettings, AChangeKeepsWhatAnotherCopySaved)
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
     EXPECT_EQ(back, S(0, 0, 1));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// The controls are saved as one whole, every action's keys and button lines
+// together (keys lines are read as a set), into the file as another copy
+// left it: its other changes stay.
+TEST(RememberedSettings, ControlsAreSavedWholeBesideAnotherCopysChanges)
+{
+    const std::string path = fresh_settings_home();
+    load_remembered_settings();
+    ASSERT_TRUE(write_file(path, "music=off\nkeys_fire=lcontrol\nkeys_walk_forward=rcontrol\ngame_speed=70\n"));
+    Controls c = DEFAULT_CONTROLS;
+    int robbed = -1;
+    ASSERT_EQ(bind_key(&c, ACTION_FIRE, key_from_name("space", 5), &robbed), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(remember_controls(c), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string text = read_text(path);
+    Settings back = DEFAULT_SETTINGS;
+    EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0) << text;
+    EXPECT_EQ(back.music, 0) << text;
+    EXPECT_EQ(back.game_speed, 70) << text;
+    EXPECT_EQ(std::memcmp(&back.controls, &c, sizeof c), 0) << text;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        EXPECT_NE(text.find(std::string("keys_") + action_file_name(a) + "="), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("button_") + action_file_name(a) + "="), std::string::npos) << text;
+    }
     unsetenv("XDG_CONFIG_HOME");
 }
 
