@@ -94,6 +94,9 @@ int main(int argc, char **argv)
     }
     const int result = run_scene_loop(Scenes, options.replay_path ? SCENE_REPLAY : SCENE_INTRO);
     finish_game_recording();
+    // What another copy's saves kept from the files in the last moments.
+    save_unsaved_records();
+    save_unsaved_settings();
     free_replay(&replay);
     return result == 0 ? 0 : 1;
 }

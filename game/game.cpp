@@ -177,8 +177,9 @@ static bool command_of_key(int scancode, GameCommand *command)
 static void end_game(bool won)
 {
     record_robots_destroyed(robots_not_yet_recorded());
-    const unsigned long long best_before = records().best_ticks;
     const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed);
+    // The best time after the save: another copy of the game may have set it.
+    const unsigned long long best_ticks = records().best_ticks;
     end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best);
     char time[24];
     format_play_time(ThisGame.ticks, time, sizeof time);
@@ -186,7 +187,7 @@ static void end_game(bool won)
         std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best!", time);
     } else if (won) {
         char best_time[24];
-        format_play_time(best_before, best_time, sizeof best_time);
+        format_play_time(best_ticks, best_time, sizeof best_time);
         std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best %s", time, best_time);
     } else {
         std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 %llu robot%s destroyed", time,

@@ -49,22 +49,39 @@ std::size_t format_records(const Records &r, char *out, std::size_t size);
 // `out`) when there is no place for it or the path does not fit.
 int records_path_from(const char *xdg_data_home, const char *home, char *out, std::size_t size);
 
+// The records to save: the counts of `file` (what the file holds now) with
+// those of `unsaved` (what this run counted since its last save) added, at
+// most RECORD_COUNT_MAX; the best time the better of the two (0 is none, and
+// a tie keeps the file's).
+Records merge_records(const Records &file, const Records &unsaved);
+
 // `ticks` of play as minutes, seconds and hundredths ("3:12.40").
 void format_play_time(unsigned long long ticks, char *out, std::size_t size);
 
 // The records of this program, kept here: read once at start-up, changed by
-// the verbs below, each change saved at once through a temporary file renamed
-// over the old one. The first save that fails prints one line on stderr and
-// this run saves nothing more; the game plays on either way.
+// the verbs below, each change saved at once. A save takes the lock file
+// records.lock beside the records (flock), reads the file, adds what this run
+// counted since its last save (merge_records) and writes the sum through a
+// temporary file renamed over the old one. A lock another copy of the game
+// holds for more than a few milliseconds costs one line on stderr (until a
+// save gets through again) and leaves the counts for the next save: the game
+// never waits on it in a frame. The first save that fails otherwise prints
+// one line on stderr and this run saves nothing more; the game plays on
+// either way.
 void load_records();
+// What the file held when last read or written, with this run's counts since.
 const Records &records();
 // A new world entered.
 void record_game_started();
-// `count` more robots destroyed.
+// `count` more robots destroyed; with 0, only a save a missed lock left
+// waiting is tried again.
 void record_robots_destroyed(unsigned long long count);
 // A game ended after `ticks` of play in the world of `seed`. Returns true
-// when it was won in the best time yet.
+// when it was won in the best time yet (the file's included).
 bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed);
+// Saves what a missed lock left waiting, waiting up to a second for the lock:
+// for the end of the run, when no frame waits on it.
+void save_unsaved_records();
 
 // The records as a person reads them, for --records; "no games yet" without
 // a file. Returns 0, or -1 when the file is damaged (after its message on

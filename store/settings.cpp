@@ -1,5 +1,6 @@
-// The remembered settings: the reader of any bytes, the file's place, and a
-// writer that never leaves a half-written file.
+// The remembered settings: the reader of any bytes, the file's place, a
+// writer that never leaves a half-written file, and the saving of changed
+// keys into the file as another copy of the game may have left it.
 #include "store/settings.h"
 
 #include "store/files.h"
@@ -16,6 +17,16 @@ Settings RememberedSettings = DEFAULT_SETTINGS;
 // After the first failed save nothing more is tried: a folder that cannot be
 // written would otherwise cost a message on every change.
 static bool SavingFailed = false;
+// The keys changed since the last save that got through, and the controls.
+static bool Unsaved[SETTING_COUNT] = {};
+static bool ControlsUnsaved = false;
+// A lock missed costs one line until a save gets through again.
+static bool LockMissReported = false;
+
+// How long a save may wait for another copy's save: a few milliseconds in a
+// frame; at the end of the run, when nothing waits on it, a second.
+static constexpr int LOCK_WAIT_IN_FRAME_MS = 4;
+static constexpr int LOCK_WAIT_AT_END_MS = 1000;
 
 // Every key: its name in the file, its field, and the values it takes (a
 // switch is written on or off).
@@ -166,6 +177,15 @@ int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
     return bad + settle_keys(parse);
 }
 
+// A value as the file says it: a switch on or off, a number in digits.
+static void format_value(const SettingRule &rule, int value, char *out, std::size_t size)
+{
+    if (rule.is_switch)
+        std::snprintf(out, size, "%s", value ? "on" : "off");
+    else
+        std::snprintf(out, size, "%d", value);
+}
+
 std::size_t format_settings(const Settings &s, char *out, std::size_t size)
 {
     std::size_t used = 0;
@@ -176,11 +196,9 @@ std::size_t format_settings(const Settings &s, char *out, std::size_t size)
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
             return 0;
         used += static_cast<std::size_t>(n);
-        const int value = s.*rule.field;
-        if (rule.is_switch)
-            n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value ? "on" : "off");
-        else
-            n = std::snprintf(out + used, size - used, "%s=%d\n", rule.name, value);
+        char value[16];
+        format_value(rule, s.*rule.field, value, sizeof value);
+        n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value);
     }
     for (int a = 0; a < ACTION_COUNT; ++a) {
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
@@ -254,31 +272,130 @@ int write_settings_file(const char *path, const Settings &s)
     return write_file_atomically(path, text, size);
 }
 
-void load_remembered_settings()
+int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms)
 {
-    RememberedSettings = DEFAULT_SETTINGS;
-    SavingFailed = false;
-    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) != 0)
-        return;
-    read_settings_file(SettingsPath, &RememberedSettings);
+    char lock[SETTINGS_PATH_SIZE + 8];
+    if (std::snprintf(lock, sizeof lock, "%s.lock", path) >= static_cast<int>(sizeof lock)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int held = lock_file(lock, wait_ms);
+    if (held < 0)
+        return -1;
+    // The file as it is now: another copy may have saved since this one read it.
+    FileRead file = {nullptr, 0, false};
+    const bool read = read_file_bounded(path, SETTINGS_FILE_MAX, &file) == 0;
+    static char whole[SETTINGS_FILE_MAX];  // kept off the stack
+    const unsigned char *base = file.data;
+    std::size_t base_size = file.size;
+    if (read && file.cut) {
+        // Only whole lines from the part that is read, as the reader uses them.
+        while (base_size > 0 && base[base_size - 1] != '\n')
+            --base_size;
+    }
+    if (!read || base_size == 0) {
+        // Nothing to keep: the whole settings, so that the file shows them all.
+        base = reinterpret_cast<const unsigned char *>(whole);
+        base_size = format_settings(s, whole, sizeof whole);
+    }
+    unsigned char *text = nullptr;
+    std::size_t size = 0;
+    int result = set_key_value_lines(base, base_size, SETTINGS_LINE_MAX, lines, count, &text, &size);
+    std::free(file.data);
+    if (result == 0)
+        result = write_file_atomically(path, text, size);
+    const int why = errno;
+    std::free(text);
+    unlock_file(held);
+    errno = why;
+    return result;
 }
 
-static void save_remembered_settings()
+// The lines of one save: the changed keys, and every action's controls.
+struct SaveLines {
+    static constexpr int MOST = SETTING_COUNT + 2 * ACTION_COUNT;
+    KeyValue lines[MOST];
+    char names[MOST][32];
+    char values[MOST][64];
+    std::size_t count;
+};
+
+static void add_line(SaveLines *out, const char *name, const char *value)
+{
+    const std::size_t i = out->count++;
+    std::snprintf(out->names[i], sizeof out->names[i], "%s", name);
+    std::snprintf(out->values[i], sizeof out->values[i], "%s", value);
+    out->lines[i] = {out->names[i], out->values[i]};
+}
+
+// Saves every key changed since the last save into the file.
+static void save_settings(int wait_ms)
 {
     if (SettingsPath[0] == '\0' || SavingFailed)
         return;
-    if (write_settings_file(SettingsPath, RememberedSettings) != 0) {
+    static SaveLines save;  // kept off the stack: a few kilobytes
+    save.count = 0;
+    for (int k = 0; k < SETTING_COUNT; ++k) {
+        if (!Unsaved[k])
+            continue;
+        const SettingRule &rule = SettingRules[k];
+        char value[16];
+        format_value(rule, RememberedSettings.*rule.field, value, sizeof value);
+        add_line(&save, rule.name, value);
+    }
+    // The controls go together: keys lines are read as one set, and one
+    // action's keys line alone could clash with another's the file holds.
+    for (int a = 0; ControlsUnsaved && a < ACTION_COUNT; ++a) {
+        char name[32];
+        char keys[64];
+        if (format_keys(RememberedSettings.controls, a, keys, sizeof keys) == 0)
+            keys[0] = '\0';
+        std::snprintf(name, sizeof name, "keys_%s", action_file_name(a));
+        add_line(&save, name, keys);
+        const char *pad = pad_file_name(RememberedSettings.controls.pad[a]);
+        std::snprintf(name, sizeof name, "button_%s", action_file_name(a));
+        add_line(&save, name, pad ? pad : "none");
+    }
+    if (save.count == 0)
+        return;
+    if (save_setting_lines(SettingsPath, save.lines, save.count, RememberedSettings, wait_ms) == 0) {
+        for (bool &u : Unsaved)
+            u = false;
+        ControlsUnsaved = false;
+        LockMissReported = false;
+    } else if (errno == EWOULDBLOCK) {
+        if (!LockMissReported)
+            std::fprintf(stderr,
+                         "crystalcore: another crystalcore is saving the settings in %s; this change waits for the "
+                         "next save\n",
+                         SettingsPath);
+        LockMissReported = true;
+    } else {
         SavingFailed = true;
         std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
                      SettingsPath, std::strerror(errno));
     }
 }
 
+void load_remembered_settings()
+{
+    RememberedSettings = DEFAULT_SETTINGS;
+    SavingFailed = false;
+    LockMissReported = false;
+    for (bool &u : Unsaved)
+        u = false;
+    ControlsUnsaved = false;
+    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) != 0)
+        return;
+    read_settings_file(SettingsPath, &RememberedSettings);
+}
+
 void remember_setting(SettingKey key, int value)
 {
     const SettingRule &rule = SettingRules[key];
     RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
-    save_remembered_settings();
+    Unsaved[key] = true;
+    save_settings(LOCK_WAIT_IN_FRAME_MS);
 }
 
 int remember_controls(const Controls &c)
@@ -286,6 +403,12 @@ int remember_controls(const Controls &c)
     if (action_without_key(c) >= 0)
         return -1;
     RememberedSettings.controls = c;
-    save_remembered_settings();
+    ControlsUnsaved = true;
+    save_settings(LOCK_WAIT_IN_FRAME_MS);
     return 0;
+}
+
+void save_unsaved_settings()
+{
+    save_settings(LOCK_WAIT_AT_END_MS);
 }

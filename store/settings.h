@@ -18,10 +18,13 @@
 // (store/controls.h).
 // in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
 // file never stops the game: what can be used is used, the rest keeps its
-// default, and one line on stderr names the file.
+// default, and one line on stderr names the file. Two copies of the game may
+// run at once with one home: a change is written into the file as it is then,
+// so neither loses what the other changed.
 #pragma once
 
 #include "store/controls.h"
+#include "store/key_value.h"
 
 #include <cstddef>
 
@@ -101,8 +104,18 @@ int read_settings_file(const char *path, Settings *out);
 // errno set (the temporary file removed).
 int write_settings_file(const char *path, const Settings &s);
 
+// Writes the given key=value lines into the settings file at `path` as it is
+// now, under the lock file `path`.lock (flock), tried for at most `wait_ms`
+// milliseconds: each key's line is replaced or added, every other line kept
+// as it is (keys this program does not know too); a missing, empty or
+// unreadable file gets `s` whole around them. Written through a temporary
+// file renamed over the old one. Returns 0, or -1 with errno set: EWOULDBLOCK
+// when another process held the lock all that time.
+int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms);
+
 // The settings of this program: where they are kept (empty: nothing is
-// saved) and what the file holds now. Set up once at start-up.
+// saved) and what this run remembers: the file as read at start-up, with the
+// player's changes since. Set up once at start-up.
 extern char SettingsPath[SETTINGS_PATH_SIZE];
 extern Settings RememberedSettings;
 
@@ -111,11 +124,20 @@ extern Settings RememberedSettings;
 void load_remembered_settings();
 
 // Remembers one option the player changed in the menu (a switch 0 or 1, a
-// volume, a speed), and saves the file at once. The first save that fails prints one line on
-// stderr; after it this run saves nothing more.
+// volume, a speed), and saves it into the file at once (save_setting_lines),
+// with any change an earlier save left waiting. The game never waits on
+// another copy's save in a frame: a lock held for more than a few
+// milliseconds costs one line on stderr (until a save gets through again)
+// and leaves the change for the next save. The first save that fails
+// otherwise prints one line on stderr; after it this run saves nothing more.
 void remember_setting(SettingKey key, int value);
 
-// Remembers the controls the player changed, and saves the file at once, as
-// remember_setting does. Controls with an action that has no key are not
-// taken (returns -1); else returns 0.
+// Remembers the controls the player changed, and saves them at once, as
+// remember_setting does: every action's keys and button lines together, so
+// that the file's controls stay one whole. Controls with an action that has
+// no key are not taken (returns -1); else returns 0.
 int remember_controls(const Controls &c);
+
+// Saves the changes a missed lock left waiting, waiting up to a second for
+// the lock: for the end of the run, when no frame waits on it.
+void save_unsaved_settings();
