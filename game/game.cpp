@@ -107,7 +107,7 @@ static void enter_new_world()
     FirstWorldDone = true;
     seed_simulation(seed);
     new_world();
-    ThisGame = {seed, 0, living_robots(), 0};
+    ThisGame = {seed, 0, living_robots(), 0, RememberedSettings.game_speed};
     BannerNote[0] = '\0';
     record_game_started();
     start_recording(seed);
@@ -124,8 +124,12 @@ static int game_init()
     if (new_world_due())
         enter_new_world();
     set_music_level(MUSIC_IN_GAME);
-    // A slower game is the same ticks, fewer of them a second.
-    set_tick_rate(TICKS_PER_SECOND * RememberedSettings.game_speed / 100);
+    // A slower game is the same ticks, fewer of them a second; a game played
+    // slower even in part keeps its time apart from the best time.
+    const int speed = RememberedSettings.game_speed;
+    set_tick_rate(TICKS_PER_SECOND * speed / 100);
+    if (speed < ThisGame.slowest_speed)
+        ThisGame.slowest_speed = speed;
     return 0;
 }
 
@@ -177,18 +181,24 @@ static bool command_of_key(int scancode, GameCommand *command)
 static void end_game(bool won)
 {
     record_robots_destroyed(robots_not_yet_recorded());
-    const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed);
+    const int speed = ThisGame.slowest_speed;
+    const int slow = slow_speed_slot(speed);
+    const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed, speed);
     // The best time after the save: another copy of the game may have set it.
-    const unsigned long long best_ticks = records().best_ticks;
-    end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best);
+    const unsigned long long best_ticks = slow >= 0 ? records().slow_best[slow].ticks : records().best_ticks;
+    // A slower game's best is its speed's own, never a best time of the replays.
+    end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best && slow < 0);
     char time[24];
     format_play_time(ThisGame.ticks, time, sizeof time);
+    char at_speed[16] = "";
+    if (slow >= 0)
+        std::snprintf(at_speed, sizeof at_speed, " at %d%%", speed);
     if (won && best) {
-        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best!", time);
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best%s!", time, at_speed);
     } else if (won) {
         char best_time[24];
         format_play_time(best_ticks, best_time, sizeof best_time);
-        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best %s", time, best_time);
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best%s %s", time, at_speed, best_time);
     } else {
         std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 %llu robot%s destroyed", time,
                       ThisGame.robots_recorded, ThisGame.robots_recorded == 1 ? "" : "s");

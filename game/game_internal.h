@@ -13,6 +13,7 @@ struct GameRun {
     unsigned long long ticks;            // ticks of play; the menu's waits never count
     int robots_at_start;                 // enemy robots alive when the world was made
     unsigned long long robots_recorded;  // destroyed and counted into the records so far
+    int slowest_speed = 100;             // percent: the slowest speed any of it was played at
 };
 extern GameRun ThisGame;
 

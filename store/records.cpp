@@ -29,9 +29,35 @@ constexpr RecordRule RecordRules[] = {
     {"best_seed", &Records::best_seed, 4294967295ull},
 };
 
+// The slowest speed's lines: best_ticks_at_70 and best_seed_at_70.
+constexpr const char *SLOW_TICKS_KEY = "best_ticks_at_";
+constexpr const char *SLOW_SEED_KEY = "best_seed_at_";
+
+// The slot a slow best's key names after `prefix`, or -1.
+int slow_slot_named(TextSpan key, const char *prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    unsigned long long speed = 0;
+    if (key.n <= n || !span_is({key.p, n}, prefix) || !span_number({key.p + n, key.n - n}, 100, &speed))
+        return -1;
+    return slow_speed_slot(static_cast<int>(speed));
+}
+
 bool apply_record(TextSpan key, TextSpan value, void *context)
 {
     Records *out = static_cast<Records *>(context);
+    const int ticks_slot = slow_slot_named(key, SLOW_TICKS_KEY);
+    const int seed_slot = slow_slot_named(key, SLOW_SEED_KEY);
+    if (ticks_slot >= 0 || seed_slot >= 0) {
+        unsigned long long n = 0;
+        if (!span_number(value, ticks_slot >= 0 ? RECORD_COUNT_MAX : 4294967295ull, &n))
+            return false;
+        if (ticks_slot >= 0)
+            out->slow_best[ticks_slot].ticks = n;
+        else
+            out->slow_best[seed_slot].seed = n;
+        return true;
+    }
     for (const RecordRule &rule : RecordRules) {
         if (span_is(key, rule.name)) {
             unsigned long long n = 0;
@@ -121,6 +147,9 @@ int read_records_file(const char *path, Records *out, bool say)
 // Whether this run has counted anything the file does not hold yet.
 bool has_unsaved()
 {
+    for (const SlowBest &b : Unsaved.slow_best)
+        if (b.ticks != 0)
+            return true;
     return Unsaved.games_started != 0 || Unsaved.games_won != 0 || Unsaved.games_lost != 0 ||
            Unsaved.robots_destroyed != 0 || Unsaved.best_ticks != 0;
 }
@@ -195,6 +224,17 @@ std::size_t format_records(const Records &r, char *out, std::size_t size)
         used += static_cast<std::size_t>(n);
         n = std::snprintf(out + used, size - used, "%s=%llu\n", rule.name, r.*rule.field);
     }
+    // A slower speed's lines only once it has a best.
+    for (int i = 0; i < SLOW_SPEEDS; ++i) {
+        if (r.slow_best[i].ticks == 0 && r.slow_best[i].seed == 0)
+            continue;
+        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+            return 0;
+        used += static_cast<std::size_t>(n);
+        const int speed = 90 - 10 * i;
+        n = std::snprintf(out + used, size - used, "%s%d=%llu\n%s%d=%llu\n", SLOW_TICKS_KEY, speed,
+                          r.slow_best[i].ticks, SLOW_SEED_KEY, speed, r.slow_best[i].seed);
+    }
     if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
     return used + static_cast<std::size_t>(n);
@@ -223,7 +263,21 @@ Records merge_records(const Records &file, const Records &unsaved)
         r.best_ticks = unsaved.best_ticks;
         r.best_seed = unsaved.best_seed;
     }
+    for (int i = 0; i < SLOW_SPEEDS; ++i) {
+        const SlowBest &mine = unsaved.slow_best[i];
+        const SlowBest &theirs = file.slow_best[i];
+        if (mine.ticks != 0 && (theirs.ticks == 0 || mine.ticks < theirs.ticks))
+            r.slow_best[i] = mine;
+    }
     return r;
+}
+
+int slow_speed_slot(int speed_percent)
+{
+    constexpr int STEP = 10;
+    if (speed_percent < 100 - STEP * SLOW_SPEEDS || speed_percent >= 100 || speed_percent % STEP != 0)
+        return -1;
+    return (100 - speed_percent) / STEP - 1;
 }
 
 void load_records()
@@ -260,14 +314,20 @@ void record_robots_destroyed(unsigned long long count)
     save_records(LOCK_WAIT_IN_FRAME_MS);
 }
 
-bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed)
+bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed, int speed_percent)
 {
+    // A slower game's best is its speed's own; any other speed is the usual one.
+    const int slot = slow_speed_slot(speed_percent);
+    SlowBest usual = {PlayerRecords.best_ticks, PlayerRecords.best_seed};
+    SlowBest &shown = slot >= 0 ? PlayerRecords.slow_best[slot] : usual;
     bool best = false;
     if (won) {
         PlayerRecords.games_won = add_counts(PlayerRecords.games_won, 1);
         ++Unsaved.games_won;
-        best = ticks > 0 && (PlayerRecords.best_ticks == 0 || ticks < PlayerRecords.best_ticks);
-        if (best) {
+        best = ticks > 0 && (shown.ticks == 0 || ticks < shown.ticks);
+        if (best && slot >= 0) {
+            PlayerRecords.slow_best[slot] = Unsaved.slow_best[slot] = {ticks, seed};
+        } else if (best) {
             PlayerRecords.best_ticks = Unsaved.best_ticks = ticks;
             PlayerRecords.best_seed = Unsaved.best_seed = seed;
         }
@@ -277,7 +337,9 @@ bool record_game_ended(bool won, unsigned long long ticks, unsigned long long se
     }
     save_records(LOCK_WAIT_IN_FRAME_MS);
     // Another copy may have saved a better time (or the same) meanwhile.
-    return best && PlayerRecords.best_ticks == ticks && PlayerRecords.best_seed == seed;
+    const SlowBest now =
+        slot >= 0 ? PlayerRecords.slow_best[slot] : SlowBest{PlayerRecords.best_ticks, PlayerRecords.best_seed};
+    return best && now.ticks == ticks && now.seed == seed;
 }
 
 void save_unsaved_records()
@@ -308,6 +370,13 @@ int print_records(std::FILE *to)
         std::fprintf(to, "best time to the crystal: %s (seed %llu)\n", time, r.best_seed);
     } else {
         std::fputs("best time to the crystal: none yet\n", to);
+    }
+    for (int i = 0; i < SLOW_SPEEDS; ++i) {
+        if (r.slow_best[i].ticks == 0)
+            continue;
+        char time[32];
+        format_play_time(r.slow_best[i].ticks, time, sizeof time);
+        std::fprintf(to, "best time at %d %%: %s (seed %llu)\n", 90 - 10 * i, time, r.slow_best[i].seed);
     }
     return result;
 }

@@ -106,6 +106,22 @@ TEST_F(GameSceneTest, AWonGameFreezesAndKeepsTheGameVolume)
     EXPECT_EQ(Actors[1].y, 1000.0f);
 }
 
+// A game played at 70 % even in part: its time is kept as the best at 70 %,
+// never as the best time.
+TEST_F(GameSceneTest, AGameWonSlowerKeepsItsTimeApart)
+{
+    const Records before = records();
+    ThisGame.slowest_speed = 70;
+    ThisGame.ticks = 500;
+    Actors[1].won = 1;
+    GameScene.update();
+    ASSERT_EQ(GameSession.game_won, 1);
+    EXPECT_EQ(records().best_ticks, before.best_ticks);
+    const SlowBest &at_70 = records().slow_best[slow_speed_slot(70)];
+    EXPECT_EQ(at_70.ticks, 500u);
+    EXPECT_EQ(at_70.seed, ThisGame.seed);
+}
+
 // The crystal reached and the last energy lost in one tick: the next update
 // marks both, and the win banner is the one shown.
 TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)

@@ -23,14 +23,28 @@
 
 static bool operator==(const Records &a, const Records &b)
 {
+    for (int i = 0; i < SLOW_SPEEDS; ++i)
+        if (a.slow_best[i].ticks != b.slow_best[i].ticks || a.slow_best[i].seed != b.slow_best[i].seed)
+            return false;
     return a.games_started == b.games_started && a.games_won == b.games_won && a.games_lost == b.games_lost &&
            a.robots_destroyed == b.robots_destroyed && a.best_ticks == b.best_ticks && a.best_seed == b.best_seed;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Records &r)
 {
-    return out << "started=" << r.games_started << " won=" << r.games_won << " lost=" << r.games_lost
-               << " robots=" << r.robots_destroyed << " best=" << r.best_ticks << " seed=" << r.best_seed;
+    out << "started=" << r.games_started << " won=" << r.games_won << " lost=" << r.games_lost
+        << " robots=" << r.robots_destroyed << " best=" << r.best_ticks << " seed=" << r.best_seed;
+    for (int i = 0; i < SLOW_SPEEDS; ++i)
+        if (r.slow_best[i].ticks)
+            out << " best_at_" << 90 - 10 * i << "=" << r.slow_best[i].ticks << "/" << r.slow_best[i].seed;
+    return out;
+}
+
+// Records with one slower speed's best.
+static Records with_slow_best(Records r, int speed, unsigned long long ticks, unsigned long long seed)
+{
+    r.slow_best[slow_speed_slot(speed)] = {ticks, seed};
+    return r;
 }
 
 namespace {
@@ -61,6 +75,10 @@ TEST(RecordsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"games_won\n", {}, 1},
         {std::string("games_won=1\0\n", 13), {}, 1},
         {"games_won=" + std::string(RECORDS_LINE_MAX, ' ') + "1\n", {}, 1},
+        {"best_ticks_at_70=13020\nbest_seed_at_70=5\nbest_ticks_at_50=9\n",
+         with_slow_best(with_slow_best({}, 70, 13020, 5), 50, 9, 0), 0},
+        {"best_ticks_at_75=1\nbest_ticks_at_100=1\nbest_ticks_at_40=1\nbest_ticks_at_=1\n", {}, 4},
+        {"best_seed_at_90=4294967296\n", {}, 1},
     };
     for (const Case &c : cases) {
         Records r = {};
@@ -72,12 +90,14 @@ TEST(RecordsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 
 TEST(RecordsReader, ReadsBackEverythingTheWriterWrites)
 {
-    const Records cases[] = {{},
-                             {1, 0, 1, 0, 0, 0},
-                             {12, 2, 9, 311, 11535, 4294967295ull},
-                             {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7}};
+    const Records cases[] = {
+        {},
+        {1, 0, 1, 0, 0, 0},
+        {12, 2, 9, 311, 11535, 4294967295ull},
+        {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7},
+        with_slow_best(with_slow_best({2, 2, 0, 0, 0, 0}, 90, RECORD_COUNT_MAX, 4294967295ull), 50, 700, 3)};
     for (const Records &r : cases) {
-        char text[512];
+        char text[RECORDS_FILE_MAX];
         const std::size_t n = format_records(r, text, sizeof text);
         ASSERT_GT(n, 0u);
         Records back = {7, 7, 7, 7, 7, 7};
@@ -173,6 +193,34 @@ TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "games started: 4\ngames won: 3\ngames lost: 1\n"
                                                       "robots destroyed: 3\nbest time to the crystal: 2:13.33 "
                                                       "(seed 14)\n");
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A game won at a slower speed, even in part, keeps a best of that speed's
+// own, shown apart and never as the best time.
+TEST(PlayerRecords, ABestAtASlowerSpeedIsKeptApart)
+{
+    const std::string data = make_scratch_dir("records");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    load_records();
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 5000, 21, 70)) << "the first win at 70 %";
+    EXPECT_EQ(records().best_ticks, 0u) << "a slower game's time taken as the best time";
+    record_game_started();
+    EXPECT_FALSE(record_game_ended(true, 5200, 22, 70));
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 7000, 23)) << "the first win at 100 %, slower than at 70 %";
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 6000, 24, 50)) << "50 % is a speed of its own";
+
+    load_records();
+    EXPECT_EQ(records(), with_slow_best(with_slow_best({4, 4, 0, 0, 7000, 23}, 70, 5000, 21), 50, 6000, 24));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(print_records(stdout), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "games started: 4\ngames won: 4\ngames lost: 0\nrobots destroyed: 0\n"
+              "best time to the crystal: 1:56.66 (seed 23)\nbest time at 70 %: 1:23.33 (seed 21)\n"
+              "best time at 50 %: 1:40.00 (seed 24)\n");
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -274,6 +322,13 @@ TEST(RecordsMerge, CountsAddAndTheBetterBestTimeStays)
         {"the file's better best (another copy's)", {4, 1, 2, 30, 700, 5}, {1, 1, 0, 0, 800, 8}, {5, 2, 2, 30, 700, 5}},
         {"a tie keeps the file's", {4, 1, 2, 30, 800, 5}, {1, 1, 0, 0, 800, 8}, {5, 2, 2, 30, 800, 5}},
         {"at most the largest count", {MAX - 1, MAX, 0, MAX, 0, 0}, {5, 1, 1, MAX, 0, 0}, {MAX, MAX, 1, MAX, 0, 0}},
+        {"a slower speed's best stays its own",
+         {4, 1, 2, 30, 900, 5},
+         with_slow_best({1, 1, 0, 0, 0, 0}, 70, 600, 8),
+         with_slow_best({5, 2, 2, 30, 900, 5}, 70, 600, 8)},
+        {"each slower speed's better best", with_slow_best(with_slow_best({}, 70, 500, 1), 50, 400, 2),
+         with_slow_best(with_slow_best({}, 70, 600, 3), 50, 300, 4),
+         with_slow_best(with_slow_best({}, 70, 500, 1), 50, 300, 4)},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(merge_records(c.file, c.unsaved), c.merged) << c.what;
