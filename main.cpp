@@ -27,10 +27,11 @@
 extern char *crystalcore_icon_xpm[];
 
 static const SceneTable Scenes = {{
-    &IntroScene,   // SCENE_INTRO
-    &MenuScene,    // SCENE_MENU
-    &GameScene,    // SCENE_GAME
-    &ReplayScene,  // SCENE_REPLAY
+    &IntroScene,    // SCENE_INTRO
+    &MenuScene,     // SCENE_MENU
+    &GameScene,     // SCENE_GAME
+    &ReplayScene,   // SCENE_REPLAY
+    &OptionsScene,  // SCENE_OPTIONS
 }};
 
 int main(int argc, char **argv)
@@ -71,8 +72,6 @@ int main(int argc, char **argv)
     set_music_on(!options.mute && remembered.music);
     set_music_volume(remembered.music_volume);
     set_effects_volume(remembered.effects_volume);
-    set_game_pauses_on_focus_loss(remembered.pause_on_focus_loss != 0);
-    set_game_recording(remembered.record_games != 0);
     const DisplayOptions display = {
         (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
         (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,
@@ -95,6 +94,9 @@ int main(int argc, char **argv)
     }
     const int result = run_scene_loop(Scenes, options.replay_path ? SCENE_REPLAY : SCENE_INTRO);
     finish_game_recording();
+    // What another copy's saves kept from the files in the last moments.
+    save_unsaved_records();
+    save_unsaved_settings();
     free_replay(&replay);
     return result == 0 ? 0 : 1;
 }

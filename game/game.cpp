@@ -14,6 +14,7 @@
 #include "shell/sound.h"
 #include "store/files.h"
 #include "store/records.h"
+#include "store/settings.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -26,25 +27,18 @@
 
 bool GameShowsFps = false;
 GameRun ThisGame = {};
-static bool PausesOnFocusLoss = true;
 static unsigned FirstWorldSeed = 1;
 static bool FirstWorldDone = false;
 // What the banner of the ended game says under it.
 static char BannerNote[BANNER_NOTE_SIZE] = "";
 
 // The replay of the game in play.
-static bool RecordsGames = true;
 static bool RecordingFailed = false;  // said once; this run records no more
 static ReplayWriter Recorder = {-1, "", 0, 0, 0};
 // The replays folder keeps this many games, and every best time.
 static constexpr int REPLAYS_KEPT = 50;
 // Flushed at least this often while played, and whenever the game pauses.
 static constexpr int RECORDING_FLUSH_TICKS = 5 * TICKS_PER_SECOND;
-
-void set_game_recording(bool on)
-{
-    RecordsGames = on;
-}
 
 static void recording_failed(const char *what)
 {
@@ -55,7 +49,7 @@ static void recording_failed(const char *what)
 
 static void start_recording(unsigned seed)
 {
-    if (!RecordsGames || RecordingFailed)
+    if (!RememberedSettings.record_games || RecordingFailed)
         return;
     char dir[PATH_MAX];
     if (xdg_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state", "crystalcore/replays", dir,
@@ -87,11 +81,6 @@ void finish_game_recording()
     end_recording(REPLAY_UNFINISHED, false);
 }
 
-void set_game_pauses_on_focus_loss(bool on)
-{
-    PausesOnFocusLoss = on;
-}
-
 void set_first_world_seed(unsigned seed)
 {
     FirstWorldSeed = seed;
@@ -118,7 +107,7 @@ static void enter_new_world()
     FirstWorldDone = true;
     seed_simulation(seed);
     new_world();
-    ThisGame = {seed, 0, living_robots(), 0};
+    ThisGame = {seed, 0, living_robots(), 0, RememberedSettings.game_speed};
     BannerNote[0] = '\0';
     record_game_started();
     start_recording(seed);
@@ -135,44 +124,81 @@ static int game_init()
     if (new_world_due())
         enter_new_world();
     set_music_level(MUSIC_IN_GAME);
+    // A slower game is the same ticks, fewer of them a second; a game played
+    // slower even in part keeps its time apart from the best time.
+    const int speed = RememberedSettings.game_speed;
+    set_tick_rate(TICKS_PER_SECOND * speed / 100);
+    if (speed < ThisGame.slowest_speed)
+        ThisGame.slowest_speed = speed;
     return 0;
 }
 
-// The game waits in the menu: its replay so far goes to the disk.
+// The game waits in the menu or the options: its replay so far goes to the
+// disk, and the other scenes run at the usual rate.
 static void game_leave()
 {
     flush_recording();
+    set_tick_rate(TICKS_PER_SECOND);
 }
 
-// Escape leaves for the menu at once (this update still finishes); F shows
-// or hides the frame counter.
-static void obey_command(int scancode)
+enum GameCommand { COMMAND_MENU, COMMAND_FRAME_RATE, COMMAND_OPTIONS };
+
+// The menu's action leaves for the menu at once (this update still finishes),
+// F2 for the options; the frame rate's action shows or hides the counter.
+static void obey_command(GameCommand command)
 {
-    if (scancode == KEY_ESC) {
-        // The menu was built on the way here; its init fails only without a
-        // menu, and then there is no program to go on with.
+    // The menu and the options were built on the way here; their init fails
+    // only when they cannot be made, and then there is no program to go on with.
+    if (command == COMMAND_MENU) {
         if (switch_scene(SCENE_MENU) != 0)
             quit_with_failure();
-    } else if (scancode == KEY_F) {
+    } else if (command == COMMAND_OPTIONS) {
+        if (switch_scene(SCENE_OPTIONS) != 0)
+            quit_with_failure();
+    } else {
         GameShowsFps = !GameShowsFps;
     }
+}
+
+// The command a key pressed stands for under the player's controls; false for none.
+static bool command_of_key(int scancode, GameCommand *command)
+{
+    if (scancode == KEY_F2) {
+        *command = COMMAND_OPTIONS;
+        return true;
+    }
+    const int action = action_of_key(RememberedSettings.controls, scancode);
+    if (action == ACTION_MENU)
+        *command = COMMAND_MENU;
+    else if (action == ACTION_FRAME_RATE)
+        *command = COMMAND_FRAME_RATE;
+    else
+        return false;
+    return true;
 }
 
 // The end of a game: the records, and the line under its banner.
 static void end_game(bool won)
 {
     record_robots_destroyed(robots_not_yet_recorded());
-    const unsigned long long best_before = records().best_ticks;
-    const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed);
-    end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best);
+    const int speed = ThisGame.slowest_speed;
+    const int slow = slow_speed_slot(speed);
+    const bool best = record_game_ended(won, ThisGame.ticks, ThisGame.seed, speed);
+    // The best time after the save: another copy of the game may have set it.
+    const unsigned long long best_ticks = slow >= 0 ? records().slow_best[slow].ticks : records().best_ticks;
+    // A slower game's best is its speed's own, never a best time of the replays.
+    end_recording(won ? REPLAY_WON : REPLAY_LOST, won && best && slow < 0);
     char time[24];
     format_play_time(ThisGame.ticks, time, sizeof time);
+    char at_speed[16] = "";
+    if (slow >= 0)
+        std::snprintf(at_speed, sizeof at_speed, " at %d%%", speed);
     if (won && best) {
-        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best!", time);
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 a new best%s!", time, at_speed);
     } else if (won) {
         char best_time[24];
-        format_play_time(best_before, best_time, sizeof best_time);
-        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best %s", time, best_time);
+        format_play_time(best_ticks, best_time, sizeof best_time);
+        std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 best%s %s", time, at_speed, best_time);
     } else {
         std::snprintf(BannerNote, sizeof BannerNote, "%s \xc2\xb7 %llu robot%s destroyed", time,
                       ThisGame.robots_recorded, ThisGame.robots_recorded == 1 ? "" : "s");
@@ -185,15 +211,20 @@ static void game_update()
     // The window's close button leaves for the menu, as Escape does, and so
     // does losing the focus or the controller: the game waits there.
     const bool focus_lost = take_focus_loss();
-    if (take_close_request() || (focus_lost && PausesOnFocusLoss) || Pad.unplugged)
-        obey_command(KEY_ESC);
+    if (take_close_request() || (focus_lost && RememberedSettings.pause_on_focus_loss) || Pad.unplugged)
+        obey_command(COMMAND_MENU);
+    GameCommand command;
     while (keypressed())
-        obey_command(readkey() >> 8);
-    // The controller's second and third buttons stand for Escape and F.
-    if (Pad.pressed & PAD_BUTTON2)
-        obey_command(KEY_ESC);
-    if (Pad.pressed & PAD_BUTTON3)
-        obey_command(KEY_F);
+        if (command_of_key(readkey() >> 8, &command))
+            obey_command(command);
+    // The controller's buttons for the same commands, and the fourth for the options.
+    const Controls &controls = RememberedSettings.controls;
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_MENU])))
+        obey_command(COMMAND_MENU);
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_FRAME_RATE])))
+        obey_command(COMMAND_FRAME_RATE);
+    if (CurrentScene == SCENE_GAME && (Pad.pressed & PAD_BUTTON4))
+        obey_command(COMMAND_OPTIONS);
 
     const unsigned held = read_held_keys();
     switch (play_tick(held)) {

@@ -40,13 +40,11 @@ int verify_replay_file(const char *path);
 // later world gets a seed of its own, drawn when it is due.
 void set_first_world_seed(unsigned seed);
 
-// Whether every game is recorded as a replay (on unless the player chose
-// otherwise), in $XDG_STATE_HOME/crystalcore/replays (~/.local/state/...).
-void set_game_recording(bool on);
+// Every game is recorded as a replay in $XDG_STATE_HOME/crystalcore/replays
+// (~/.local/state/...) unless the player chose otherwise; the game scene
+// reads that choice, the pause on a lost focus, the speed and the controls
+// from the remembered settings whenever it is entered or reads its input.
+//
 // A game still in play when the program ends is kept in its replay as
 // unfinished; call once the scene loop has returned.
 void finish_game_recording();
-
-// Whether a game in play leaves for the menu, as Escape does, when the
-// window loses the keyboard focus (on unless the player chose otherwise).
-void set_game_pauses_on_focus_loss(bool on);

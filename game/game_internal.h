@@ -1,6 +1,8 @@
 // The game scene's state and input, for game/'s own files and their tests.
 #pragma once
 
+#include "store/controls.h"
+
 // The frame counter is shown (F, or the controller's third button); the
 // scene's own, kept across games and outside the simulation.
 extern bool GameShowsFps;
@@ -11,12 +13,14 @@ struct GameRun {
     unsigned long long ticks;            // ticks of play; the menu's waits never count
     int robots_at_start;                 // enemy robots alive when the world was made
     unsigned long long robots_recorded;  // destroyed and counted into the records so far
+    int slowest_speed = 100;             // percent: the slowest speed any of it was played at
 };
 extern GameRun ThisGame;
 
-// The HeldKey bits the keyboard's Control and arrow keys and the controller
-// (as last polled) hold now.
+// The HeldKey bits the keyboard and the controller (as last polled) hold now,
+// through the player's controls (the remembered settings).
 unsigned read_held_keys();
-// The HeldKey bits a controller state stands for: the stick or pad turns and
-// walks, the first button fires.
-unsigned pad_held_keys(unsigned pad_held);
+// The HeldKey bits a controller state stands for under `controls`.
+unsigned pad_held_keys(const Controls &controls, unsigned pad_held);
+// The controller's bit (PadBits) of a controller input of the controls; 0 for none.
+unsigned pad_bit(int input);

@@ -76,7 +76,9 @@ int replay_is_playable(const Replay &r, char *why, std::size_t why_size);
 unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor);
 
 // The game's recorder: writes the game in play to a new file in `dir`, named
-// YYYYMMDD-HHMMSS-seed-N.ccreplay (with -2, -3... when taken).
+// YYYYMMDD-HHMMSS-seed-N.ccreplay (with -2, -3... when taken). The file is
+// only ever created new, never opened when a file has its name, so two
+// copies of the game starting in the same second never write into one.
 struct ReplayWriter {
     int fd;  // -1: not recording
     char path[1024];

@@ -14,6 +14,8 @@
 MenuList *MainMenu = nullptr;
 
 static constexpr int ESCAPE_CHARACTER = 27;
+// The most keys one update takes from the buffer, more than a player types in a tick.
+static constexpr int KEY_BUFFER_READ = 64;
 
 // The options as the menu shows them: each label's first character is drawn
 // from here, 'X' for on and '_' for off.
@@ -157,28 +159,23 @@ static int menu_init()
 
 static void menu_leave() {}
 
-// The controller speaks to the dialog engine in the keys it already knows:
-// the stick as arrow keys, repeating while held, the first button as Enter.
-struct PadMenuKey {
-    unsigned pad;
-    int keycode;  // scan code << 8 | character
-};
-static constexpr PadMenuKey PadMenuKeys[] = {
-    {PAD_UP, KEY_UP << 8},
-    {PAD_DOWN, KEY_DOWN << 8},
-    {PAD_LEFT, KEY_LEFT << 8},
-    {PAD_RIGHT, KEY_RIGHT << 8},
-    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
-};
-
-static void feed_pad_to_dialog()
+// F2 opens the options. It is taken from the keys waiting for the engine,
+// which get the others back in their order.
+static bool take_options_key()
 {
-    update_pad();
-    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
-    for (const PadMenuKey &k : PadMenuKeys) {
-        if (due & k.pad)
-            simulate_keypress(k.keycode);
+    int others[KEY_BUFFER_READ];
+    int n = 0;
+    bool found = false;
+    while (keypressed() && n < KEY_BUFFER_READ) {
+        const int k = readkey();
+        if ((k >> 8) == KEY_F2)
+            found = true;
+        else
+            others[n++] = k;
     }
+    for (int i = 0; i < n; ++i)
+        simulate_keypress(others[i]);
+    return found;
 }
 
 static void menu_update()
@@ -186,7 +183,14 @@ static void menu_update()
     // The window's close button closes the program here, as Quit does.
     if (take_close_request())
         request_quit();
-    feed_pad_to_dialog();
+    update_pad();
+    if (take_options_key() || (Pad.pressed & PAD_BUTTON4)) {
+        // The options are built on first use; without them there is no program to go on with.
+        if (switch_scene(SCENE_OPTIONS) != 0)
+            quit_with_failure();
+        return;
+    }
+    feed_pad_keys();
     if (MainMenu)
         menu_list_update(MainMenu);
 }
@@ -195,8 +199,11 @@ static void menu_update()
 // into the picture.
 static void menu_draw()
 {
-    if (MainMenu)
-        menu_list_draw(MainMenu);
+    if (!MainMenu)
+        return;
+    menu_list_draw(MainMenu);
+    // The way to the options, where a first-time player sees it.
+    draw_menu_note("F2 or button 4: options");
 }
 
 const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "menu/menu_list.h"
+#include "store/controls.h"
 
 // The items of the main menu, in display order.
 enum MainMenuItem { MENU_PLAY, MENU_MUSIC, MENU_FULLSCREEN, MENU_STRETCH, MENU_QUIT, MENU_ITEM_COUNT };
@@ -12,6 +13,34 @@ enum MainMenuItem { MENU_PLAY, MENU_MUSIC, MENU_FULLSCREEN, MENU_STRETCH, MENU_Q
 // layout) until the program ends; null before. An option's label starts with
 // 'X' when it is on and '_' when it is off.
 extern MenuList *MainMenu;
+
+// The options scene's two pages, by index: the options, then the controls
+// (one item for each action of the game, in ControlAction's order).
+enum OptionsItem {
+    OPTIONS_MUSIC_VOLUME,
+    OPTIONS_EFFECTS_VOLUME,
+    OPTIONS_PAUSE,
+    OPTIONS_RECORD,
+    OPTIONS_SPEED,
+    OPTIONS_CONTROLS,
+    OPTIONS_BACK,
+    OPTIONS_ITEM_COUNT
+};
+enum ControlsItem { CONTROLS_RESET = ACTION_COUNT, CONTROLS_BACK, CONTROLS_ITEM_COUNT };
+
+// Built by the first options_init and kept; null before. OptionsShown is
+// the one of the two on the screen.
+extern MenuList *OptionsPage;
+extern MenuList *ControlsPage;
+extern MenuList *OptionsShown;
+
+// The controller as keys for the dialog engine, from Pad as last updated: the
+// stick as arrow keys, repeating while held, the first button as Enter.
+void feed_pad_keys();
+
+// A line of the game's lettering across the top of the BackBuffer, over the
+// sky of the title picture: a hint or what the options just did.
+void draw_menu_note(const char *text);
 
 // Where the menu widget reads the mouse, once per step of its engine: the
 // library's mouse, unless a test puts its own here. With `ask_server`, the

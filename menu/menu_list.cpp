@@ -6,6 +6,7 @@
 
 #include "menu/menu_internal.h"
 #include "shell/display.h"
+#include "shell/pad.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -346,6 +347,18 @@ int menu_list_resume(MenuList *list)
     return 0;
 }
 
+int menu_list_focus(MenuList *list, int item)
+{
+    if (!list || !list->player || !list->surface || item < 0 || item >= count_items(list->dialog))
+        return -1;
+    // The items draw themselves as the focus moves: into the surface.
+    BITMAP *real = screen;
+    screen = list->surface;
+    offer_focus(list->dialog, item, &list->player->focus_obj, TRUE);
+    screen = real;
+    return list->player->focus_obj == item ? 0 : -1;
+}
+
 void menu_list_draw(MenuList *list)
 {
     if (list && list->surface && BackBuffer)
@@ -364,10 +377,16 @@ int menu_list_relayout(MenuList *list)
 
 void menu_list_redraw(MenuList *list)
 {
-    if (!list || !list->player)
+    if (!list || !list->player || !list->surface)
         return;
     paint_background(list);
-    broadcast_dialog_message(MSG_DRAW, 0);
+    // Into the surface, wherever `screen` points now, and only this list's
+    // items: the engine's broadcast would go to the list opened last.
+    BITMAP *real = screen;
+    screen = list->surface;
+    for (int i = 0; list->dialog[i].proc; ++i)
+        object_message(&list->dialog[i], MSG_DRAW, 0);
+    screen = real;
 }
 
 PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h)
@@ -459,4 +478,36 @@ int menu_item_proc(int msg, DIALOG *d, int c)
         // Its wish for the focus.
         return d_button_proc(msg, d, c);
     }
+}
+
+// The controller speaks to the dialog engine in the keys it already knows.
+struct PadMenuKey {
+    unsigned pad;
+    int keycode;  // scan code << 8 | character
+};
+static constexpr PadMenuKey PadMenuKeys[] = {
+    {PAD_UP, KEY_UP << 8},
+    {PAD_DOWN, KEY_DOWN << 8},
+    {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8},
+    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+};
+
+void feed_pad_keys()
+{
+    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
+    for (const PadMenuKey &k : PadMenuKeys) {
+        if (due & k.pad)
+            simulate_keypress(k.keycode);
+    }
+}
+
+void draw_menu_note(const char *text)
+{
+    if (!BackBuffer || !text || !text[0])
+        return;
+    // A shadow keeps it readable over the stars and the planet.
+    constexpr int NOTE_Y = 3;
+    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2 + 1, NOTE_Y + 1, makecol(0, 0, 0), -1);
+    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2, NOTE_Y, makecol(220, 200, 160), -1);
 }

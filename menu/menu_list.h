@@ -107,6 +107,10 @@ int menu_list_update(MenuList *list);
 // when the list is not open.
 int menu_list_resume(MenuList *list);
 
+// Gives the focus to `item`, drawn as such into the surface. Returns 0, or -1
+// when the list is not open or the item cannot take it.
+int menu_list_focus(MenuList *list, int item);
+
 // Copies the surface into the BackBuffer.
 void menu_list_draw(MenuList *list);
 
@@ -115,8 +119,8 @@ void menu_list_draw(MenuList *list);
 // (PointerTrack). Returns 0, or -1 when the list is not open.
 int menu_list_relayout(MenuList *list);
 
-// Copies the background into the surface again and asks every item to draw
-// itself onto whatever `screen` designates now.
+// Copies the background into the surface again and has every item of the
+// list draw itself into it, wherever `screen` points.
 void menu_list_redraw(MenuList *list);
 
 // The DIALOG procedure of every item: draws the pill, runs the action on its

@@ -26,7 +26,7 @@ BITMAP *BackBuffer = nullptr;
 // How the mode on the screen now was set, to fall back to when a new one fails.
 enum ModeWay {
     MODE_WINDOW,              // the windowed driver, a window of the settings' size
-    MODE_MANAGED_FULLSCREEN,  // the windowed driver at the desktop's size, full screen by the desktop
+    MODE_MANAGED_FULLSCREEN,  // the windowed driver at a monitor's size, full screen by the desktop
     MODE_LIBRARY_FULLSCREEN,  // the library's own full screen (where the other cannot work)
 };
 static ModeWay CurrentWay = MODE_WINDOW;
@@ -66,55 +66,79 @@ static void note_mode_set(ModeWay way, int card, int w, int h)
     start_server_scaling(screen_mapping());  // -1: the picture is scaled here, as it always could be
 }
 
-// The windowed driver's window at the desktop's size, made full screen by the
-// window manager, or by lying over the whole screen where none runs. Returns
-// 0 once set.
-static int set_managed_fullscreen(int w, int h)
+// The windowed driver's window at the monitor's size, made full screen by
+// the window manager on that monitor, or by lying over it where none runs.
+// Returns 0 once set.
+static int set_managed_fullscreen(const MonitorLayout &layout, int monitor)
 {
     const int desktop = desktop_window_manager();
     if (desktop != DESKTOP_BARE && desktop != DESKTOP_EWMH_FULLSCREEN)
         return -1;
-    prepare_window(1);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, 0, 0) < 0)
+    const MonitorRect &m = layout.rects[monitor];
+    prepare_window(1, layout, monitor);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, m.w, m.h, 0, 0) < 0)
         return -1;
     if (settle_window(1, desktop) != 0)
         return -1;  // the mode set after this one replaces the framed window
-    note_mode_set(MODE_MANAGED_FULLSCREEN, GFX_AUTODETECT_WINDOWED, w, h);
+    note_mode_set(MODE_MANAGED_FULLSCREEN, GFX_AUTODETECT_WINDOWED, m.w, m.h);
     return 0;
 }
 
-// Full screen at the desktop's own size, never a mode the monitor may lack;
-// the picture is scaled up to fill it: a window the desktop makes full
+// The monitor the game's window is on now (at the first start, the
+// desktop's primary or the one under the pointer), in `*layout`; the whole
+// desktop as one where there is no X display to ask. Returns its index.
+static int monitor_now(MonitorLayout *layout)
+{
+    const int monitor = current_monitor(layout);
+    if (monitor >= 0)
+        return monitor;
+    *layout = {};
+    layout->count = 1;
+    layout->primary = -1;
+    layout->xinerama[0] = -1;
+    if (get_desktop_resolution(&layout->rects[0].w, &layout->rects[0].h) != 0)
+        layout->rects[0] = {};
+    return 0;
+}
+
+// Full screen on one monitor at its own size, never a mode the monitor may
+// lack; the picture is scaled up to fill it: a window the desktop makes full
 // screen, else the library's own full-screen driver. Returns 0 once set.
 static int set_desktop_fullscreen()
 {
-    int w = 0;
-    int h = 0;
-    if (get_desktop_resolution(&w, &h) != 0 || w < BACKBUFFER_W || h < BACKBUFFER_H)
+    MonitorLayout layout;
+    const int monitor = monitor_now(&layout);
+    const MonitorRect &m = layout.rects[monitor];
+    if (m.w < BACKBUFFER_W || m.h < BACKBUFFER_H)
         return -1;
-    if (set_managed_fullscreen(w, h) == 0)
+    if (set_managed_fullscreen(layout, monitor) == 0)
         return 0;
     // The full-screen driver only: autodetection might give a window that big.
-    prepare_window(0);
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, 0, 0) < 0)
+    prepare_window(0, layout, monitor);
+    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, m.w, m.h, 0, 0) < 0)
         return -1;
-    note_mode_set(MODE_LIBRARY_FULLSCREEN, GFX_AUTODETECT_FULLSCREEN, w, h);
+    place_library_fullscreen();
+    note_mode_set(MODE_LIBRARY_FULLSCREEN, GFX_AUTODETECT_FULLSCREEN, m.w, m.h);
     return 0;
 }
 
+// A full screen that covers the monitor it is on, as that monitor is now.
 static bool desktop_fullscreen_in_force()
 {
-    int w = 0;
-    int h = 0;
-    return screen && CurrentWay != MODE_WINDOW && get_desktop_resolution(&w, &h) == 0 && SCREEN_W == w &&
-           SCREEN_H == h && bitmap_color_depth(screen) == DisplaySettings.color_depth;
+    if (!screen || CurrentWay == MODE_WINDOW || bitmap_color_depth(screen) != DisplaySettings.color_depth)
+        return false;
+    MonitorLayout layout;
+    const MonitorRect &m = layout.rects[monitor_now(&layout)];
+    return SCREEN_W == m.w && SCREEN_H == m.h;
 }
 
 // One mode set of `card` at w x h: the window's state prepared first, and
 // what it gave noted. Returns 0 once set.
 static int set_mode(int card, int w, int h)
 {
-    prepare_window(0);
+    // A window stays on the monitor the game is on now.
+    MonitorLayout layout;
+    prepare_window(0, layout, monitor_now(&layout));
     if (set_gfx_mode(card, w, h, 0, 0) < 0)
         return -1;
     if (is_windowed_mode()) {
@@ -137,7 +161,7 @@ static int set_mode_or_windowed(int card, int w, int h)
 }
 
 // The mode DisplaySettings ask for, at the colour depth set: the full screen
-// at the desktop's size, else a full-screen request at the window's size
+// of one monitor at its size, else a full-screen request at the window's size
 // (all a desktop that refuses its own size may give), else the window.
 static int set_wanted_mode()
 {

@@ -9,7 +9,7 @@
 
 // The display as the player chooses it.
 struct DisplayOptions {
-    bool fullscreen;  // the full screen at the desktop's own size, else a window
+    bool fullscreen;  // the full screen of one monitor at its own size, else a window
     bool stretch;     // the window is 640x480 (the full screen is filled either way)
 };
 
@@ -47,15 +47,17 @@ int find_executable_dir(char *out, std::size_t size);
 // Returns 0, or -1 when DataPath cannot be written into the settings.
 int override_library_settings();
 
-// The display options in force: full screen (the desktop's own size, or a
+// The display options in force: full screen (a monitor's own size, or a
 // full-screen request a desktop granted) or a window; Stretch as the window
 // shows it, and in full screen as the next window will be.
 DisplayOptions display_options();
 
 // Sets the display to `wanted`; the caller must have put the real screen back
-// into `screen`. Full screen is the desktop's own size (else, as a last
-// resort, a full-screen request at the window's size); a full screen already
-// in force is kept as it is. A mode the desktop refuses leaves the one before
+// into `screen`. Full screen covers the monitor the window is on (at the
+// first start the desktop's primary, else the one under the pointer) at its
+// own size (else, as a last resort, a full-screen request at the window's
+// size); a window goes on the monitor the full screen was on. A full screen
+// already in force that still covers its monitor is kept as it is. A mode the desktop refuses leaves the one before
 // on the screen. Returns 0 with the options really in force in `*in_force`
 // (which may differ from `wanted`), or -1 when no mode at all could be set
 // and `screen` is null.

@@ -54,5 +54,7 @@ void start_tick_keys()
 
 bool key_down(int scancode)
 {
-    return key_down_in_tick(Keys, scancode, in_range(scancode) && key[scancode]);
+    // The library's key[] holds KEY_MAX entries, 0 to KEY_MAX - 1.
+    const bool held = scancode > 0 && scancode < KEY_MAX && key[scancode];
+    return key_down_in_tick(Keys, scancode, held);
 }

@@ -20,6 +20,10 @@ volatile int TickCount = 0;
 int FramesPerSecond = 0;
 int QuitRequested = 0;
 SceneId CurrentScene = SCENE_INTRO;
+SceneId PreviousScene = SCENE_INTRO;
+int TickRate = TICKS_PER_SECOND;
+// The timer is installed: a new rate goes to it at once.
+static bool TimerRuns = false;
 
 // The table the ids are looked up in, handed over by whoever runs the loop.
 static const SceneTable *Scenes = nullptr;
@@ -124,9 +128,20 @@ void use_scenes(const SceneTable &scenes)
     Scenes = &scenes;
 }
 
+void set_tick_rate(int per_second)
+{
+    if (per_second < 1 || per_second > TICKS_PER_SECOND || per_second == TickRate)
+        return;
+    TickRate = per_second;
+    // The same handler at another speed: the library changes its period.
+    if (TimerRuns)
+        install_int_ex(tick_handler, BPS_TO_TIMER(TickRate));
+}
+
 int switch_scene(SceneId next)
 {
     scene(CurrentScene).leave();
+    PreviousScene = CurrentScene;
     CurrentScene = next;
     return scene(next).init();
 }
@@ -169,7 +184,7 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
             scene(CurrentScene).draw();
             platform.present();
             int now = platform.read_ticks();
-            if (now - window_start > TICKS_PER_SECOND - 1) {
+            if (now - window_start > TickRate - 1) {
                 FramesPerSecond = frames;
                 window_start = now;
                 frames = 0;
@@ -195,7 +210,8 @@ int run_scene_loop(const SceneTable &scenes, SceneId first)
     TickCount = 0;
     if (!TickPostedReady && sem_init(&TickPosted, 0, 0) == 0)
         TickPostedReady = true;
-    install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
+    install_int_ex(tick_handler, BPS_TO_TIMER(TickRate));
+    TimerRuns = true;
     catch_stop_signals();
     const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush};
     return run_scene_loop_on(scenes, first, platform);

@@ -13,7 +13,7 @@ struct Scene {
     void (*draw)();    // into the BackBuffer, only after at least one update
 };
 
-enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_REPLAY, SCENE_COUNT };
+enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_REPLAY, SCENE_OPTIONS, SCENE_COUNT };
 
 struct SceneTable {
     const Scene *scene[SCENE_COUNT];
@@ -29,6 +29,12 @@ constexpr int MAX_CATCHUP_UPDATES = 15;
 extern volatile int TickCount;  // counted up by tick_handler; run_scene_loop zeroes it before the timer starts
 extern int FramesPerSecond;     // frames drawn in the last one-second window
 extern SceneId CurrentScene;
+extern SceneId PreviousScene;  // the scene switch_scene left last
+extern int TickRate;           // ticks a second now: TICKS_PER_SECOND unless a slower game asked for fewer
+
+// The timer's rate from now on, in ticks a second (1..TICKS_PER_SECOND): a
+// slower game is the same updates at fewer ticks a second.
+void set_tick_rate(int per_second);
 
 // Installs the 60 Hz timer and runs the scenes of `scenes`, from `first`,
 // until Quit or SIGTERM, SIGINT or SIGHUP. Returns 0 after either, -1 when

@@ -39,13 +39,9 @@ static unsigned directions_of(const PadReading &r)
 static unsigned buttons_of(const PadReading &r)
 {
     unsigned b = 0;
-    if (r.buttons & 1u)
-        b |= PAD_BUTTON1;
-    if (r.buttons & 2u)
-        b |= PAD_BUTTON2;
-    if (r.buttons & 4u)
-        b |= PAD_BUTTON3;
-    if (r.buttons & ~7u)
+    constexpr unsigned named = (1u << PAD_NAMED_BUTTONS) - 1;
+    b |= (r.buttons & named) << PAD_FIRST_BUTTON_BIT;
+    if (r.buttons & ~named)
         b |= PAD_OTHER_BUTTON;
     return b;
 }

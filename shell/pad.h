@@ -13,9 +13,19 @@ enum PadBit : unsigned {
     PAD_BUTTON1 = 1u << 4,  // fire; choose in the menu
     PAD_BUTTON2 = 1u << 5,  // Escape
     PAD_BUTTON3 = 1u << 6,  // F
-    PAD_OTHER_BUTTON = 1u << 7,
-    PAD_BUTTONS = PAD_BUTTON1 | PAD_BUTTON2 | PAD_BUTTON3 | PAD_OTHER_BUTTON,
+    PAD_BUTTON4 = 1u << 7,  // the options
+    PAD_BUTTON5 = 1u << 8,
+    PAD_BUTTON6 = 1u << 9,
+    PAD_BUTTON7 = 1u << 10,
+    PAD_BUTTON8 = 1u << 11,
+    PAD_OTHER_BUTTON = 1u << 12,  // any button past the eighth
+    PAD_BUTTONS = PAD_BUTTON1 | PAD_BUTTON2 | PAD_BUTTON3 | PAD_BUTTON4 | PAD_BUTTON5 | PAD_BUTTON6 | PAD_BUTTON7 |
+                  PAD_BUTTON8 | PAD_OTHER_BUTTON,
 };
+// A controller input of the player's controls (store/controls.h) is the
+// number of its bit here: the directions, then the buttons in order.
+constexpr unsigned PAD_FIRST_BUTTON_BIT = 4;
+constexpr int PAD_NAMED_BUTTONS = 8;
 
 // A stick this far from its centre (of 127) counts as pushed: a resting
 // analogue stick never drifts past it. A stick that is off-centre from the

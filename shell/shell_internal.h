@@ -17,7 +17,7 @@ struct DisplaySettingsRecord {
     int width;        // the window: 320, or 640 with Stretch on
     int height;       // the window: 240, or 480 with Stretch on
     int color_depth;  // chosen once at start-up, used for every mode set
-    int fullscreen;   // 1: the full screen at the desktop's own size, 0: a window
+    int fullscreen;   // 1: the full screen of one monitor at its own size, 0: a window
     int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
 };
 extern DisplaySettingsRecord DisplaySettings;

@@ -15,19 +15,73 @@ enum DesktopKind {
 };
 int desktop_window_manager();
 
+// A monitor of the X screen: its rectangle in the screen's pixels.
+struct MonitorRect {
+    int x;
+    int y;
+    int w;
+    int h;
+};
+constexpr int MAX_MONITORS = 16;
+
+// The monitors the X server reports, in its order.
+struct MonitorLayout {
+    int count;    // 1..MAX_MONITORS once queried
+    int primary;  // the one the desktop names primary, or -1
+    MonitorRect rects[MAX_MONITORS];
+    // Each one's number among the Xinerama screens, which is how EWMH names
+    // a monitor to the window manager; -1 where there is none.
+    int xinerama[MAX_MONITORS];
+};
+
+// A point of the X screen, or none.
+struct ScreenSpot {
+    bool known;
+    int x;
+    int y;
+};
+
+// The monitor the game belongs on, an index into `layout` (0 for an empty
+// one). With a window (`window` non-null and of some size): the monitor
+// that holds its centre, else the one it overlaps most. Without one, or
+// with a window on no monitor at all (the first start, or a monitor gone):
+// the primary where the desktop names one, else the one under `pointer`,
+// else the first. No side effects.
+int choose_monitor(const MonitorLayout &layout, const MonitorRect *window, ScreenSpot pointer);
+
+// Asks the X server for its monitors: RandR 1.5's where offered, else
+// Xinerama's screens, else the whole screen as one monitor. Returns 0, or
+// -1 without an X display (`layout` then holds no monitor).
+int query_monitors(MonitorLayout *layout);
+
+// The monitor the game's window is on now, by choose_monitor over the
+// server's monitors, the window (while mapped) and the pointer. Returns its
+// index in `*layout`, or -1 without an X display.
+int current_monitor(MonitorLayout *layout);
+
 // Hooks the driver's window set-up, so that the window it maps next carries
 // the state prepare_window chose. Call before allegro_init; safe to repeat.
 void install_window_hooks();
 
 // Before a mode set of the windowed driver: whether the window it maps is
-// to be full screen (1) or a plain window (0).
-void prepare_window(int fullscreen);
+// to be full screen (1) or a plain window (0), and the monitor of `layout`
+// it belongs on (`monitor`; -1 for none): a full screen is mapped at that
+// monitor's corner.
+void prepare_window(int fullscreen, const MonitorLayout &layout, int monitor);
 
 // After a mode set of the windowed driver on a desktop of `desktop` kind:
-// asks a window manager again for full screen or none; with none running, a
-// full screen is moved to (0, 0), raised and given the focus. Returns 0, or
-// -1 when a window manager framed a full screen it cannot make full screen.
+// asks a window manager again for full screen or none, a full screen on the
+// monitor prepare_window named (_NET_WM_FULLSCREEN_MONITORS, where the window
+// manager offers it); with none running, a full screen is moved onto that
+// monitor, raised and given the focus. A window that the window manager put
+// on another monitor than that one is moved to its middle. Returns 0, or -1
+// when a window manager framed a full screen it cannot make full screen.
 int settle_window(int fullscreen, int desktop);
+
+// After a mode set of the library's own full-screen driver (whose black
+// window covers the whole X screen): the picture's window moved onto the
+// monitor prepare_window named.
+void place_library_fullscreen();
 
 // Whether the keyboard focus is on the game's window (or inside it, or on the
 // frame a window manager put around it): 1 or 0, asked of the X server; -1

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 int read_file_bounded(const char *path, std::size_t max, FileRead *out)
 {
@@ -180,4 +182,49 @@ int write_file_atomically(const char *path, const void *bytes, std::size_t size)
         close(dir_fd);
     }
     return 0;
+}
+
+int lock_file(const char *path, int wait_ms)
+{
+    const char *slash = std::strrchr(path, '/');
+    if (path[0] != '/' || slash == path) {
+        errno = EINVAL;
+        return -1;
+    }
+    char dir[PATH_MAX];
+    const std::size_t dir_len = static_cast<std::size_t>(slash - path);
+    if (dir_len >= sizeof dir) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(dir, path, dir_len);
+    dir[dir_len] = '\0';
+    if (make_folders(dir) != 0)
+        return -1;
+    // The lock file is never removed: a process that removed it could leave
+    // another holding the lock of a name no one else opens any more.
+    const int fd = open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    for (int waited = 0;; ++waited) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || waited >= wait_ms)
+            break;
+        const timespec one_ms = {0, 1000000};
+        nanosleep(&one_ms, nullptr);
+    }
+    const int why = errno;
+    close(fd);
+    errno = why;
+    return -1;
+}
+
+void unlock_file(int fd)
+{
+    // Closing the only descriptor of the open file lets go of its lock.
+    if (fd >= 0)
+        close(fd);
 }

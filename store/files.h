@@ -1,6 +1,7 @@
-// The game's own files, read with a bound and written whole: the settings
-// (and the records and replays to come) and the data files the game checks
-// before the library reads them.
+// The game's own files, read with a bound and written whole: the settings,
+// the records and the replays, and the data files the game checks before the
+// library reads them. Two copies of the game may run at once: a file both
+// change is read, changed and written under a lock.
 #pragma once
 
 #include <cstddef>
@@ -38,3 +39,14 @@ int write_all(int fd, const unsigned char *bytes, std::size_t size);
 // file, so that the file is never left half-written; missing folders are
 // made. Returns 0, or -1 with errno set (the temporary file removed).
 int write_file_atomically(const char *path, const void *bytes, std::size_t size);
+
+// Takes the advisory lock (flock) of the lock file at `path`, made (with its
+// folders) when missing. A lock another process holds is tried again every
+// millisecond for at most `wait_ms` milliseconds, so a caller in a frame
+// never waits longer than it chose. Returns the lock's descriptor for
+// unlock_file, or -1 with errno set: EWOULDBLOCK when another process still
+// held it, else why the file could not be made or opened.
+int lock_file(const char *path, int wait_ms);
+
+// Lets go of a lock lock_file took (a descriptor below 0 is none).
+void unlock_file(int fd);

@@ -1,5 +1,6 @@
 // Files of key=value lines a person can read and edit (the settings, the
-// records): the lines split into keys and values, read from any bytes.
+// records): the lines split into keys and values, read from any bytes, and
+// given keys written into a file's text with the rest of it kept.
 #pragma once
 
 #include <cstddef>
@@ -23,3 +24,18 @@ bool span_number(TextSpan s, unsigned long long max, unsigned long long *out);
 // longer than `line_max`, without a '=', or refused by apply.
 int read_key_value_lines(const unsigned char *bytes, std::size_t size, std::size_t line_max,
                          bool (*apply)(TextSpan key, TextSpan value, void *context), void *context);
+
+// One line to write: `key`=`value`.
+struct KeyValue {
+    const char *key;
+    const char *value;
+};
+
+// The text of `bytes` with each of the `count` given keys set: the first line
+// of a key (as read_key_value_lines finds it, not caring for case) becomes
+// "key=value", its later lines go, and a key the text lacks is added at the
+// end. Every other line (comments, keys not given, lines not understood) is
+// kept byte for byte. The result is malloc'ed (the caller frees it). Returns
+// 0, or -1 with errno ENOMEM (and *out null).
+int set_key_value_lines(const unsigned char *bytes, std::size_t size, std::size_t line_max, const KeyValue *lines,
+                        std::size_t count, unsigned char **out, std::size_t *out_size);

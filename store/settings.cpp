@@ -1,5 +1,6 @@
-// The remembered settings: the reader of any bytes, the file's place, and a
-// writer that never leaves a half-written file.
+// The remembered settings: the reader of any bytes, the file's place, a
+// writer that never leaves a half-written file, and the saving of changed
+// keys into the file as another copy of the game may have left it.
 #include "store/settings.h"
 
 #include "store/files.h"
@@ -16,6 +17,16 @@ Settings RememberedSettings = DEFAULT_SETTINGS;
 // After the first failed save nothing more is tried: a folder that cannot be
 // written would otherwise cost a message on every change.
 static bool SavingFailed = false;
+// The keys changed since the last save that got through, and the controls.
+static bool Unsaved[SETTING_COUNT] = {};
+static bool ControlsUnsaved = false;
+// A lock missed costs one line until a save gets through again.
+static bool LockMissReported = false;
+
+// How long a save may wait for another copy's save: a few milliseconds in a
+// frame; at the end of the run, when nothing waits on it, a second.
+static constexpr int LOCK_WAIT_IN_FRAME_MS = 4;
+static constexpr int LOCK_WAIT_AT_END_MS = 1000;
 
 // Every key: its name in the file, its field, and the values it takes (a
 // switch is written on or off).
@@ -24,15 +35,26 @@ struct SettingRule {
     int Settings::*field;
     bool is_switch;
     int min, max;
+    int step;  // a value is min plus a multiple of it
 };
 static const SettingRule SettingRules[SETTING_COUNT] = {
-    {"music", &Settings::music, true, 0, 1},
-    {"fullscreen", &Settings::fullscreen, true, 0, 1},
-    {"stretch", &Settings::stretch, true, 0, 1},
-    {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1},
-    {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX},
-    {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX},
-    {"record_games", &Settings::record_games, true, 0, 1},
+    {"music", &Settings::music, true, 0, 1, 1},
+    {"fullscreen", &Settings::fullscreen, true, 0, 1, 1},
+    {"stretch", &Settings::stretch, true, 0, 1, 1},
+    {"pause_on_focus_loss", &Settings::pause_on_focus_loss, true, 0, 1, 1},
+    {"music_volume", &Settings::music_volume, false, 0, VOLUME_MAX, 1},
+    {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX, 1},
+    {"record_games", &Settings::record_games, true, 0, 1, 1},
+    {"game_speed", &Settings::game_speed, false, GAME_SPEED_MIN, GAME_SPEED_MAX, GAME_SPEED_STEP},
+};
+
+// The parse of one file: what it sets, and the keys lines, which are
+// settled together once every line is read (two actions may swap keys).
+struct SettingsParse {
+    Settings *out;
+    bool keys_given[ACTION_COUNT];
+    int keys[ACTION_COUNT][KEYS_PER_ACTION];
+    int keys_lines;  // keys lines taken so far
 };
 
 // 1 or 0 for a value a person would write for on or off; -1 for anything else.
@@ -49,10 +71,86 @@ static int switch_value(TextSpan v)
     return -1;
 }
 
+// The action a key of the file names after `prefix` ("keys_fire"), or -1.
+static int action_named(TextSpan key, const char *prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (key.n <= n || !span_is({key.p, n}, prefix))
+        return -1;
+    const TextSpan rest = {key.p + n, key.n - n};
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (span_is(rest, action_file_name(a)))
+            return a;
+    return -1;
+}
+
+// A keys line: the keys the action is to answer, none of them named by
+// another action's line.
+static bool apply_keys(SettingsParse *parse, int action, TextSpan text)
+{
+    int keys[KEYS_PER_ACTION];
+    if (parse_keys(text.p, text.n, keys) != 0)
+        return false;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (a == action || !parse->keys_given[a])
+            continue;
+        for (int mine : keys)
+            for (int theirs : parse->keys[a])
+                if (mine != 0 && mine == theirs)
+                    return false;  // named twice
+    }
+    parse->keys_given[action] = true;
+    for (int i = 0; i < KEYS_PER_ACTION; ++i)
+        parse->keys[action][i] = keys[i];
+    ++parse->keys_lines;
+    return true;
+}
+
+// The keys lines over the controls: each named action gets its keys, which
+// leave the actions no line named. Returns the number of lines refused: all
+// of them when an action would be left without a key.
+static int settle_keys(const SettingsParse &parse)
+{
+    if (parse.keys_lines == 0)
+        return 0;
+    Controls c = parse.out->controls;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (!parse.keys_given[a])
+            continue;
+        for (int key : parse.keys[a]) {
+            const int holder = action_of_key(c, key);
+            if (holder >= 0 && !parse.keys_given[holder])
+                release_key(&c, key);
+        }
+    }
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (parse.keys_given[a])
+            for (int i = 0; i < KEYS_PER_ACTION; ++i)
+                c.keys[a][i] = parse.keys[a][i];
+    if (action_without_key(c) >= 0)
+        return parse.keys_lines;
+    parse.out->controls = c;
+    return 0;
+}
+
 // Applies one key and its value; false when they are not understood.
 static bool apply_setting(TextSpan key, TextSpan text, void *context)
 {
-    Settings *out = static_cast<Settings *>(context);
+    SettingsParse *parse = static_cast<SettingsParse *>(context);
+    Settings *out = parse->out;
+    if (const int action = action_named(key, "keys_"); action >= 0)
+        return apply_keys(parse, action, text);
+    if (const int action = action_named(key, "button_"); action >= 0) {
+        const int input = pad_from_name(reinterpret_cast<const char *>(text.p), text.n);
+        if (input != PAD_INPUT_NONE && !pad_can_be_bound(input))
+            return false;
+        int robbed;
+        if (input == PAD_INPUT_NONE)
+            out->controls.pad[action] = PAD_INPUT_NONE;
+        else
+            bind_pad(&out->controls, action, input, &robbed);
+        return true;
+    }
     for (const SettingRule &rule : SettingRules) {
         if (!span_is(key, rule.name))
             continue;
@@ -61,7 +159,8 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
         if (rule.is_switch)
             value = switch_value(text);
         else if (span_number(text, static_cast<unsigned long long>(rule.max), &number) &&
-                 number >= static_cast<unsigned long long>(rule.min))
+                 number >= static_cast<unsigned long long>(rule.min) &&
+                 (number - static_cast<unsigned long long>(rule.min)) % static_cast<unsigned>(rule.step) == 0)
             value = static_cast<int>(number);
         if (value < 0)
             return false;
@@ -73,22 +172,44 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
 
 int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
 {
-    return read_key_value_lines(bytes, size, SETTINGS_LINE_MAX, apply_setting, out);
+    SettingsParse parse = {out, {}, {}, 0};
+    const int bad = read_key_value_lines(bytes, size, SETTINGS_LINE_MAX, apply_setting, &parse);
+    return bad + settle_keys(parse);
+}
+
+// A value as the file says it: a switch on or off, a number in digits.
+static void format_value(const SettingRule &rule, int value, char *out, std::size_t size)
+{
+    if (rule.is_switch)
+        std::snprintf(out, size, "%s", value ? "on" : "off");
+    else
+        std::snprintf(out, size, "%d", value);
 }
 
 std::size_t format_settings(const Settings &s, char *out, std::size_t size)
 {
     std::size_t used = 0;
-    int n = std::snprintf(out, size, "# crystalcore: on or off, the volumes from 0 to 100\n");
+    int n = std::snprintf(out, size,
+                          "# crystalcore: on or off, the volumes from 0 to 100, the speed from 50 to 100 in tens,\n"
+                          "# one or two keys for each action, and one controller button or none\n");
     for (const SettingRule &rule : SettingRules) {
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
             return 0;
         used += static_cast<std::size_t>(n);
-        const int value = s.*rule.field;
-        if (rule.is_switch)
-            n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value ? "on" : "off");
-        else
-            n = std::snprintf(out + used, size - used, "%s=%d\n", rule.name, value);
+        char value[16];
+        format_value(rule, s.*rule.field, value, sizeof value);
+        n = std::snprintf(out + used, size - used, "%s=%s\n", rule.name, value);
+    }
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+            return 0;
+        used += static_cast<std::size_t>(n);
+        char keys[64];
+        if (format_keys(s.controls, a, keys, sizeof keys) == 0)
+            keys[0] = '\0';  // no key: a line that reads back as not understood, the default kept
+        const char *pad = pad_file_name(s.controls.pad[a]);
+        n = std::snprintf(out + used, size - used, "keys_%s=%s\nbutton_%s=%s\n", action_file_name(a), keys,
+                          action_file_name(a), pad ? pad : "none");
     }
     if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
@@ -142,7 +263,7 @@ int read_settings_file(const char *path, Settings *out)
 
 int write_settings_file(const char *path, const Settings &s)
 {
-    char text[512];
+    char text[SETTINGS_FILE_MAX];
     const std::size_t size = format_settings(s, text, sizeof text);
     if (size == 0) {
         errno = ENAMETOOLONG;
@@ -151,10 +272,119 @@ int write_settings_file(const char *path, const Settings &s)
     return write_file_atomically(path, text, size);
 }
 
+int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms)
+{
+    char lock[SETTINGS_PATH_SIZE + 8];
+    if (std::snprintf(lock, sizeof lock, "%s.lock", path) >= static_cast<int>(sizeof lock)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int held = lock_file(lock, wait_ms);
+    if (held < 0)
+        return -1;
+    // The file as it is now: another copy may have saved since this one read it.
+    FileRead file = {nullptr, 0, false};
+    const bool read = read_file_bounded(path, SETTINGS_FILE_MAX, &file) == 0;
+    static char whole[SETTINGS_FILE_MAX];  // kept off the stack
+    const unsigned char *base = file.data;
+    std::size_t base_size = file.size;
+    if (read && file.cut) {
+        // Only whole lines from the part that is read, as the reader uses them.
+        while (base_size > 0 && base[base_size - 1] != '\n')
+            --base_size;
+    }
+    if (!read || base_size == 0) {
+        // Nothing to keep: the whole settings, so that the file shows them all.
+        base = reinterpret_cast<const unsigned char *>(whole);
+        base_size = format_settings(s, whole, sizeof whole);
+    }
+    unsigned char *text = nullptr;
+    std::size_t size = 0;
+    int result = set_key_value_lines(base, base_size, SETTINGS_LINE_MAX, lines, count, &text, &size);
+    std::free(file.data);
+    if (result == 0)
+        result = write_file_atomically(path, text, size);
+    const int why = errno;
+    std::free(text);
+    unlock_file(held);
+    errno = why;
+    return result;
+}
+
+// The lines of one save: the changed keys, and every action's controls.
+struct SaveLines {
+    static constexpr int MOST = SETTING_COUNT + 2 * ACTION_COUNT;
+    KeyValue lines[MOST];
+    char names[MOST][32];
+    char values[MOST][64];
+    std::size_t count;
+};
+
+static void add_line(SaveLines *out, const char *name, const char *value)
+{
+    const std::size_t i = out->count++;
+    std::snprintf(out->names[i], sizeof out->names[i], "%s", name);
+    std::snprintf(out->values[i], sizeof out->values[i], "%s", value);
+    out->lines[i] = {out->names[i], out->values[i]};
+}
+
+// Saves every key changed since the last save into the file.
+static void save_settings(int wait_ms)
+{
+    if (SettingsPath[0] == '\0' || SavingFailed)
+        return;
+    static SaveLines save;  // kept off the stack: a few kilobytes
+    save.count = 0;
+    for (int k = 0; k < SETTING_COUNT; ++k) {
+        if (!Unsaved[k])
+            continue;
+        const SettingRule &rule = SettingRules[k];
+        char value[16];
+        format_value(rule, RememberedSettings.*rule.field, value, sizeof value);
+        add_line(&save, rule.name, value);
+    }
+    // The controls go together: keys lines are read as one set, and one
+    // action's keys line alone could clash with another's the file holds.
+    for (int a = 0; ControlsUnsaved && a < ACTION_COUNT; ++a) {
+        char name[32];
+        char keys[64];
+        if (format_keys(RememberedSettings.controls, a, keys, sizeof keys) == 0)
+            keys[0] = '\0';
+        std::snprintf(name, sizeof name, "keys_%s", action_file_name(a));
+        add_line(&save, name, keys);
+        const char *pad = pad_file_name(RememberedSettings.controls.pad[a]);
+        std::snprintf(name, sizeof name, "button_%s", action_file_name(a));
+        add_line(&save, name, pad ? pad : "none");
+    }
+    if (save.count == 0)
+        return;
+    if (save_setting_lines(SettingsPath, save.lines, save.count, RememberedSettings, wait_ms) == 0) {
+        for (bool &u : Unsaved)
+            u = false;
+        ControlsUnsaved = false;
+        LockMissReported = false;
+    } else if (errno == EWOULDBLOCK) {
+        if (!LockMissReported)
+            std::fprintf(stderr,
+                         "crystalcore: another crystalcore is saving the settings in %s; this change waits for the "
+                         "next save\n",
+                         SettingsPath);
+        LockMissReported = true;
+    } else {
+        SavingFailed = true;
+        std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
+                     SettingsPath, std::strerror(errno));
+    }
+}
+
 void load_remembered_settings()
 {
     RememberedSettings = DEFAULT_SETTINGS;
     SavingFailed = false;
+    LockMissReported = false;
+    for (bool &u : Unsaved)
+        u = false;
+    ControlsUnsaved = false;
     if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) != 0)
         return;
     read_settings_file(SettingsPath, &RememberedSettings);
@@ -164,11 +394,21 @@ void remember_setting(SettingKey key, int value)
 {
     const SettingRule &rule = SettingRules[key];
     RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
-    if (SettingsPath[0] == '\0' || SavingFailed)
-        return;
-    if (write_settings_file(SettingsPath, RememberedSettings) != 0) {
-        SavingFailed = true;
-        std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
-                     SettingsPath, std::strerror(errno));
-    }
+    Unsaved[key] = true;
+    save_settings(LOCK_WAIT_IN_FRAME_MS);
+}
+
+int remember_controls(const Controls &c)
+{
+    if (action_without_key(c) >= 0)
+        return -1;
+    RememberedSettings.controls = c;
+    ControlsUnsaved = true;
+    save_settings(LOCK_WAIT_IN_FRAME_MS);
+    return 0;
+}
+
+void save_unsaved_settings()
+{
+    save_settings(LOCK_WAIT_AT_END_MS);
 }

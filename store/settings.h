@@ -9,11 +9,22 @@
 //     music_volume=100
 //     effects_volume=100
 //     record_games=on
+//     game_speed=100
+//     keys_fire=lcontrol rcontrol
+//     button_fire=button1
+//     ...
 //
+// with a keys_ and a button_ line for every action of the controls
+// (store/controls.h).
 // in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
 // file never stops the game: what can be used is used, the rest keeps its
-// default, and one line on stderr names the file.
+// default, and one line on stderr names the file. Two copies of the game may
+// run at once with one home: a change is written into the file as it is then,
+// so neither loses what the other changed.
 #pragma once
+
+#include "store/controls.h"
+#include "store/key_value.h"
 
 #include <cstddef>
 
@@ -25,13 +36,19 @@ struct Settings {
     int music_volume;         // 0..100 of the tune's usual loudness
     int effects_volume;       // 0..100 of the shots' and steps' usual loudness
     int record_games;         // 1: every game is recorded as a replay
+    int game_speed;           // percent of the usual tick rate: 100, 90, ... 50
+    Controls controls;
 };
 
 // The start-up without a settings file: full screen, no stretch, music on,
 // a game paused when the window loses the focus, everything at its usual
-// loudness.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1};
+// loudness and speed, today's controls.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, DEFAULT_CONTROLS};
 constexpr int VOLUME_MAX = 100;
+// The game's speeds, in percent of the usual 60 ticks a second.
+constexpr int GAME_SPEED_MIN = 50;
+constexpr int GAME_SPEED_MAX = 100;
+constexpr int GAME_SPEED_STEP = 10;
 
 // A settings file longer than this is read only this far.
 constexpr std::size_t SETTINGS_FILE_MAX = 4096;
@@ -47,15 +64,20 @@ enum SettingKey {
     SETTING_MUSIC_VOLUME,
     SETTING_EFFECTS_VOLUME,
     SETTING_RECORD_GAMES,
+    SETTING_GAME_SPEED,
     SETTING_COUNT
 };
 
 // Reads settings lines from any bytes over `out`: each understood line sets
 // its key, the last one wins; blank lines and lines starting with '#' are
 // skipped. A switch reads on or off (yes/no, true/false, 1/0), a volume a
-// whole number from 0 to 100. Returns the number of lines not understood
-// (unknown key, a value out of range or malformed, no '=', too long, or not
-// text); such a line changes nothing.
+// whole number from 0 to 100, the speed one of 50, 60 ... 100. A keys line
+// gives an action one or two keys by name; it is refused when a name is
+// unknown or kept by the game (F2, F12), when a key is named twice, by it or by
+// an earlier keys line, or when it would leave another action without a key.
+// A button line gives an action one controller input, or none. Returns the
+// number of lines not understood (unknown key, a value out of range or
+// malformed, no '=', too long, or not text); such a line changes nothing.
 int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out);
 
 // The file's text for `s`, with a comment line first. Returns its length, or
@@ -82,8 +104,18 @@ int read_settings_file(const char *path, Settings *out);
 // errno set (the temporary file removed).
 int write_settings_file(const char *path, const Settings &s);
 
+// Writes the given key=value lines into the settings file at `path` as it is
+// now, under the lock file `path`.lock (flock), tried for at most `wait_ms`
+// milliseconds: each key's line is replaced or added, every other line kept
+// as it is (keys this program does not know too); a missing, empty or
+// unreadable file gets `s` whole around them. Written through a temporary
+// file renamed over the old one. Returns 0, or -1 with errno set: EWOULDBLOCK
+// when another process held the lock all that time.
+int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms);
+
 // The settings of this program: where they are kept (empty: nothing is
-// saved) and what the file holds now. Set up once at start-up.
+// saved) and what this run remembers: the file as read at start-up, with the
+// player's changes since. Set up once at start-up.
 extern char SettingsPath[SETTINGS_PATH_SIZE];
 extern Settings RememberedSettings;
 
@@ -91,7 +123,21 @@ extern Settings RememberedSettings;
 // RememberedSettings (the defaults where the file says nothing).
 void load_remembered_settings();
 
-// Remembers one option the player changed in the menu (a switch 0 or 1), and
-// saves the file at once. The first save that fails prints one line on
-// stderr; after it this run saves nothing more.
+// Remembers one option the player changed in the menu (a switch 0 or 1, a
+// volume, a speed), and saves it into the file at once (save_setting_lines),
+// with any change an earlier save left waiting. The game never waits on
+// another copy's save in a frame: a lock held for more than a few
+// milliseconds costs one line on stderr (until a save gets through again)
+// and leaves the change for the next save. The first save that fails
+// otherwise prints one line on stderr; after it this run saves nothing more.
 void remember_setting(SettingKey key, int value);
+
+// Remembers the controls the player changed, and saves them at once, as
+// remember_setting does: every action's keys and button lines together, so
+// that the file's controls stay one whole. Controls with an action that has
+// no key are not taken (returns -1); else returns 0.
+int remember_controls(const Controls &c);
+
+// Saves the changes a missed lock left waiting, waiting up to a second for
+// the lock: for the end of the run, when no frame waits on it.
+void save_unsaved_settings();

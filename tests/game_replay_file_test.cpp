@@ -3,7 +3,8 @@
 // damaged and foreign files say what is wrong; verification reproduces a
 // recorded game and finds the tick where a changed one departs; the folder
 // keeps its newest games and its best times; a folder that cannot be made
-// leaves the writer closed.
+// leaves the writer closed; games started in the same second, by two copies
+// of the game, each get a file of their own.
 #include "actors/actors.h"
 #include "game/game.h"
 #include "game/replay_file.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,59 @@ TEST(Recording, AFolderThatCannotBeMadeLeavesTheWriterClosed)
     EXPECT_NE(replay_writer_flush(&w, 0), 0);
     EXPECT_NE(replay_writer_end(&w, REPLAY_WON, true, 0), 0);
     EXPECT_EQ(read_all(dir + "replays"), "not a folder");
+}
+
+std::string name_of(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Two copies of the game starting a game of the same seed in the same second
+// (a double click): the second file takes the first's name with -2, the
+// third -3, each is created only when no file has its name, and each reads
+// back as the game written into it.
+TEST(Recording, GamesStartedInTheSameSecondGetFilesOfTheirOwn)
+{
+    const std::string dir = make_scratch_dir("replays");
+    constexpr int COPIES = 3;
+    ReplayWriter w[COPIES];
+    // The three opened within one second of the clock (a try that spans a
+    // second's change is made again).
+    bool same_second = false;
+    for (int tries = 0; tries < 20 && !same_second; ++tries) {
+        for (int i = 0; i < COPIES; ++i)
+            ASSERT_EQ(replay_writer_open(&w[i], dir.c_str(), 7u), 0) << i;
+        same_second = name_of(w[0].path).substr(0, 15) == name_of(w[COPIES - 1].path).substr(0, 15);
+        if (!same_second) {
+            for (ReplayWriter &each : w) {
+                replay_writer_end(&each, REPLAY_UNFINISHED, false, 0);
+                unlink(each.path);
+            }
+        }
+    }
+    ASSERT_TRUE(same_second);
+    const std::string first = w[0].path;
+    const std::string stem = first.substr(0, first.size() - std::strlen(".ccreplay"));
+    EXPECT_EQ(name_of(first).substr(15), "-seed-7.ccreplay");
+    EXPECT_EQ(std::string(w[1].path), stem + "-2.ccreplay");
+    EXPECT_EQ(std::string(w[2].path), stem + "-3.ccreplay");
+
+    // Written side by side, each its own game: i + 1 runs of i + 2 ticks.
+    for (int run = 0; run < COPIES; ++run)
+        for (int i = run; i < COPIES; ++i)
+            for (int t = 0; t < i + 2; ++t)
+                replay_writer_tick(&w[i], static_cast<unsigned>(run + 1));
+    for (int i = 0; i < COPIES; ++i)
+        ASSERT_EQ(replay_writer_end(&w[i], REPLAY_LOST, false, 100u + static_cast<unsigned>(i)), 0) << i;
+    for (int i = 0; i < COPIES; ++i) {
+        Replay r;
+        char why[160] = "";
+        ASSERT_EQ(read_replay_file(w[i].path, &r, why, sizeof why), 0) << w[i].path << ": " << why;
+        EXPECT_EQ(r.run_count, static_cast<std::size_t>(i + 1)) << w[i].path;
+        EXPECT_EQ(r.ticks, static_cast<std::uint64_t>((i + 1) * (i + 2))) << w[i].path;
+        EXPECT_EQ(r.digest, 100u + static_cast<unsigned>(i)) << w[i].path;
+        free_replay(&r);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shell/pad.h"
 #include "shell/shell_internal.h"
 #include "store/records.h"
+#include "store/settings.h"
 #include "support/headless.h"
 #include "support/rules_world.h"
 #include "support/scenes.h"
@@ -103,6 +104,22 @@ TEST_F(GameSceneTest, AWonGameFreezesAndKeepsTheGameVolume)
     EXPECT_EQ(GameSession.generate_world, 0);
     EXPECT_EQ(music_volume(), 60);
     EXPECT_EQ(Actors[1].y, 1000.0f);
+}
+
+// A game played at 70 % even in part: its time is kept as the best at 70 %,
+// never as the best time.
+TEST_F(GameSceneTest, AGameWonSlowerKeepsItsTimeApart)
+{
+    const Records before = records();
+    ThisGame.slowest_speed = 70;
+    ThisGame.ticks = 500;
+    Actors[1].won = 1;
+    GameScene.update();
+    ASSERT_EQ(GameSession.game_won, 1);
+    EXPECT_EQ(records().best_ticks, before.best_ticks);
+    const SlowBest &at_70 = records().slow_best[slow_speed_slot(70)];
+    EXPECT_EQ(at_70.ticks, 500u);
+    EXPECT_EQ(at_70.seed, ThisGame.seed);
 }
 
 // The crystal reached and the last energy lost in one tick: the next update
@@ -241,19 +258,19 @@ TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        set_game_pauses_on_focus_loss(c.pauses);
+        RememberedSettings.pause_on_focus_loss = c.pauses ? 1 : 0;
         c.focus();
         GameScene.update();
         EXPECT_EQ(CurrentScene, c.to_menu ? SCENE_MENU : SCENE_GAME);
         on_focus_in();
     }
-    set_game_pauses_on_focus_loss(true);
+    RememberedSettings.pause_on_focus_loss = 1;
 
     TearDown();
     SetUp();
     ReadPad = [] { return PadReading{-127, 0, 1u}; };  // the stick hard left, the first button
     on_focus_out();
-    set_game_pauses_on_focus_loss(false);
+    RememberedSettings.pause_on_focus_loss = 0;
     GameScene.update();
     EXPECT_EQ(Pad.held, 0u) << "the controller was read without the focus";
     on_focus_in();
@@ -261,7 +278,7 @@ TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
     EXPECT_NE(Pad.held, 0u);
     ReadPad = read_first_controller;
     Pad = {};
-    set_game_pauses_on_focus_loss(true);
+    RememberedSettings.pause_on_focus_loss = 1;
 }
 
 // A new world only after a lost or a won game; otherwise Play resumes.

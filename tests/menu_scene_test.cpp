@@ -4,6 +4,7 @@
 // display modes. Every case expects a fresh program, as ctest gives it (one
 // process per case); the first checks the menu as built.
 #include "actors/actors.h"
+#include "game/game_internal.h"
 #include "intro/intro.h"
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -185,16 +187,17 @@ TEST_F(MainMenuScene, IsBuiltFromTheStartUpSettings)
     EXPECT_EQ(midi_volume(), 155);
 
     // A frame: the title and the five pills, and nothing where the mouse is
-    // on the display, at picture (100, 10) above the first pill: the pointer
-    // is the desktop's own, over the window, not in the picture.
-    MouseAt = {80 + 2 * 100, 60 + 2 * 10, 80 + 2 * 100, 60 + 2 * 10, 0, 0};
+    // on the display, at picture (20, 10) above the first pill and left of the
+    // options' hint: the pointer is the desktop's own, over the window, not in
+    // the picture.
+    MouseAt = {80 + 2 * 20, 60 + 2 * 10, 80 + 2 * 20, 60 + 2 * 10, 0, 0};
     draw_and_present();
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         const int y = MainMenu->dialog[i].y + 10;
         EXPECT_NE(getpixel(BackBuffer, 160, y), getpixel(ImageTable[IMAGE_TITLE], 160, y)) << "no pill " << i;
     }
     for (int y = 4; y < 17; ++y)  // the first pill begins at y 17
-        for (int x = 98; x < 110; ++x)
+        for (int x = 18; x < 30; ++x)
             ASSERT_EQ(getpixel(BackBuffer, x, y), getpixel(ImageTable[IMAGE_TITLE], x, y)) << x << "," << y;
     EXPECT_EQ(focused_item(), MENU_PLAY);
 }
@@ -567,6 +570,191 @@ TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
     EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
     EXPECT_EQ(screen, nullptr);
     EXPECT_EQ(read_text_file(MessageLog), "Initialization failed.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The options scene in the same program: opened from the menu or the game,
+// its pages stepped by keys, the controller and key presses the library saw.
+class OptionsOfTheGame : public MainMenuScene {
+protected:
+    void SetUp() override
+    {
+        MainMenuScene::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Path = make_scratch_dir("options-settings") + "crystalcore/settings";
+        std::snprintf(SettingsPath, sizeof SettingsPath, "%s", Path.c_str());
+        RememberedSettings = DEFAULT_SETTINGS;
+    }
+    void TearDown() override { SettingsPath[0] = '\0'; }
+
+    static int focused(MenuList *list)
+    {
+        for (int i = 0; list->dialog[i].proc; ++i)
+            if (list->dialog[i].flags & D_GOTFOCUS)
+                return i;
+        return -1;
+    }
+    static const char *item_label(MenuList *list, int item) { return static_cast<const char *>(list->dialog[item].dp); }
+
+    // Moves the focus on `list` to `item` with the arrow keys.
+    static void focus_on(MenuList *list, int item)
+    {
+        for (int guard = 0; guard < 12 && focused(list) != item; ++guard)
+            press(focused(list) < item ? KEY_DOWN : KEY_UP, 0);
+        ASSERT_EQ(focused(list), item);
+    }
+
+    // A key pressed as the library's keyboard hands it over, one update.
+    static void tap_key(int scancode)
+    {
+        simulate_keypress(scancode << 8 | (scancode == KEY_ESC ? 27 : 0));
+        current_scene().update();
+    }
+
+    std::string file() const { return read_text_file(Path); }
+    std::string Path;
+};
+
+// F2 opens the options from the menu; the values step with Left and Right
+// and a switch with Enter, each saved at once; Escape goes back.
+TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
+{
+    press(KEY_F2, 0);
+    ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    ASSERT_EQ(OptionsShown, OptionsPage);
+    EXPECT_EQ(focused(OptionsPage), OPTIONS_MUSIC_VOLUME);
+
+    focus_on(OptionsPage, OPTIONS_EFFECTS_VOLUME);
+    press(KEY_LEFT, 0);
+    press(KEY_LEFT, 0);
+    EXPECT_EQ(RememberedSettings.effects_volume, 80);
+    EXPECT_STREQ(item_label(OptionsPage, OPTIONS_EFFECTS_VOLUME), "Effects 80%");
+    EXPECT_EQ(focused(OptionsPage), OPTIONS_EFFECTS_VOLUME) << "Left moved the focus";
+    EXPECT_NE(file().find("effects_volume=80\n"), std::string::npos) << file();
+
+    focus_on(OptionsPage, OPTIONS_SPEED);
+    press(KEY_RIGHT, 0);  // already the fastest
+    for (int i = 0; i < 7; ++i)
+        press(KEY_LEFT, 0);  // no slower than half
+    EXPECT_EQ(RememberedSettings.game_speed, 50);
+    EXPECT_NE(file().find("game_speed=50\n"), std::string::npos) << file();
+
+    focus_on(OptionsPage, OPTIONS_RECORD);
+    press(KEY_ENTER, '\r');
+    EXPECT_EQ(RememberedSettings.record_games, 0);
+    EXPECT_STREQ(item_label(OptionsPage, OPTIONS_RECORD), "_ Record games");
+    EXPECT_NE(file().find("record_games=off\n"), std::string::npos) << file();
+
+    press(KEY_ESC, 27);
+    EXPECT_EQ(CurrentScene, SCENE_MENU);
+    press(KEY_F2, 0);
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    EXPECT_STREQ(item_label(OptionsPage, OPTIONS_SPEED), "Speed 50%");
+}
+
+// Fire bound to Q: the key the player presses, saved at once, and what Q
+// did before is gone; a key another action had moves, and that action shows
+// it has none until it gets one; Escape in the wait changes nothing.
+TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
+{
+    press(KEY_F2, 0);
+    ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    focus_on(OptionsPage, OPTIONS_CONTROLS);
+    press(KEY_ENTER, '\r');
+    ASSERT_EQ(OptionsShown, ControlsPage);
+
+    focus_on(ControlsPage, ACTION_FIRE);
+    press(KEY_ENTER, '\r');
+    EXPECT_NE(std::string(item_label(ControlsPage, ACTION_FIRE)).find("press a key"), std::string::npos);
+    tap_key(KEY_F12);  // kept for screenshots: still waiting
+    tap_key(KEY_Q);
+    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][0], KEY_Q);
+    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][1], 0);
+    EXPECT_NE(file().find("keys_fire=q\n"), std::string::npos) << file();
+
+    // Left for walking forward: turning left has no key, and says so.
+    focus_on(ControlsPage, ACTION_WALK_FORWARD);
+    press(KEY_ENTER, '\r');
+    tap_key(KEY_LEFT);
+    EXPECT_NE(std::string(item_label(ControlsPage, ACTION_TURN_LEFT)).find("NO KEY"), std::string::npos)
+        << item_label(ControlsPage, ACTION_TURN_LEFT);
+    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_WALK_FORWARD][0], KEY_UP) << "kept with an action keyless";
+    press(KEY_ESC, 27);
+    EXPECT_EQ(OptionsShown, ControlsPage) << "left the controls with an action keyless";
+
+    focus_on(ControlsPage, ACTION_TURN_LEFT);
+    press(KEY_ENTER, '\r');
+    tap_key(KEY_ESC);  // cancels the wait
+    EXPECT_EQ(OptionsShown, ControlsPage);
+    press(KEY_ENTER, '\r');
+    tap_key(KEY_A);
+    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_WALK_FORWARD][0], KEY_LEFT);
+    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_TURN_LEFT][0], KEY_A);
+    EXPECT_NE(file().find("keys_turn_left=a\nbutton_turn_left=stick_left\nkeys_turn_right=right\n"
+                          "button_turn_right=stick_right\nkeys_walk_forward=left\n"),
+              std::string::npos)
+        << file();
+
+    focus_on(ControlsPage, CONTROLS_RESET);
+    press(KEY_ENTER, '\r');
+    EXPECT_EQ(std::memcmp(&RememberedSettings.controls, &DEFAULT_CONTROLS, sizeof DEFAULT_CONTROLS), 0);
+    press(KEY_ESC, 27);
+    EXPECT_EQ(OptionsShown, OptionsPage);
+}
+
+// From the game, which waits under the options: the same world and time
+// when the player comes back, at the speed chosen meanwhile; the game plays
+// with the keys chosen, and the controller's fourth button opens the options.
+TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
+{
+    choose(MENU_PLAY);
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
+    EXPECT_EQ(TickRate, TICKS_PER_SECOND);
+    for (int i = 0; i < 30; ++i)
+        current_scene().update();
+    press(KEY_F2, 0);
+    ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    const unsigned long long ticks = ThisGame.ticks;
+    const Actor player = Actors[PLAYER_SLOT];
+    EXPECT_EQ(TickRate, TICKS_PER_SECOND);
+    focus_on(OptionsPage, OPTIONS_SPEED);
+    for (int i = 0; i < 3; ++i)
+        press(KEY_LEFT, 0);
+    focus_on(OptionsPage, OPTIONS_CONTROLS);
+    press(KEY_ENTER, '\r');
+    focus_on(ControlsPage, ACTION_WALK_FORWARD);
+    press(KEY_ENTER, '\r');
+    tap_key(KEY_W);
+    press(KEY_ESC, 27);
+    simulate_keypress(KEY_ESC << 8 | 27);
+    current_scene().update();
+
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
+    EXPECT_EQ(TickRate, TICKS_PER_SECOND * 70 / 100);
+    EXPECT_EQ(ThisGame.ticks, ticks);
+    EXPECT_EQ(Actors[PLAYER_SLOT].x, player.x) << "a new world instead of the game left";
+    key[KEY_W] = 1;
+    for (int i = 0; i < 30; ++i)
+        current_scene().update();
+    key[KEY_W] = 0;
+    EXPECT_NE(Actors[PLAYER_SLOT].y, player.y) << "W did not walk";
+
+    ReadPad = stick_reading;
+    Stick = {0, 0, 1u << 3};
+    current_scene().update();
+    Stick = {0, 0, 0};
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    EXPECT_EQ(TickRate, TICKS_PER_SECOND);
+    Stick = {0, 0, 1u << 1};  // the second button goes back
+    current_scene().update();
+    settle();
+    Stick = {0, 0, 0};
+    ReadPad = read_first_controller;
+    EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
 
 }  // namespace

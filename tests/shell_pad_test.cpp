@@ -60,7 +60,9 @@ TEST(PadTest, AHeldButtonIsOnePress)
     EXPECT_EQ(after({first, none, first}).pressed, PAD_BUTTON1);
     EXPECT_EQ(after({first, both}).pressed, PAD_BUTTON2);
     EXPECT_EQ(after({second, {0, 0, 4}}).pressed, PAD_BUTTON3);
-    EXPECT_EQ(after({{0, 0, 1u << 7}}).held, PAD_OTHER_BUTTON);
+    EXPECT_EQ(after({{0, 0, 1u << 3}}).held, PAD_BUTTON4);
+    EXPECT_EQ(after({{0, 0, 1u << 7}}).held, PAD_BUTTON8);
+    EXPECT_EQ(after({{0, 0, 1u << 8}}).held, PAD_OTHER_BUTTON);
 }
 
 // A stick that is off-centre from the very first reading holds nothing, in
@@ -163,7 +165,7 @@ TEST(PadTest, WithoutAControllerNothingIsHeld)
         update_pad();
     EXPECT_EQ(Pad.held, 0u);
     EXPECT_EQ(Pad.pressed, 0u);
-    EXPECT_EQ(pad_held_keys(Pad.held), 0u);
+    EXPECT_EQ(pad_held_keys(DEFAULT_CONTROLS, Pad.held), 0u);
 }
 
 TEST(PadTest, TheControllerHoldsTheGamesKeys)
@@ -182,7 +184,7 @@ TEST(PadTest, TheControllerHoldsTheGamesKeys)
         {PAD_UP | PAD_LEFT | PAD_BUTTON1, HELD_UP | HELD_LEFT | HELD_FIRE},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(pad_held_keys(c.pad), c.keys) << c.pad;
+        EXPECT_EQ(pad_held_keys(DEFAULT_CONTROLS, c.pad), c.keys) << c.pad;
 }
 
 // The controller reading the test plays.

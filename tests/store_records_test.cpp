@@ -1,12 +1,18 @@
 // The player's records: the reader on any bytes, the play time as a person
 // reads it, the file's place, and the program's records over runs: damaged
 // files kept as records.bad before a new one is written, a folder that cannot
-// be written costing one line, and --records' text.
+// be written costing one line, and --records' text. Two copies of the game
+// with one home: each save adds to what the other saved, a lock held by the
+// other costs one line and loses nothing, and two processes saving at once
+// lose no count.
+#include "store/files.h"
 #include "store/records.h"
 #include "support/headless.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +23,28 @@
 
 static bool operator==(const Records &a, const Records &b)
 {
+    for (int i = 0; i < SLOW_SPEEDS; ++i)
+        if (a.slow_best[i].ticks != b.slow_best[i].ticks || a.slow_best[i].seed != b.slow_best[i].seed)
+            return false;
     return a.games_started == b.games_started && a.games_won == b.games_won && a.games_lost == b.games_lost &&
            a.robots_destroyed == b.robots_destroyed && a.best_ticks == b.best_ticks && a.best_seed == b.best_seed;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Records &r)
 {
-    return out << "started=" << r.games_started << " won=" << r.games_won << " lost=" << r.games_lost
-               << " robots=" << r.robots_destroyed << " best=" << r.best_ticks << " seed=" << r.best_seed;
+    out << "started=" << r.games_started << " won=" << r.games_won << " lost=" << r.games_lost
+        << " robots=" << r.robots_destroyed << " best=" << r.best_ticks << " seed=" << r.best_seed;
+    for (int i = 0; i < SLOW_SPEEDS; ++i)
+        if (r.slow_best[i].ticks)
+            out << " best_at_" << 90 - 10 * i << "=" << r.slow_best[i].ticks << "/" << r.slow_best[i].seed;
+    return out;
+}
+
+// Records with one slower speed's best.
+static Records with_slow_best(Records r, int speed, unsigned long long ticks, unsigned long long seed)
+{
+    r.slow_best[slow_speed_slot(speed)] = {ticks, seed};
+    return r;
 }
 
 namespace {
@@ -55,6 +75,10 @@ TEST(RecordsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"games_won\n", {}, 1},
         {std::string("games_won=1\0\n", 13), {}, 1},
         {"games_won=" + std::string(RECORDS_LINE_MAX, ' ') + "1\n", {}, 1},
+        {"best_ticks_at_70=13020\nbest_seed_at_70=5\nbest_ticks_at_50=9\n",
+         with_slow_best(with_slow_best({}, 70, 13020, 5), 50, 9, 0), 0},
+        {"best_ticks_at_75=1\nbest_ticks_at_100=1\nbest_ticks_at_40=1\nbest_ticks_at_=1\n", {}, 4},
+        {"best_seed_at_90=4294967296\n", {}, 1},
     };
     for (const Case &c : cases) {
         Records r = {};
@@ -66,12 +90,14 @@ TEST(RecordsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 
 TEST(RecordsReader, ReadsBackEverythingTheWriterWrites)
 {
-    const Records cases[] = {{},
-                             {1, 0, 1, 0, 0, 0},
-                             {12, 2, 9, 311, 11535, 4294967295ull},
-                             {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7}};
+    const Records cases[] = {
+        {},
+        {1, 0, 1, 0, 0, 0},
+        {12, 2, 9, 311, 11535, 4294967295ull},
+        {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7},
+        with_slow_best(with_slow_best({2, 2, 0, 0, 0, 0}, 90, RECORD_COUNT_MAX, 4294967295ull), 50, 700, 3)};
     for (const Records &r : cases) {
-        char text[512];
+        char text[RECORDS_FILE_MAX];
         const std::size_t n = format_records(r, text, sizeof text);
         ASSERT_GT(n, 0u);
         Records back = {7, 7, 7, 7, 7, 7};
@@ -170,6 +196,34 @@ TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
     unsetenv("XDG_DATA_HOME");
 }
 
+// A game won at a slower speed, even in part, keeps a best of that speed's
+// own, shown apart and never as the best time.
+TEST(PlayerRecords, ABestAtASlowerSpeedIsKeptApart)
+{
+    const std::string data = make_scratch_dir("records");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    load_records();
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 5000, 21, 70)) << "the first win at 70 %";
+    EXPECT_EQ(records().best_ticks, 0u) << "a slower game's time taken as the best time";
+    record_game_started();
+    EXPECT_FALSE(record_game_ended(true, 5200, 22, 70));
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 7000, 23)) << "the first win at 100 %, slower than at 70 %";
+    record_game_started();
+    EXPECT_TRUE(record_game_ended(true, 6000, 24, 50)) << "50 % is a speed of its own";
+
+    load_records();
+    EXPECT_EQ(records(), with_slow_best(with_slow_best({4, 4, 0, 0, 7000, 23}, 70, 5000, 21), 50, 6000, 24));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(print_records(stdout), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "games started: 4\ngames won: 4\ngames lost: 0\nrobots destroyed: 0\n"
+              "best time to the crystal: 1:56.66 (seed 23)\nbest time at 70 %: 1:23.33 (seed 21)\n"
+              "best time at 50 %: 1:40.00 (seed 24)\n");
+    unsetenv("XDG_DATA_HOME");
+}
+
 // A damaged file: what can be used is used, one line names the file, and the
 // file is kept as records.bad when the first change writes a new one.
 TEST(PlayerRecords, ADamagedFileIsKeptBesideTheNewOne)
@@ -246,6 +300,200 @@ TEST(PlayerRecords, AFolderThatCannotBeWrittenCostsOneLine)
     testing::internal::CaptureStdout();
     EXPECT_EQ(print_records(stdout), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no games yet\n");
+    unsetenv("XDG_DATA_HOME");
+}
+
+// What a save writes: the file's counts with those of this run since its
+// last save added, never past what the reader takes back; the better best
+// time with its seed, a tie keeping the file's.
+TEST(RecordsMerge, CountsAddAndTheBetterBestTimeStays)
+{
+    constexpr unsigned long long MAX = RECORD_COUNT_MAX;
+    const struct {
+        const char *what;
+        Records file, unsaved, merged;
+    } cases[] = {
+        {"nothing either side", {}, {}, {}},
+        {"a first save", {}, {1, 0, 1, 7, 0, 0}, {1, 0, 1, 7, 0, 0}},
+        {"nothing new", {4, 1, 2, 30, 900, 5}, {}, {4, 1, 2, 30, 900, 5}},
+        {"counts add", {4, 1, 2, 30, 900, 5}, {2, 1, 1, 12, 0, 0}, {6, 2, 3, 42, 900, 5}},
+        {"the run's first best", {4, 0, 4, 30, 0, 0}, {1, 1, 0, 0, 1200, 8}, {5, 1, 4, 30, 1200, 8}},
+        {"the run's better best", {4, 1, 2, 30, 900, 5}, {1, 1, 0, 0, 800, 8}, {5, 2, 2, 30, 800, 8}},
+        {"the file's better best (another copy's)", {4, 1, 2, 30, 700, 5}, {1, 1, 0, 0, 800, 8}, {5, 2, 2, 30, 700, 5}},
+        {"a tie keeps the file's", {4, 1, 2, 30, 800, 5}, {1, 1, 0, 0, 800, 8}, {5, 2, 2, 30, 800, 5}},
+        {"at most the largest count", {MAX - 1, MAX, 0, MAX, 0, 0}, {5, 1, 1, MAX, 0, 0}, {MAX, MAX, 1, MAX, 0, 0}},
+        {"a slower speed's best stays its own",
+         {4, 1, 2, 30, 900, 5},
+         with_slow_best({1, 1, 0, 0, 0, 0}, 70, 600, 8),
+         with_slow_best({5, 2, 2, 30, 900, 5}, 70, 600, 8)},
+        {"each slower speed's better best", with_slow_best(with_slow_best({}, 70, 500, 1), 50, 400, 2),
+         with_slow_best(with_slow_best({}, 70, 600, 3), 50, 300, 4),
+         with_slow_best(with_slow_best({}, 70, 500, 1), 50, 300, 4)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(merge_records(c.file, c.unsaved), c.merged) << c.what;
+    }
+}
+
+Records file_records(const std::string &path)
+{
+    Records r = {};
+    const std::string text = read_all(path);
+    EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &r), 0) << text;
+    return r;
+}
+
+// A fresh records folder, named by XDG_DATA_HOME; returns the file's path.
+std::string fresh_records_home()
+{
+    const std::string data = make_scratch_dir("records");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    return data + "crystalcore/records";
+}
+
+// Another copy of the game saves (or the file is damaged, or removed) between
+// two saves of this run: the next save adds what this run counted since its
+// last to what the file holds then, and a damaged file is kept as
+// records.bad with what could be used of it carried over.
+TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
+{
+    const struct {
+        const char *what;
+        const char *between;  // the file's text after this run's first save; null: removed
+        Records after;        // the file after this run's second save
+        bool bad;             // the file in between kept as records.bad
+        int lines;            // on stderr
+    } cases[] = {
+        {"another copy saved",
+         "games_started=7\ngames_lost=6\nrobots_destroyed=100\nbest_ticks=5000\nbest_seed=3\n",
+         {7, 1, 6, 103, 4000, 2},
+         false,
+         0},
+        {"another copy saved a better time",
+         "games_started=7\ngames_won=2\nrobots_destroyed=100\nbest_ticks=3000\nbest_seed=3\n",
+         {7, 3, 0, 103, 3000, 3},
+         false,
+         0},
+        {"damaged in between", "games_started=9\nsomething else\n", {9, 1, 0, 3, 4000, 2}, true, 1},
+        {"removed in between", nullptr, {0, 1, 0, 3, 4000, 2}, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fresh_records_home();
+        testing::internal::CaptureStderr();
+        load_records();
+        record_game_started();
+        record_robots_destroyed(2);
+        EXPECT_EQ(file_records(path), (Records{1, 0, 0, 2, 0, 0}));
+        if (c.between)
+            ASSERT_TRUE(write_file(path, c.between));
+        else
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        record_robots_destroyed(3);
+        record_game_ended(true, 4000, 2);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines_in(err), c.lines) << err;
+        EXPECT_EQ(file_records(path), c.after);
+        EXPECT_EQ(records(), c.after) << "the game shows what the file holds";
+        struct stat st;
+        EXPECT_EQ(stat((path + ".bad").c_str(), &st) == 0, c.bad);
+        if (c.bad) {
+            EXPECT_EQ(read_all(path + ".bad"), c.between);
+        }
+    }
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A won game's best time is only news when the file has no better one: a
+// time another copy beat meanwhile is no new best.
+TEST(PlayerRecords, ABestTimeIsComparedWithTheFilesToo)
+{
+    const std::string path = fresh_records_home();
+    load_records();
+    record_game_started();
+    ASSERT_TRUE(write_file(path, "games_started=2\ngames_won=1\nbest_ticks=1000\nbest_seed=9\n"));
+    EXPECT_FALSE(record_game_ended(true, 1500, 4)) << "the other copy's 1000 is better";
+    EXPECT_EQ(file_records(path), (Records{2, 2, 0, 0, 1000, 9}));
+    EXPECT_TRUE(record_game_ended(true, 900, 5));
+    EXPECT_EQ(file_records(path), (Records{2, 3, 0, 0, 900, 5}));
+    unsetenv("XDG_DATA_HOME");
+}
+
+// Another copy holding the lock: the save does not wait for it, one line says
+// so however many saves it misses, and nothing is lost: the next save, or the
+// one at the end of the run, writes all that waited.
+TEST(PlayerRecords, ALockHeldElsewhereCostsOneLineAndLosesNothing)
+{
+    const std::string path = fresh_records_home();
+    load_records();
+    record_game_started();
+    const int held = lock_file((path + ".lock").c_str(), 0);
+    ASSERT_GE(held, 0);
+    testing::internal::CaptureStderr();
+    record_robots_destroyed(4);
+    record_game_ended(false, 300, 1);
+    record_game_started();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(err), 1) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_EQ(file_records(path), (Records{1, 0, 0, 0, 0, 0})) << "written while the lock was held";
+    EXPECT_EQ(records(), (Records{2, 0, 1, 4, 0, 0})) << "the game shows what it counted";
+    unlock_file(held);
+
+    testing::internal::CaptureStderr();
+    record_robots_destroyed(0);  // the game scene's once-a-second save
+    EXPECT_EQ(file_records(path), (Records{2, 0, 1, 4, 0, 0}));
+
+    // Held again over the end of a game; the end of the run saves it.
+    const int again = lock_file((path + ".lock").c_str(), 0);
+    ASSERT_GE(again, 0);
+    record_game_ended(true, 700, 2);
+    unlock_file(again);
+    save_unsaved_records();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(err), 1) << "a lock missed again after a save got through: " << err;
+    EXPECT_EQ(file_records(path), (Records{2, 1, 1, 4, 700, 2}));
+    unsetenv("XDG_DATA_HOME");
+}
+
+// Two processes of the real records code saving as fast as they can, each
+// change saved at once as the game saves it: every count of both arrives in
+// the file, and the best time is the better of theirs.
+TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
+{
+    const std::string path = fresh_records_home();
+    const std::string dir = std::getenv("XDG_DATA_HOME");
+    constexpr int GAMES = 150;
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        pids[p] = fork();
+        ASSERT_GE(pids[p], 0);
+        if (pids[p] == 0) {
+            // What it says (a lock missed) goes to a file of its own.
+            if (!std::freopen((dir + "stderr-" + std::to_string(p)).c_str(), "w", stderr))
+                _exit(2);
+            load_records();
+            const unsigned long long robots = p == 0 ? 1 : 2;
+            for (int g = 0; g < GAMES; ++g) {
+                const int ticks = 10000 - g * 2 - p;
+                record_game_started();
+                record_robots_destroyed(robots);
+                record_robots_destroyed(0);
+                record_game_ended(g % 3 == 0, static_cast<unsigned long long>(ticks), 100u + p);
+            }
+            save_unsaved_records();
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const Records r = file_records(path);
+    const unsigned long long won = 2 * ((GAMES + 2) / 3);
+    EXPECT_EQ(r, (Records{2 * GAMES, won, 2 * GAMES - won, 3 * GAMES, 10000 - 147 * 2 - 1, 101}))
+        << "stderr: " << read_all(dir + "stderr-0") << read_all(dir + "stderr-1");
     unsetenv("XDG_DATA_HOME");
 }
 

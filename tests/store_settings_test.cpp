@@ -1,16 +1,22 @@
 // The remembered settings: the reader on any bytes, the file's place from
 // the environment, the file read in every bad shape it can take, and the
-// writer that never leaves a half-written file.
+// writer that never leaves a half-written file. Two copies of the game with
+// one home: a change is written into the file as the other left it, keeping
+// its changes and the lines this program does not know, and two processes
+// changing settings at once lose no change.
+#include "store/files.h"
 #include "store/settings.h"
 #include "support/headless.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,21 +27,23 @@ static bool operator==(const Settings &a, const Settings &b)
 {
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
-           a.effects_volume == b.effects_volume && a.record_games == b.record_games;
+           a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
+           std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
 static std::ostream &operator<<(std::ostream &out, const Settings &s)
 {
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
-               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games;
+               << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
+               << " game_speed=" << s.game_speed;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
                   int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games};
+    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games, 100, DEFAULT_CONTROLS};
 }
 
 namespace {
@@ -94,7 +102,7 @@ TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
     for (int bits = 0; bits < 16; ++bits) {
         const Settings s =
             S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
-        char text[512];
+        char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
         Settings back = S(7, 7, 7, 7, 7, 7, 7);
@@ -327,6 +335,195 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     EXPECT_STREQ(SettingsPath, "");
     if (home)
         setenv("HOME", saved_home.c_str(), 1);
+}
+
+// Keys written into a file's text: the first line of each is replaced, its
+// later lines go, a missing one is added at the end, and every other line
+// stays byte for byte (comments, other keys, lines not understood, CRLF).
+TEST(SettingLines, ReplaceOrAddTheGivenKeysAndKeepEveryOtherLine)
+{
+    const KeyValue music_off = {"music", "off"};
+    const KeyValue both[] = {{"music", "off"}, {"speed", "3"}};
+    const std::string long_line = "music=" + std::string(SETTINGS_LINE_MAX, ' ') + "on\n";
+    const struct {
+        const char *what;
+        std::string before;
+        const KeyValue *lines;
+        std::size_t count;
+        std::string after;
+    } cases[] = {
+        {"an empty file", "", &music_off, 1, "music=off\n"},
+        {"replaced in place", "# mine\nmusic=on\nstretch=on\n", &music_off, 1, "# mine\nmusic=off\nstretch=on\n"},
+        {"added at the end", "stretch=on\n", &music_off, 1, "stretch=on\nmusic=off\n"},
+        {"added after a last line without its line feed", "stretch=on", &music_off, 1, "stretch=on\nmusic=off\n"},
+        {"any case and blanks", "  MUSIC = on \r\nstretch=on\r\n", &music_off, 1, "music=off\nstretch=on\r\n"},
+        {"later lines of the key go", "music=on\nstretch=on\nmusic=on\n", &music_off, 1, "music=off\nstretch=on\n"},
+        {"a value not understood is replaced too", "music=loud\n", &music_off, 1, "music=off\n"},
+        {"comments, unknown keys and junk kept", "#music=on\nkey_fire=ctrl\nbogus\n\xff\xfe\n", &music_off, 1,
+         "#music=on\nkey_fire=ctrl\nbogus\n\xff\xfe\nmusic=off\n"},
+        {"a line too long is no key's", long_line, &music_off, 1, long_line + "music=off\n"},
+        {"a NUL in a line is a byte like any", std::string("mu\0sic=on\n", 10), &music_off, 1,
+         std::string("mu\0sic=on\nmusic=off\n", 20)},
+        {"several keys", "speed=1\nmusic=on\n", both, 2, "speed=3\nmusic=off\n"},
+    };
+    for (const auto &c : cases) {
+        unsigned char *out = nullptr;
+        std::size_t n = 0;
+        ASSERT_EQ(set_key_value_lines(reinterpret_cast<const unsigned char *>(c.before.data()), c.before.size(),
+                                      SETTINGS_LINE_MAX, c.lines, c.count, &out, &n),
+                  0)
+            << c.what;
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(out), n), c.after) << c.what;
+        std::free(out);
+    }
+}
+
+std::string read_text(const std::string &path)
+{
+    std::string text;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// A fresh settings folder, named by XDG_CONFIG_HOME, with the game's folder
+// in it; returns the file's path.
+std::string fresh_settings_home()
+{
+    const std::string cfg = make_scratch_dir("settings");
+    setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
+    mkdir((cfg + "crystalcore").c_str(), 0700);
+    return cfg + "crystalcore/settings";
+}
+
+// Another copy of the game changed the file after this run read it: this
+// run's change goes into the file as it is then, the other's change and the
+// lines this program does not know stay as they are.
+TEST(RememberedSettings, AChangeKeepsWhatAnotherCopySaved)
+{
+    const std::string path = fresh_settings_home();
+    load_remembered_settings();
+    ASSERT_TRUE(write_file(path, "# mine\nmusic=off\nfullscreen=on\nkey_fire = Control\nmusic_volume=40\n"));
+    testing::internal::CaptureStderr();
+    remember_setting(SETTING_FULLSCREEN, 0);
+    remember_setting(SETTING_STRETCH, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_text(path), "# mine\nmusic=off\nfullscreen=off\nkey_fire = Control\nmusic_volume=40\nstretch=on\n");
+
+    // Removed meanwhile: the whole of this run's settings, with the change.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    remember_setting(SETTING_MUSIC, 0);
+    Settings back = DEFAULT_SETTINGS;
+    EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
+    EXPECT_EQ(back, S(0, 0, 1));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// The controls are saved as one whole, every action's keys and button lines
+// together (keys lines are read as a set), into the file as another copy
+// left it: its other changes stay.
+TEST(RememberedSettings, ControlsAreSavedWholeBesideAnotherCopysChanges)
+{
+    const std::string path = fresh_settings_home();
+    load_remembered_settings();
+    ASSERT_TRUE(write_file(path, "music=off\nkeys_fire=lcontrol\nkeys_walk_forward=rcontrol\ngame_speed=70\n"));
+    Controls c = DEFAULT_CONTROLS;
+    int robbed = -1;
+    ASSERT_EQ(bind_key(&c, ACTION_FIRE, key_from_name("space", 5), &robbed), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(remember_controls(c), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string text = read_text(path);
+    Settings back = DEFAULT_SETTINGS;
+    EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0) << text;
+    EXPECT_EQ(back.music, 0) << text;
+    EXPECT_EQ(back.game_speed, 70) << text;
+    EXPECT_EQ(std::memcmp(&back.controls, &c, sizeof c), 0) << text;
+    for (int a = 0; a < ACTION_COUNT; ++a) {
+        EXPECT_NE(text.find(std::string("keys_") + action_file_name(a) + "="), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("button_") + action_file_name(a) + "="), std::string::npos) << text;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// Another copy holding the lock: the change does not wait for it, one line
+// says so however many changes it misses, and nothing is lost: the next
+// change, or the end of the run, saves all that waited.
+TEST(RememberedSettings, ALockHeldElsewhereCostsOneLineAndLosesNothing)
+{
+    const std::string path = fresh_settings_home();
+    load_remembered_settings();
+    const int held = lock_file((path + ".lock").c_str(), 0);
+    ASSERT_GE(held, 0);
+    testing::internal::CaptureStderr();
+    remember_setting(SETTING_MUSIC, 0);
+    remember_setting(SETTING_STRETCH, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(err), 1) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "written while the lock was held";
+    unlock_file(held);
+
+    remember_setting(SETTING_FULLSCREEN, 0);
+    Settings back = DEFAULT_SETTINGS;
+    read_settings_file(path.c_str(), &back);
+    EXPECT_EQ(back, S(0, 0, 1)) << "the changes that waited were saved with the next";
+
+    const int again = lock_file((path + ".lock").c_str(), 0);
+    ASSERT_GE(again, 0);
+    testing::internal::CaptureStderr();
+    remember_setting(SETTING_MUSIC, 1);
+    unlock_file(again);
+    save_unsaved_settings();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_in(err), 1) << err;
+    read_settings_file(path.c_str(), &back);
+    EXPECT_EQ(back, S(1, 0, 1)) << "the end of the run saves what waited";
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// Two processes of the real settings code, each switching an option of its
+// own over and over, as two copies of the game would: the file ends with the
+// last choice of each, and a line neither knows is still there.
+TEST(RememberedSettings, TwoProcessesChangingAtOnceLoseNoChange)
+{
+    const std::string path = fresh_settings_home();
+    const std::string dir = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(write_file(path, "music=on\nstretch=off\ngame_speed=2\n"));
+    constexpr int CHANGES = 201;  // odd: each ends on the other value than it started with
+    const SettingKey keys[2] = {SETTING_MUSIC, SETTING_STRETCH};
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        pids[p] = fork();
+        ASSERT_GE(pids[p], 0);
+        if (pids[p] == 0) {
+            if (!std::freopen((dir + "stderr-" + std::to_string(p)).c_str(), "w", stderr))
+                _exit(2);
+            load_remembered_settings();
+            const int first = p == 0 ? 1 : 0;
+            for (int i = 1; i <= CHANGES; ++i)
+                remember_setting(keys[p], (first + i) % 2);
+            save_unsaved_settings();
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string text = read_text(path);
+    Settings back = DEFAULT_SETTINGS;
+    EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 1) << text;
+    EXPECT_EQ(back, S(0, 1, 1)) << text << read_text(dir + "stderr-0") << read_text(dir + "stderr-1");
+    EXPECT_NE(text.find("game_speed=2\n"), std::string::npos) << text;
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -11,7 +11,10 @@ data files the game draws them from (in RUN_DIR), or with each other:
                                   no menu; with EARLIER, moved since that capture
   checks.py intro-text CAPTURE RUN_DIR   white text over the title picture
   checks.py intro A B RUN_DIR     text scrolls up over the title picture
-  checks.py menu CAPTURE RUN_DIR [--focus K]  five pills, pill K translucent
+  checks.py menu CAPTURE RUN_DIR [--focus K] [--page menu|options|controls]
+                                  the page's pills (the menu's five, the
+                                  options' seven, the controls' nine), pill K
+                                  translucent
   checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
                                   [--player upright|any] [--note yes]   (a line of text under the banner)
   checks.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
@@ -91,6 +94,8 @@ ROBOT = 48
 BAR_X, BAR_Y = 0, 68
 MINIMAP = 64
 PILL_TOP, PILL_STEP, PILLS = 20, 40, 5
+# Each page of pills: its first item's top, the items' height, how many.
+PAGES = {"menu": (PILL_TOP, PILL_STEP, PILLS), "options": (15, 30, 7), "controls": (16, 23, 9)}
 GREY_PILL = (150, 150, 150)
 FOCUSED_PILL = (200, 200, 200)
 FOCUS_ALPHA = 192
@@ -289,13 +294,16 @@ def blend(src, dst, alpha):
     return tuple(d + (s - d) * alpha // 255 for s, d in zip(src, dst))
 
 
-def check_menu(path, run_dir, focus=None):
+def check_menu(path, run_dir, focus=None, page="menu"):
+    if page not in PAGES:
+        raise Failed(f"no page {page}: {', '.join(PAGES)}")
+    top, step, pills = PAGES[page]
     cap = picture(path)
     title = load(f"{run_dir}/title.bmp")
     pc, pt = cap.load(), title.load()
     focused = []
-    for k in range(PILLS):
-        x, y = W // 2, PILL_TOP + PILL_STEP * k - 2  # inside the pill, above its label
+    for k in range(pills):
+        x, y = W // 2, top + step * k - 2  # inside the pill, above its label
         p = pc[x, y]
         if p == GREY_PILL:
             continue
@@ -309,7 +317,7 @@ def check_menu(path, run_dir, focus=None):
     found = focused[0] if focused else -1
     if focus is not None and found != int(focus):
         raise Failed(f"the focus is on pill {found}, not on pill {focus}")
-    print(f"menu: five pills, {'the focus on pill %d (translucent)' % found if focused else 'none focused'}")
+    print(f"{page}: {pills} pills, {'the focus on pill %d (translucent)' % found if focused else 'none focused'}")
 
 
 def energy_columns(cap, run_dir):
@@ -920,7 +928,7 @@ def main(argv):
     elif check == "intro":
         check_intro(*args)
     elif check == "menu":
-        check_menu(*args, focus=options.get("focus"))
+        check_menu(*args, focus=options.get("focus"), page=options.get("page", "menu"))
     elif check == "game":
         check_game(*args, energy=options.get("energy"), banner=options.get("banner"),
                    player=options.get("player", "upright"), note=options.get("note"))

@@ -5,12 +5,15 @@
 //   keys T H             from tick T on, the held keys are H (HeldKey bits)
 //   tick T digest D      after tick T, when T + 1 is a multiple of 60: the
 //                        state digest, as `replay --every 60` prints it
+//   rate R               from this tick on, the timer asks for R ticks a
+//                        second (a slower game asks for fewer)
 //
 // Ticks count from the first tick of the first game. A test turns the keys
 // lines into a key script and plays it headless with the replay tool: the
 // digests must match. The rules, the scenes and the drawing are the shipped
 // ones. Never installed.
 #include "actors/actors.h"
+#include "shell/loop.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -35,12 +38,16 @@ std::FILE *trace_file()
 
 int Tick = 0;
 unsigned LastHeld = ~0u;
+int LastRate = 0;
 
 // After every tick of the game in play: its keys when they changed, and
 // every DIGEST_EVERY ticks the digest.
 void trace_tick(unsigned held)
 {
     std::FILE *f = trace_file();
+    if (f && TickRate != LastRate)
+        std::fprintf(f, "rate %d\n", TickRate);
+    LastRate = TickRate;
     if (f && held != LastHeld)
         std::fprintf(f, "keys %d %u\n", Tick, held);
     LastHeld = held;

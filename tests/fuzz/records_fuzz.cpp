@@ -23,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             broken_promise("a count past its bound");
     if (r.best_seed > 4294967295ull)
         broken_promise("a seed past 32 bits");
+    for (const SlowBest &b : r.slow_best)
+        if (b.ticks > RECORD_COUNT_MAX || b.seed > 4294967295ull)
+            broken_promise("a slower speed's best past its bounds");
 
-    char text[512];
+    char text[RECORDS_FILE_MAX];
     const std::size_t n = format_records(r, text, sizeof text);
     if (n == 0)
         broken_promise("the writer could not write what was read");
-    Records again = {7, 7, 7, 7, 7, 7};
+    Records again = {7, 7, 7, 7, 7, 7, {}};
     if (parse_records(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 ||
         std::memcmp(&again, &r, sizeof r) != 0)
         broken_promise("what was written does not read back the same");

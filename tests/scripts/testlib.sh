@@ -841,14 +841,15 @@ test_library() {
 # refused), or with GAME_SIZE ("640 480") a window of that size. Its
 # arguments go to the game: with SEED set, --seed SEED first, so that its
 # first world is a known one. GAME_ENV (words for env: NAME=VALUE, -u NAME)
-# changes its environment.
+# changes its environment. Its output goes to $work/game.out and game.err, or
+# with GAME_LOG set (a test running two games) to $GAME_LOG.out and .err.
 start_game() {
     mkdir -p "$work/elsewhere"
     make_home
     local args=()
     [[ -n ${SEED:-} ]] && args=(--seed "$SEED")
     (cd "$work/elsewhere" && HOME=$work/home exec env ${GAME_ENV[@]+"${GAME_ENV[@]}"} \
-        "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/game.out" 2>"$work/game.err" &
+        "$game_dir/crystalcore" ${args[@]+"${args[@]}"} "$@") >"$work/${GAME_LOG:-game}.out" 2>"$work/${GAME_LOG:-game}.err" &
     game_pid=$!
     if [[ -n ${GAME_SIZE:-} ]]; then
         local game_size

@@ -5,7 +5,7 @@
 #include "menu/menu.h"
 #include "shell/shell_internal.h"
 
-const SceneTable ProgramScenes = {{&IntroScene, &MenuScene, &GameScene}};
+const SceneTable ProgramScenes = {{&IntroScene, &MenuScene, &GameScene, &ReplayScene, &OptionsScene}};
 
 void enter_scene_by_hand(SceneId id)
 {

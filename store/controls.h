@@ -1,0 +1,130 @@
+// The player's controls: the game's actions, the keys and the controller
+// input each one answers, the names they have in the settings file, and the
+// rules of changing them. Keys are the library's scancodes, which are part of
+// its binary interface; a controller input is a bit of the controller's state
+// as the shell reads it (shell/pad.h).
+#pragma once
+
+#include <cstddef>
+
+enum ControlAction {
+    ACTION_TURN_LEFT,
+    ACTION_TURN_RIGHT,
+    ACTION_WALK_FORWARD,
+    ACTION_WALK_BACKWARD,
+    ACTION_FIRE,
+    ACTION_MENU,        // back to the menu
+    ACTION_FRAME_RATE,  // show or hide the frame rate
+    ACTION_COUNT
+};
+
+// An action answers at most this many keys; a held one holds the action.
+constexpr int KEYS_PER_ACTION = 2;
+// The scancodes, 1..SCANCODE_COUNT - 1 (the library's KEY_MAX is the count).
+constexpr int SCANCODE_COUNT = 127;
+// Scancodes the controls never take: F2 opens the options, F12 takes a screenshot.
+constexpr int SCANCODE_F2 = 48;
+constexpr int SCANCODE_F12 = 58;
+constexpr int SCANCODE_ESC = 59;
+
+// The controller inputs, as bit numbers of the shell's PadBits: the stick's
+// four directions, then buttons 1 to 8. Button 4 opens the options.
+enum PadInput {
+    PAD_INPUT_NONE = -1,
+    PAD_INPUT_LEFT = 0,
+    PAD_INPUT_RIGHT,
+    PAD_INPUT_UP,
+    PAD_INPUT_DOWN,
+    PAD_INPUT_BUTTON1,
+    PAD_INPUT_BUTTON2,
+    PAD_INPUT_BUTTON3,
+    PAD_INPUT_BUTTON4,
+    PAD_INPUT_BUTTON5,
+    PAD_INPUT_BUTTON6,
+    PAD_INPUT_BUTTON7,
+    PAD_INPUT_BUTTON8,
+    PAD_INPUT_COUNT
+};
+constexpr int PAD_INPUT_OPTIONS = PAD_INPUT_BUTTON4;
+
+struct Controls {
+    int keys[ACTION_COUNT][KEYS_PER_ACTION];  // scancodes, 0 for none, the first ones first
+    int pad[ACTION_COUNT];                    // a PadInput
+};
+
+// Today's keys and buttons: the arrow keys and the stick turn and walk, either
+// Control key and the first button fire, Escape and the second button lead to
+// the menu, F and the third button show the frame rate.
+constexpr int SCANCODE_F = 6;
+constexpr int SCANCODE_LEFT = 82;
+constexpr int SCANCODE_RIGHT = 83;
+constexpr int SCANCODE_UP = 84;
+constexpr int SCANCODE_DOWN = 85;
+constexpr int SCANCODE_LCONTROL = 117;
+constexpr int SCANCODE_RCONTROL = 118;
+constexpr Controls DEFAULT_CONTROLS = {
+    {
+        {SCANCODE_LEFT, 0},
+        {SCANCODE_RIGHT, 0},
+        {SCANCODE_UP, 0},
+        {SCANCODE_DOWN, 0},
+        {SCANCODE_LCONTROL, SCANCODE_RCONTROL},
+        {SCANCODE_ESC, 0},
+        {SCANCODE_F, 0},
+    },
+    {PAD_INPUT_LEFT, PAD_INPUT_RIGHT, PAD_INPUT_UP, PAD_INPUT_DOWN, PAD_INPUT_BUTTON1, PAD_INPUT_BUTTON2,
+     PAD_INPUT_BUTTON3},
+};
+
+// The action's name in the settings file ("turn_left") and on the screen ("Turn left").
+const char *action_file_name(int action);
+const char *action_title(int action);
+
+// A key's name in the settings file ("lcontrol"), the same on every keyboard
+// layout; null for a scancode out of range. key_from_name takes any case;
+// 0 for an unknown name.
+const char *key_file_name(int scancode);
+int key_from_name(const char *name, std::size_t length);
+
+// A controller input's name in the settings file and on the screen
+// ("button1", "stick_left"); null for PAD_INPUT_NONE or out of range.
+// pad_from_name: PAD_INPUT_NONE for "none", -2 for an unknown name.
+const char *pad_file_name(int input);
+int pad_from_name(const char *name, std::size_t length);
+
+// Whether the player may give `scancode` to an action: a key the library
+// names, and not one the game keeps for itself (F2, F12).
+bool key_can_be_bound(int scancode);
+// Whether the player may give a controller input to an action: any but the
+// button that opens the options.
+bool pad_can_be_bound(int input);
+
+// The action that answers `scancode`, or -1.
+int action_of_key(const Controls &c, int scancode);
+// How many keys `action` answers.
+int key_count(const Controls &c, int action);
+
+// Gives `scancode` to `action` as its only key. The key leaves any other
+// action that had it, which may then have none (*robbed says which: -1 for
+// none); such an action is to be given a key before the controls are kept.
+// Returns 0, or -1 when the key cannot be bound (nothing changes).
+int bind_key(Controls *c, int action, int scancode, int *robbed);
+// Gives controller input `input` to `action`; it leaves any other action that
+// had it (*robbed, or -1). Returns 0, or -1 when it cannot be bound.
+int bind_pad(Controls *c, int action, int input, int *robbed);
+
+// Takes `scancode` from whichever action answers it; that action's other key
+// moves up to the first place.
+void release_key(Controls *c, int scancode);
+
+// The first action without a key, or -1 when every action has one: only such
+// controls are kept and saved.
+int action_without_key(const Controls &c);
+
+// The value of an action's keys line ("lcontrol rcontrol") into `out`.
+// Returns its length, or 0 when it does not fit.
+std::size_t format_keys(const Controls &c, int action, char *out, std::size_t size);
+// Reads a keys line's value: one or two key names apart by blanks, each a
+// key that can be bound, none twice. Returns 0 with the scancodes in
+// keys[] (0 after the last), or -1.
+int parse_keys(const unsigned char *text, std::size_t length, int keys[KEYS_PER_ACTION]);
