@@ -15,6 +15,7 @@
 #include "store/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 MenuList *OptionsPage = nullptr;
@@ -360,8 +361,10 @@ MenuList *build_page(const PageEntry *entries, int count, int escape_item)
 // The labels live here, changed in place as the options change.
 void point_labels(MenuList *list, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        std::free(list->dialog[i].dp);  // the widget's copy of the empty label
         list->dialog[i].dp = label_of(list, i);
+    }
 }
 
 int build_pages()
