@@ -742,13 +742,24 @@ start_audio_server() {
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR" || return 1
     start_session_bus || return 1
+    # The session manager and the PulseAudio face give up at once when
+    # PipeWire does not answer yet, as on a busy machine: they start once it
+    # listens, as a desktop session starts them after it.
+    pipewire >"$work/pipewire.log" 2>&1 &
+    extra_pids+=($!)
+    within pipewire_listens || return 1
     local program
-    for program in pipewire wireplumber pipewire-pulse; do
+    for program in wireplumber pipewire-pulse; do
         "$program" >"$work/$program.log" 2>&1 &
         extra_pids+=($!)
     done
     within null_sink_is_default || return 1
     audio_server_up=1
+}
+pipewire_listens() {
+    [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && return 0
+    seen "no PipeWire socket in $XDG_RUNTIME_DIR yet"
+    return 1
 }
 # Makes the null sink, once the server answers, and the default output.
 null_sink_is_default() {
