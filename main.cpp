@@ -7,6 +7,7 @@
 #include "intro/intro.h"
 #include "menu/menu.h"
 #include "shell/assets.h"
+#include "shell/choices.h"
 #include "shell/display.h"
 #include "shell/loop.h"
 #include "shell/sound.h"
@@ -68,14 +69,10 @@ int main(int argc, char **argv)
 
     // The command line wins over what was remembered, for this run only.
     load_remembered_settings();
-    const Settings &remembered = RememberedSettings;
-    set_music_on(!options.mute && remembered.music);
-    set_music_volume(remembered.music_volume);
-    set_effects_volume(remembered.effects_volume);
-    const DisplayOptions display = {
-        (options.fullscreen >= 0 ? options.fullscreen : remembered.fullscreen) != 0,
-        (options.stretch >= 0 ? options.stretch : remembered.stretch) != 0,
-    };
+    set_settings_overrides({options.mute ? 0 : -1, options.fullscreen, options.stretch});
+    apply_settings();
+    const Settings &s = settings_in_force();
+    const DisplayOptions display = {s.fullscreen != 0, s.stretch != 0};
     if (shell_start(crystalcore_icon_xpm, display) != 0)
         return 1;
     // Every world, robot and footstep comes from rand(): a seed names a whole

@@ -9,6 +9,7 @@
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/input.h"
 #include "shell/loop.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
@@ -16,8 +17,6 @@
 #include "store/records.h"
 #include "store/settings.h"
 #include "world/world.h"
-
-#include <allegro.h>
 
 #include <cerrno>
 #include <climits>
@@ -49,7 +48,7 @@ static void recording_failed(const char *what)
 
 static void start_recording(unsigned seed)
 {
-    if (!RememberedSettings.record_games || RecordingFailed)
+    if (!settings_in_force().record_games || RecordingFailed)
         return;
     char dir[PATH_MAX];
     if (xdg_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state", "crystalcore/replays", dir,
@@ -107,7 +106,7 @@ static void enter_new_world()
     FirstWorldDone = true;
     seed_simulation(seed);
     new_world();
-    ThisGame = {seed, 0, living_robots(), 0, RememberedSettings.game_speed};
+    ThisGame = {seed, 0, living_robots(), 0, settings_in_force().game_speed};
     BannerNote[0] = '\0';
     record_game_started();
     start_recording(seed);
@@ -117,7 +116,6 @@ static int game_init()
 {
     forget_game_frame();      // other scenes have drawn into the BackBuffer meanwhile
     hold_back_pad_buttons();  // the button that chose Play is no shot
-    take_focus_loss();        // a loss seen in the menu is not this game's
     // Only a formality here: the game is entered from the menu, after the
     // intro's init loaded every asset (a failure there ended the program).
     load_assets();
@@ -126,7 +124,7 @@ static int game_init()
     set_music_level(MUSIC_IN_GAME);
     // A slower game is the same ticks, fewer of them a second; a game played
     // slower even in part keeps its time apart from the best time.
-    const int speed = RememberedSettings.game_speed;
+    const int speed = settings_in_force().game_speed;
     set_tick_rate(TICKS_PER_SECOND * speed / 100);
     if (speed < ThisGame.slowest_speed)
         ThisGame.slowest_speed = speed;
@@ -141,11 +139,10 @@ static void game_leave()
     set_tick_rate(TICKS_PER_SECOND);
 }
 
-enum GameCommand { COMMAND_MENU, COMMAND_FRAME_RATE, COMMAND_OPTIONS };
-
-// The menu's action leaves for the menu at once (this update still finishes),
-// F2 for the options; the frame rate's action shows or hides the counter.
-static void obey_command(GameCommand command)
+// The menu's command leaves for the menu at once (this update still
+// finishes), the options' for the options; the frame rate's shows or hides
+// the counter.
+static void obey_command(unsigned command)
 {
     // The menu and the options were built on the way here; their init fails
     // only when they cannot be made, and then there is no program to go on with.
@@ -158,23 +155,6 @@ static void obey_command(GameCommand command)
     } else {
         GameShowsFps = !GameShowsFps;
     }
-}
-
-// The command a key pressed stands for under the player's controls; false for none.
-static bool command_of_key(int scancode, GameCommand *command)
-{
-    if (scancode == KEY_F2) {
-        *command = COMMAND_OPTIONS;
-        return true;
-    }
-    const int action = action_of_key(RememberedSettings.controls, scancode);
-    if (action == ACTION_MENU)
-        *command = COMMAND_MENU;
-    else if (action == ACTION_FRAME_RATE)
-        *command = COMMAND_FRAME_RATE;
-    else
-        return false;
-    return true;
 }
 
 // The end of a game: the records, and the line under its banner.
@@ -205,28 +185,21 @@ static void end_game(bool won)
     }
 }
 
-static void game_update()
+static void game_update(const TickInput &input)
 {
-    update_pad();
-    // The window's close button leaves for the menu, as Escape does, and so
-    // does losing the focus or the controller: the game waits there.
-    const bool focus_lost = take_focus_loss();
-    if (take_close_request() || (focus_lost && RememberedSettings.pause_on_focus_loss) || Pad.unplugged)
-        obey_command(COMMAND_MENU);
-    GameCommand command;
-    while (keypressed())
-        if (command_of_key(readkey() >> 8, &command))
-            obey_command(command);
-    // The controller's buttons for the same commands, and the fourth for the options.
-    const Controls &controls = RememberedSettings.controls;
-    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_MENU])))
-        obey_command(COMMAND_MENU);
-    if (CurrentScene == SCENE_GAME && (Pad.pressed & pad_bit(controls.pad[ACTION_FRAME_RATE])))
+    // F pressed twice in one tick shows the counter and hides it again.
+    for (int i = command_presses(input, COMMAND_FRAME_RATE); i > 0; --i)
         obey_command(COMMAND_FRAME_RATE);
-    if (CurrentScene == SCENE_GAME && (Pad.pressed & PAD_BUTTON4))
+    // The window's close button leaves for the menu, as Escape does, and so
+    // does losing the focus or the controller: the game waits there. The
+    // update still plays its tick.
+    const bool pause_unfocused = settings_in_force().pause_on_focus_loss != 0;
+    if (input.close || (input.focus_lost && pause_unfocused) || input.pad_unplugged || (input.commands & COMMAND_MENU))
+        obey_command(COMMAND_MENU);
+    else if (input.commands & COMMAND_OPTIONS)
         obey_command(COMMAND_OPTIONS);
 
-    const unsigned held = read_held_keys();
+    const unsigned held = held_keys(input);
     switch (play_tick(held)) {
     case TICK_PLAYED:
         ++ThisGame.ticks;

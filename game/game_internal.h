@@ -17,10 +17,6 @@ struct GameRun {
 };
 extern GameRun ThisGame;
 
-// The HeldKey bits the keyboard and the controller (as last polled) hold now,
-// through the player's controls (the remembered settings).
-unsigned read_held_keys();
-// The HeldKey bits a controller state stands for under `controls`.
-unsigned pad_held_keys(const Controls &controls, unsigned pad_held);
-// The controller's bit (PadBits) of a controller input of the controls; 0 for none.
-unsigned pad_bit(int input);
+struct TickInput;
+// The HeldKey bits of the rules that a tick's input holds.
+unsigned held_keys(const TickInput &input);

@@ -10,7 +10,9 @@
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/input.h"
 #include "shell/loop.h"
+#include "shell/pad.h"
 #include "shell/sound.h"
 #include "store/records.h"
 #include "world/world.h"
@@ -78,21 +80,16 @@ void reach_end()
     set_music_level(MUSIC_FULL);
 }
 
-void replay_update()
+// Escape or the menu's command ends the watching; Space or the first button
+// pauses; Right or the stick held right plays faster.
+void replay_update(const TickInput &input)
 {
-    if (take_close_request()) {
+    if (input.close || key_pressed(input, KEY_ESC) || (input.commands & COMMAND_MENU)) {
         leave_for_menu();
         return;
     }
-    while (keypressed()) {
-        const int scancode = readkey() >> 8;
-        if (scancode == KEY_ESC) {
-            leave_for_menu();
-            return;
-        }
-        if (scancode == KEY_SPACE && !Ended)
-            Paused = !Paused;
-    }
+    if ((key_pressed(input, KEY_SPACE) || (input.pad_pressed & PAD_BUTTON1)) && !Ended)
+        Paused = !Paused;
     if (Ended) {
         if (--EndWait <= 0)
             leave_for_menu();
@@ -100,7 +97,8 @@ void replay_update()
     }
     if (Paused)
         return;
-    const int steps = key[KEY_RIGHT] ? FAST_TICKS : 1;
+    const bool fast = key_down(input, KEY_RIGHT) || (input.pad_held & PAD_RIGHT);
+    const int steps = fast ? FAST_TICKS : 1;
     for (int i = 0; i < steps; ++i) {
         if (Tick >= Watched->ticks) {
             reach_end();

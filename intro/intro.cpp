@@ -7,6 +7,7 @@
 #include "intro/intro_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/input.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
 
@@ -156,14 +157,12 @@ static int intro_init()
 
 static void intro_leave() {}
 
-static void intro_update()
+static void intro_update(const TickInput &input)
 {
-    update_pad();
-    const bool button = (Pad.pressed & PAD_BUTTONS) != 0;
-    // The window's close button counts as a key here.
-    if (take_close_request() || keypressed() || button) {
-        if (keypressed())
-            readkey();
+    // Any key typed (F2 too, which never reaches the typed keys), any button,
+    // and the window's close button lead on.
+    const bool key = input.typed_count > 0 || (input.commands & COMMAND_OPTIONS);
+    if (key || input.close || (input.pad_pressed & PAD_BUTTONS)) {
         // The menu is built on this first visit; without it there is no program.
         if (switch_scene(SCENE_MENU) != 0)
             quit_with_failure();

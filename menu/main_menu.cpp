@@ -7,15 +7,13 @@
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
-#include "shell/pad.h"
+#include "shell/input.h"
 #include "shell/sound.h"
 #include "store/settings.h"
 
 MenuList *MainMenu = nullptr;
 
 static constexpr int ESCAPE_CHARACTER = 27;
-// The most keys one update takes from the buffer, more than a player types in a tick.
-static constexpr int KEY_BUFFER_READ = 64;
 
 // The options as the menu shows them: each label's first character is drawn
 // from here, 'X' for on and '_' for off.
@@ -48,7 +46,8 @@ static int change_display(MenuList *list, const DisplayOptions &wanted)
 {
     screen = list->saved_screen;
     DisplayOptions in_force;
-    if (set_display_options(wanted, &in_force) != 0) {
+    PointerPlace pointer;
+    if (set_display_options(wanted, &in_force, &pointer) != 0) {
         // Not even the previous mode came back: there is nothing to show on.
         list->saved_screen = nullptr;
         screen = list->surface;
@@ -61,7 +60,8 @@ static int change_display(MenuList *list, const DisplayOptions &wanted)
     // Drawn into the surface: on the real screen the items would land at
     // picture coordinates, outside the scaled picture.
     screen = list->surface;
-    menu_list_relayout(list);  // fails only for a list not open, and this one runs
+    // Fails only for a list not open, and this one runs.
+    menu_list_relayout(list, pointer.screen_x, pointer.screen_y);
     menu_list_redraw(list);
     return 0;
 }
@@ -80,10 +80,10 @@ static void on_quit(MenuList *, int)
 
 static void on_music(MenuList *list, int)
 {
-    set_music_on(!music_on());
+    // Kept, the setting turns the tune on or off (shell/choices.h).
+    remember_setting(SETTING_MUSIC, !music_on());
     Options.music = music_on();
     show_options(list);
-    remember_setting(SETTING_MUSIC, Options.music);
 }
 
 // The display options remember what their label shows once the mode is set:
@@ -159,40 +159,19 @@ static int menu_init()
 
 static void menu_leave() {}
 
-// F2 opens the options. It is taken from the keys waiting for the engine,
-// which get the others back in their order.
-static bool take_options_key()
-{
-    int others[KEY_BUFFER_READ];
-    int n = 0;
-    bool found = false;
-    while (keypressed() && n < KEY_BUFFER_READ) {
-        const int k = readkey();
-        if ((k >> 8) == KEY_F2)
-            found = true;
-        else
-            others[n++] = k;
-    }
-    for (int i = 0; i < n; ++i)
-        simulate_keypress(others[i]);
-    return found;
-}
-
-static void menu_update()
+static void menu_update(const TickInput &input)
 {
     // The window's close button closes the program here, as Quit does.
-    if (take_close_request())
+    if (input.close)
         request_quit();
-    update_pad();
-    if (take_options_key() || (Pad.pressed & PAD_BUTTON4)) {
+    if (input.commands & COMMAND_OPTIONS) {
         // The options are built on first use; without them there is no program to go on with.
         if (switch_scene(SCENE_OPTIONS) != 0)
             quit_with_failure();
         return;
     }
-    feed_pad_keys();
     if (MainMenu)
-        menu_list_update(MainMenu);
+        menu_list_update(MainMenu, input);
 }
 
 // The pointer is the desktop's own, over the window: nothing of it is drawn

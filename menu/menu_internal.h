@@ -1,6 +1,5 @@
 // The menu as its tests see it: the main menu's items by index and the list
-// they live in, and where the widget reads the mouse. The rest of the program
-// knows only MenuScene (menu/menu.h).
+// they live in. The rest of the program knows only MenuScene (menu/menu.h).
 #pragma once
 
 #include "menu/menu_list.h"
@@ -34,19 +33,6 @@ extern MenuList *OptionsPage;
 extern MenuList *ControlsPage;
 extern MenuList *OptionsShown;
 
-// The controller as keys for the dialog engine, from Pad as last updated: the
-// stick as arrow keys, repeating while held, the first button as Enter.
-void feed_pad_keys();
-
 // A line of the game's lettering across the top of the BackBuffer, over the
 // sky of the title picture: a hint or what the options just did.
 void draw_menu_note(const char *text);
-
-// Where the menu widget reads the mouse, once per step of its engine: the
-// library's mouse, unless a test puts its own here. With `ask_server`, the
-// pointer's place is asked of the X server (a round trip), which a display
-// change leaves the library's record behind; without, the library's record,
-// and the screen place is left at the display place.
-using MouseReadFn = MouseReading (*)(bool ask_server);
-extern MouseReadFn ReadMouse;
-MouseReading read_library_mouse(bool ask_server);

@@ -6,9 +6,10 @@
 
 #include "menu/menu_internal.h"
 #include "shell/display.h"
+#include "shell/input.h"
+#include "shell/loop.h"
 #include "shell/pad.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,33 +34,6 @@ static ItemLook item_look(int flags)
         return {makecol(155, 0, 0), makecol(200, 200, 200), alpha};
     return {makecol(155, 55, 55), makecol(150, 150, 150), alpha};
 }
-
-// Presses of the left button, counted by the library's mouse callback on its
-// own thread as they come: a press and release that both fall between two
-// readings of mouse_b would leave no trace there.
-static std::atomic<int> LeftPresses{0};
-
-static void count_presses(int flags)
-{
-    if (flags & MOUSE_FLAG_LEFT_DOWN)
-        LeftPresses.fetch_add(1);
-}
-END_OF_STATIC_FUNCTION(count_presses)
-
-MouseReading read_library_mouse(bool ask_server)
-{
-    MouseReading r = {mouse_x, mouse_y, mouse_x, mouse_y, mouse_b, LeftPresses.exchange(0)};
-    PointerPlace place;
-    if (ask_server && pointer_from_server(&place) == 0) {
-        r.x = place.x;
-        r.y = place.y;
-        r.screen_x = place.screen_x;
-        r.screen_y = place.screen_y;
-    }
-    return r;
-}
-
-MouseReadFn ReadMouse = read_library_mouse;
 
 // What the engine's mouse hooks answer: the step's pointer, fixed for the
 // whole step. The library's double-click watch reads the button from its
@@ -167,6 +141,9 @@ void hold_pointer(PointerTrack *track, int screen_x, int screen_y)
     track->screen_x = screen_x;
     track->screen_y = screen_y;
     track->pending = 0;
+    // The screen place comes from the server while held: the library's own
+    // record of it lags behind a display change.
+    want_pointer_from_server(true);
 }
 
 static void push_buttons(PointerTrack *track, int buttons)
@@ -196,6 +173,14 @@ static void queue_buttons(PointerTrack *track, int buttons, int presses)
 PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, const MouseReading &r)
 {
     const PointerView last = track->shown;
+    if (track->held && track->screen_x == POINTER_UNKNOWN) {
+        // The first reading after the hold began says where the pointer rests,
+        // and whether a button was still down from before.
+        track->screen_x = r.screen_x;
+        track->screen_y = r.screen_y;
+        track->swallow = r.buttons & 1;
+        return last;
+    }
     int buttons = r.buttons;
     int presses = r.presses;
     if (track->swallow) {
@@ -212,6 +197,7 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
         if (!acted && !moved)
             return last;
         track->held = 0;
+        want_pointer_from_server(false);
     }
     queue_buttons(track, buttons, presses);
     const PicturePoint p = display_to_picture(m, r.x, r.y);
@@ -227,16 +213,6 @@ PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const Pictur
     return next;
 }
 
-// Reads the mouse for one step of the engine: while the pointer is held after
-// a display change, its place is asked of the server, which knows where it
-// is on the screen; otherwise the library's record, updated by every move
-// over the window, costs nothing.
-static void step_engine_pointer(MenuList *list)
-{
-    const MouseReading r = ReadMouse(list->pointer.held != 0);
-    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), r);
-}
-
 static void paint_background(MenuList *list)
 {
     if (list->background && list->surface)
@@ -248,19 +224,15 @@ int menu_list_open(MenuList *list)
     // The engine asks the first item for the focus at once: it must exist.
     if (!list || list->player || count_items(list->dialog) == 0 || !screen)
         return -1;
-    // Laid out and the pointer read first: the engine notes which item the
-    // mouse is over when it starts, and a stale position would hand the focus
-    // to the item under the mouse on the first update instead of leaving it
-    // on the first item.
+    // Laid out and the pointer held first: the engine notes which item the
+    // mouse is over when it starts, and would hand the focus to the item
+    // under a resting pointer on the first update instead of leaving it on
+    // the first item. It sees the pointer nowhere until the player moves it.
     lay_out(list);
-    const MouseReading r = ReadMouse(false);
-    const PicturePoint p = display_to_picture(screen_mapping(), r.x, r.y);
     list->pointer = {};
-    list->pointer.shown = {p.x, p.y, r.buttons};
+    list->pointer.shown = {-1, -1, 0};
+    hold_pointer(&list->pointer, POINTER_UNKNOWN, POINTER_UNKNOWN);
     EngineSees = list->pointer.shown;
-    LOCK_VARIABLE(LeftPresses);
-    LOCK_FUNCTION(count_presses);
-    mouse_callback = count_presses;
     gui_mouse_x = engine_mouse_x;
     gui_mouse_y = engine_mouse_y;
     gui_mouse_b = engine_mouse_b;
@@ -317,20 +289,77 @@ static void show_joystick(const HiddenJoystick &hidden)
     joystick_driver = hidden.driver;
 }
 
-int menu_list_update(MenuList *list)
+// The controller speaks to the dialog engine in the keys it already knows:
+// the stick as arrow keys, repeating while held, the first button as Enter.
+struct PadMenuKey {
+    unsigned pad;
+    int keycode;  // scan code << 8 | character
+};
+static constexpr PadMenuKey PadMenuKeys[] = {
+    {PAD_UP, KEY_UP << 8},
+    {PAD_DOWN, KEY_DOWN << 8},
+    {PAD_LEFT, KEY_LEFT << 8},
+    {PAD_RIGHT, KEY_RIGHT << 8},
+    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
+};
+
+void menu_list_press(MenuList *list, int keycode)
 {
-    if (!list || !list->player || !list->surface)
-        return 0;
-    step_engine_pointer(list);
+    if (list && list->queued_count < MENU_KEYS_QUEUED)
+        list->queued[list->queued_count++] = keycode;
+}
+
+// The keys of this step: the typed ones in their order, the controller's,
+// then those the owner pressed.
+static int engine_keys(MenuList *list, const TickInput &input, int keys[], int most)
+{
+    int n = 0;
+    for (int i = 0; i < input.typed_count && n < most; ++i)
+        keys[n++] = input.typed[i];
+    const unsigned due = input.pad_repeats | (input.pad_pressed & PAD_BUTTON1);
+    for (const PadMenuKey &k : PadMenuKeys) {
+        if ((due & k.pad) && n < most)
+            keys[n++] = k.keycode;
+    }
+    for (int i = 0; i < list->queued_count && n < most; ++i)
+        keys[n++] = list->queued[i];
+    list->queued_count = 0;
+    return n;
+}
+
+// One step of the engine, with `screen` at the surface. An action may set a
+// new display mode in here; it leaves the new real screen in saved_screen and
+// `screen` at the surface.
+static int step_engine(MenuList *list)
+{
     HiddenJoystick hidden;
     hide_joystick(&hidden);
     list->saved_screen = screen;
     screen = list->surface;
-    // An action may set a new display mode in here; it leaves the new real
-    // screen in saved_screen and `screen` at the surface.
     const int result = update_dialog(list->player);
     screen = list->saved_screen;
     show_joystick(hidden);
+    return result;
+}
+
+int menu_list_update(MenuList *list, const TickInput &input)
+{
+    if (!list || !list->player || !list->surface)
+        return 0;
+    EngineSees = step_pointer(&list->pointer, list->dialog, screen_mapping(), input.mouse);
+    int keys[TYPED_KEYS_MAX + MENU_KEYS_QUEUED + 8];
+    const int count = engine_keys(list, input, keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+    // The engine takes one key a step: a step for each, in their order, until
+    // one of them leaves the list's scene.
+    const SceneId scene = CurrentScene;
+    int result = count == 0 ? step_engine(list) : 1;
+    // A key the engine does not take in its step (it waits to tell a double
+    // click) stays in the library's buffer, and the door reads it again for
+    // the next tick.
+    for (int i = 0; i < count && CurrentScene == scene; ++i) {
+        simulate_keypress(keys[i]);
+        result = step_engine(list);
+    }
     return result;
 }
 
@@ -338,12 +367,11 @@ int menu_list_resume(MenuList *list)
 {
     if (!list || !list->player)
         return -1;
-    // Reading the mouse drops the presses counted while another scene ran.
     // The engine goes on seeing the pointer where it left it, until the
-    // player moves it or clicks.
-    const MouseReading r = ReadMouse(true);
-    hold_pointer(&list->pointer, r.screen_x, r.screen_y);
-    list->pointer.swallow = r.buttons & 1;
+    // player moves it or clicks; a button still down from the other scene
+    // is no click here, and keys pressed for the owner are forgotten.
+    hold_pointer(&list->pointer, POINTER_UNKNOWN, POINTER_UNKNOWN);
+    list->queued_count = 0;
     return 0;
 }
 
@@ -365,13 +393,12 @@ void menu_list_draw(MenuList *list)
         blit(list->surface, BackBuffer, 0, 0, 0, 0, BACKBUFFER_W, BACKBUFFER_H);
 }
 
-int menu_list_relayout(MenuList *list)
+int menu_list_relayout(MenuList *list, int screen_x, int screen_y)
 {
     if (!list || !list->player)
         return -1;
     lay_out(list);
-    const MouseReading r = ReadMouse(true);
-    hold_pointer(&list->pointer, r.screen_x, r.screen_y);
+    hold_pointer(&list->pointer, screen_x, screen_y);
     return 0;
 }
 
@@ -477,28 +504,6 @@ int menu_item_proc(int msg, DIALOG *d, int c)
     default:
         // Its wish for the focus.
         return d_button_proc(msg, d, c);
-    }
-}
-
-// The controller speaks to the dialog engine in the keys it already knows.
-struct PadMenuKey {
-    unsigned pad;
-    int keycode;  // scan code << 8 | character
-};
-static constexpr PadMenuKey PadMenuKeys[] = {
-    {PAD_UP, KEY_UP << 8},
-    {PAD_DOWN, KEY_DOWN << 8},
-    {PAD_LEFT, KEY_LEFT << 8},
-    {PAD_RIGHT, KEY_RIGHT << 8},
-    {PAD_BUTTON1, KEY_ENTER << 8 | '\r'},
-};
-
-void feed_pad_keys()
-{
-    const unsigned due = Pad.repeats | (Pad.pressed & PAD_BUTTON1);
-    for (const PadMenuKey &k : PadMenuKeys) {
-        if (due & k.pad)
-            simulate_keypress(k.keycode);
     }
 }
 

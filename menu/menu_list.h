@@ -4,12 +4,14 @@
 // The dialog engine draws to the library's global `screen`; while it runs,
 // menu_list_update points `screen` at the list's own memory bitmap (the
 // surface), and the owner copies that surface into the BackBuffer every frame.
-// Item coordinates are BackBuffer coordinates whatever the screen mode, and
-// the engine reads the mouse through the library's GUI hooks, which the
-// widget answers with the real pointer mapped into the picture.
+// Item coordinates are BackBuffer coordinates whatever the screen mode. The
+// engine reads the mouse through the library's GUI hooks, which the widget
+// answers with the tick's pointer mapped into the picture, and the keys from
+// the library's buffer, into which the widget puts the tick's keys.
 #pragma once
 
 #include "shell/display.h"
+#include "shell/input.h"
 
 #include <allegro.h>
 
@@ -23,18 +25,6 @@ struct PointerView {
     int buttons;
 };
 
-// One reading of the real mouse: where it is in the game's window (display
-// pixels) and on the whole screen, the buttons (bit 0 the left one), and how
-// often the left button went down since the last reading.
-struct MouseReading {
-    int x;
-    int y;
-    int screen_x;
-    int screen_y;
-    int buttons;
-    int presses;
-};
-
 // The pointer between steps. After a display change the engine goes on
 // seeing the pointer where it was (`held`) until the player moves it on the
 // screen or presses a button: the engine hands the focus to whatever lies
@@ -43,6 +33,8 @@ struct MouseReading {
 // never the pointer's place on the screen, so the first move the player
 // makes is followed at once.
 constexpr int POINTER_QUEUE = 4;
+// A hold whose screen place the next reading gives.
+constexpr int POINTER_UNKNOWN = POINTER_PLACE_UNKNOWN;
 struct PointerTrack {
     PointerView shown;  // what the engine saw at its last step
     int held;
@@ -53,6 +45,9 @@ struct PointerTrack {
     int swallow;  // the left button went down outside the menu: no click until it is up
 };
 
+// The most keys the owner may press for the next step (menu_list_press).
+constexpr int MENU_KEYS_QUEUED = 4;
+
 // What an item does when chosen, called with its list and its index from
 // inside menu_list_update.
 typedef void (*MenuAction)(MenuList *list, int index);
@@ -60,12 +55,14 @@ typedef void (*MenuAction)(MenuList *list, int index);
 // One menu. It owns its dialog array, the label copies, the MenuItems, the
 // player and the surface; nothing of it is ever freed.
 struct MenuList {
-    DIALOG *dialog;         // the items in display order, then one all-zero entry
-    DIALOG_PLAYER *player;  // the dialog engine's state, from menu_list_open
-    BITMAP *background;     // behind the items; set by the caller, not owned
-    BITMAP *surface;        // the items are drawn here; 320x240
-    BITMAP *saved_screen;   // the real screen while `screen` points at surface
-    PointerTrack pointer;   // what the engine sees of the mouse
+    DIALOG *dialog;                // the items in display order, then one all-zero entry
+    DIALOG_PLAYER *player;         // the dialog engine's state, from menu_list_open
+    BITMAP *background;            // behind the items; set by the caller, not owned
+    BITMAP *surface;               // the items are drawn here; 320x240
+    BITMAP *saved_screen;          // the real screen while `screen` points at surface
+    PointerTrack pointer;          // what the engine sees of the mouse
+    int queued[MENU_KEYS_QUEUED];  // keys the owner pressed for the next step
+    int queued_count;
 };
 
 // Hung on an item's DIALOG entry (its dp2); the entry's dp is the label.
@@ -94,17 +91,24 @@ DIALOG *menu_list_add(MenuList *list, const char *label, MenuAction action);
 // surface could not be made.
 int menu_list_open(MenuList *list);
 
-// One step of the dialog engine with `screen` pointing at the surface and the
-// mouse read once for the whole step; an action may replace the real screen
-// meanwhile (see menu_list_relayout). The engine sees no joystick: a
-// controller reaches the items only as keys the owner feeds in. Returns what
+// The steps of the dialog engine for one tick, with `screen` pointing at the
+// surface: the tick's pointer, then one step for each key typed, each
+// controller input (the stick as arrow keys, repeating while held, the first
+// button as Enter) and each key pressed with menu_list_press, in that order,
+// until one of them leaves the current scene; one step when there are none.
+// An action may replace the real screen meanwhile (see menu_list_relayout).
+// The engine sees no joystick of its own. Returns what the last
 // update_dialog returned; 0 when not open.
-int menu_list_update(MenuList *list);
+int menu_list_update(MenuList *list, const TickInput &input);
 
-// When the list is shown again after another scene: the clicks made there,
-// and a button still held from there, are not clicks on the items, and the
-// focus stays until the player moves the pointer or clicks. Returns 0, or -1
-// when the list is not open.
+// Presses `keycode` (scan code << 8 | character) for the list's next update,
+// after the keys of its tick: the owner's way to give the engine a key the
+// player gave another way. At most MENU_KEYS_QUEUED wait; more are dropped.
+void menu_list_press(MenuList *list, int keycode);
+
+// When the list is shown again after another scene: a button still held
+// from there is no click on the items, and the focus stays until the player
+// moves the pointer or clicks. Returns 0, or -1 when the list is not open.
 int menu_list_resume(MenuList *list);
 
 // Gives the focus to `item`, drawn as such into the surface. Returns 0, or -1
@@ -116,8 +120,10 @@ void menu_list_draw(MenuList *list);
 
 // After a change of display mode: the items laid out again, the mouse range
 // set to the new display, and the pointer held where the engine last saw it
-// (PointerTrack). Returns 0, or -1 when the list is not open.
-int menu_list_relayout(MenuList *list);
+// (PointerTrack) until it moves from (screen_x, screen_y), its place on the
+// screen at the change (POINTER_UNKNOWN: from where the next tick finds it).
+// Returns 0, or -1 when the list is not open.
+int menu_list_relayout(MenuList *list, int screen_x, int screen_y);
 
 // Copies the background into the surface again and has every item of the
 // list draw itself into it, wherever `screen` points.
@@ -135,7 +141,9 @@ int menu_item_proc(int msg, DIALOG *d, int c);
 int menu_item_at(const DIALOG *dialog, int x, int y);
 
 // Starts holding the pointer where the engine last saw it, the real one now
-// at (screen_x, screen_y) on the screen: after a display change.
+// at (screen_x, screen_y) on the screen (POINTER_UNKNOWN: where the next
+// reading finds it, and a button down then is no click): after a display
+// change. The readings ask the X server for the pointer while it is held.
 void hold_pointer(PointerTrack *track, int screen_x, int screen_y);
 
 // What the engine is shown for the next step, from reading `r` of the real

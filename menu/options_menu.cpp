@@ -10,6 +10,7 @@
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/input.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
 #include "store/settings.h"
@@ -41,7 +42,6 @@ Controls Editing = DEFAULT_CONTROLS;
 // The action waiting for its new key or button, or -1. While it waits the
 // dialog engine is not stepped: every key and button goes to the binding.
 int Waiting = -1;
-bool KeysDownAtWait[KEY_MAX];
 char Labels[OPTIONS_ITEM_COUNT + CONTROLS_ITEM_COUNT][LABEL_SIZE];
 char Status[STATUS_SIZE] = "";
 
@@ -79,7 +79,7 @@ const char *on_off(int on)
 
 void show_options_labels()
 {
-    const Settings &s = RememberedSettings;
+    const Settings &s = settings_in_force();
     MenuList *list = OptionsPage;
     std::snprintf(label_of(list, OPTIONS_MUSIC_VOLUME), LABEL_SIZE, "Music %d%%", s.music_volume);
     std::snprintf(label_of(list, OPTIONS_EFFECTS_VOLUME), LABEL_SIZE, "Effects %d%%", s.effects_volume);
@@ -141,15 +141,13 @@ int step_value(int value, int direction, int low, int high, bool wrap)
 // A value item's change: Left is -1, Right +1, a click or Enter +1 and round.
 void change_value(int item, int direction, bool wrap)
 {
-    const Settings &s = RememberedSettings;
+    const Settings &s = settings_in_force();
     switch (item) {
     case OPTIONS_MUSIC_VOLUME:
         remember_setting(SETTING_MUSIC_VOLUME, step_value(s.music_volume, direction, 0, VOLUME_MAX, wrap));
-        set_music_volume(RememberedSettings.music_volume);
         break;
     case OPTIONS_EFFECTS_VOLUME:
         remember_setting(SETTING_EFFECTS_VOLUME, step_value(s.effects_volume, direction, 0, VOLUME_MAX, wrap));
-        set_effects_volume(RememberedSettings.effects_volume);
         // The player hears the new level.
         play_effect(FireSample, PREVIEW_VOLUME, PREVIEW_PAN, PREVIEW_FREQUENCY);
         break;
@@ -183,9 +181,9 @@ void on_value(MenuList *list, int index)
 void on_switch(MenuList *list, int index)
 {
     if (index == OPTIONS_PAUSE)
-        remember_setting(SETTING_PAUSE_ON_FOCUS_LOSS, !RememberedSettings.pause_on_focus_loss);
+        remember_setting(SETTING_PAUSE_ON_FOCUS_LOSS, !settings_in_force().pause_on_focus_loss);
     else
-        remember_setting(SETTING_RECORD_GAMES, !RememberedSettings.record_games);
+        remember_setting(SETTING_RECORD_GAMES, !settings_in_force().record_games);
     redraw(list);
 }
 
@@ -199,7 +197,7 @@ void show_page(MenuList *list)
 
 void on_controls(MenuList *, int)
 {
-    Editing = RememberedSettings.controls;
+    Editing = settings_in_force().controls;
     Waiting = -1;
     menu_list_focus(ControlsPage, 0);
     show_page(ControlsPage);
@@ -251,10 +249,9 @@ void on_reset(MenuList *list, int)
 
 void on_action(MenuList *list, int index)
 {
+    // Only keys pressed from the next tick on answer: the press that chose
+    // the action came in this one.
     Waiting = index;
-    clear_keybuf();  // typed before the wait: not the answer
-    for (int k = 0; k < KEY_MAX; ++k)
-        KeysDownAtWait[k] = key[k] != 0;
     char text[STATUS_SIZE];
     std::snprintf(text, sizeof text, "A key or button for %s", action_title(index));
     say(text);
@@ -303,33 +300,25 @@ bool take_key(int scancode)
     return true;
 }
 
-// While an action waits: the first key pressed, or the first button or stick
-// direction pressed, becomes its own; Escape and the fourth button cancel.
-// Keys come from the library's buffer, which keeps a press however short;
-// the modifiers, which never reach it, from their state.
-void step_wait()
+// While an action waits: the first key pressed (in scancode order, when
+// several came in one tick), or the first button or stick direction pressed,
+// becomes its own; Escape and the options' button cancel.
+void step_wait(const TickInput &input)
 {
-    while (keypressed())
-        if (take_key(readkey() >> 8))
-            return;
-    for (int k = KEY_MODIFIERS; k < KEY_MAX; ++k) {
-        const bool down = key[k] != 0;
-        const bool pressed = down && !KeysDownAtWait[k];
-        KeysDownAtWait[k] = down;
-        if (pressed && take_key(k))
-            return;
-    }
-    if (Pad.pressed & PAD_BUTTON4) {
+    if (key_pressed(input, KEY_ESC) || (input.pad_pressed & (1u << PAD_INPUT_OPTIONS))) {
         end_wait("Nothing changed");
         return;
     }
-    for (int input = 0; input < PAD_INPUT_COUNT; ++input) {
-        if (!(Pad.pressed & (1u << input)) || !pad_can_be_bound(input))
+    for (int k = 1; k < KEY_MAX; ++k)
+        if (key_pressed(input, k) && take_key(k))
+            return;
+    for (int input_bit = 0; input_bit < PAD_INPUT_COUNT; ++input_bit) {
+        if (!(input.pad_pressed & (1u << input_bit)) || !pad_can_be_bound(input_bit))
             continue;
         int robbed;
-        bind_pad(&Editing, Waiting, input, &robbed);
+        bind_pad(&Editing, Waiting, input_bit, &robbed);
         keep_controls();
-        say_moved(pad_title(input), robbed);
+        say_moved(pad_title(input_bit), robbed);
         return;
     }
 }
@@ -396,7 +385,7 @@ int build_pages()
     point_labels(options, OPTIONS_ITEM_COUNT);
     point_labels(keys, CONTROLS_ITEM_COUNT);
     show_options_labels();
-    Editing = RememberedSettings.controls;
+    Editing = settings_in_force().controls;
     show_controls_labels();
     if (menu_list_open(options) != 0 || menu_list_open(keys) != 0) {
         OptionsPage = ControlsPage = nullptr;
@@ -426,23 +415,24 @@ void options_leave()
     Waiting = -1;
 }
 
-void options_update()
+void options_update(const TickInput &input)
 {
     // The window's close button closes the program here, as in the menu.
-    if (take_close_request())
+    if (input.close)
         request_quit();
     if (Waiting >= 0) {
-        update_pad();
-        step_wait();
+        step_wait(input);
         return;
     }
-    // The second button and the fourth go back, as Escape does.
-    update_pad();
-    if (Pad.pressed & (PAD_BUTTON2 | PAD_BUTTON4))
-        simulate_keypress(KEY_ESC << 8 | ESCAPE_CHARACTER);
-    feed_pad_keys();
+    // The menu's command and the options' own go back, as Escape does: the
+    // page's Back item takes it. A typed Escape reaches it by itself.
+    bool escape_typed = false;
+    for (int i = 0; i < input.typed_count; ++i)
+        escape_typed = escape_typed || (input.typed[i] & 0xff) == ESCAPE_CHARACTER;
+    if ((input.commands & (COMMAND_MENU | COMMAND_OPTIONS)) && !escape_typed)
+        menu_list_press(OptionsShown, KEY_ESC << 8 | ESCAPE_CHARACTER);
     if (OptionsShown)
-        menu_list_update(OptionsShown);
+        menu_list_update(OptionsShown, input);
 }
 
 void options_draw()

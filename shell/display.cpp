@@ -5,9 +5,7 @@
 
 #include "shell/assets.h"
 #include "shell/background.h"
-#include "shell/keys.h"
-#include "shell/pad.h"
-#include "shell/screenshot.h"
+#include "shell/input.h"
 #include "shell/shell_internal.h"
 #include "shell/sound.h"
 #include "shell/x11.h"
@@ -329,12 +327,10 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     set_close_button_callback(on_close_button);
 
     install_keyboard();
-    install_key_latch();
-    install_screenshot_key();
     install_mouse();
     use_desktop_pointer();  // the mouse's install would warp the pointer to the centre
     install_timer();
-    install_pad();
+    install_input();
     start_sound();
 
     // Always 320x240, whatever the display and the start-up settings: it is
@@ -372,7 +368,7 @@ static int reset_display_mode()
     return -1;
 }
 
-int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
+int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force, PointerPlace *pointer)
 {
     want_options(wanted);
     // A refusal has put the mode before back: what is on the screen is told
@@ -383,6 +379,8 @@ int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
     adopt_mode_in_force();
     if (in_force)
         *in_force = display_options();
+    if (pointer && pointer_from_server(pointer) != 0)
+        *pointer = {0, 0, POINTER_PLACE_UNKNOWN, POINTER_PLACE_UNKNOWN};
     return 0;
 }
 

@@ -61,7 +61,11 @@ DisplayOptions display_options();
 // on the screen. Returns 0 with the options really in force in `*in_force`
 // (which may differ from `wanted`), or -1 when no mode at all could be set
 // and `screen` is null.
-int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force);
+// With `pointer`, also says where the pointer rests on the screen after the
+// change (asked of the X server; x and y in the new window), or
+// POINTER_PLACE_UNKNOWN in both screen fields when that cannot be known.
+struct PointerPlace;
+int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force, PointerPlace *pointer = nullptr);
 
 // Where the 320x240 picture lies on the display: each picture pixel is shown
 // as a scale x scale block, the picture's top-left corner at display pixel
@@ -110,6 +114,7 @@ struct PointerPlace {
     int screen_x;
     int screen_y;
 };
+constexpr int POINTER_PLACE_UNKNOWN = -2147483647 - 1;
 
 // Fills `place` from the X server (a round trip) and makes the library's own
 // record of the pointer, which only motion over the window updates, agree

@@ -2,35 +2,44 @@
 // and read by the tick after them.
 #include "shell/keys.h"
 
-#include "shell/shell_internal.h"
-
 #include <allegro.h>
 
 static KeyLatch Keys = {};
 
 static bool in_range(int scancode)
 {
-    return scancode > 0 && scancode < KEY_LATCH_WORDS * 32;
+    return scancode > 0 && scancode < KEY_LATCH_KEYS;
 }
 
-void note_key_event(KeyLatch *latch, int scancode)
+void note_key_event(KeyLatch *latch, int event)
 {
-    if ((scancode & 0x80) || !in_range(scancode))
+    const int scancode = event & 0x7f;
+    if (!in_range(scancode))
         return;
-    latch->pressed[scancode / 32].fetch_or(1u << (scancode % 32), std::memory_order_relaxed);
+    const std::uint32_t bit = 1u << (scancode % 32);
+    if (event & 0x80) {
+        latch->down[scancode / 32].fetch_and(~bit, std::memory_order_relaxed);
+        return;
+    }
+    // The library reports the keyboard's repeats as presses without a release.
+    if (latch->down[scancode / 32].fetch_or(bit, std::memory_order_relaxed) & bit)
+        return;
+    // No player presses a key 255 times in a tick: the count stops there.
+    std::uint8_t count = latch->presses[scancode].load(std::memory_order_relaxed);
+    while (count < 255 && !latch->presses[scancode].compare_exchange_weak(count, static_cast<std::uint8_t>(count + 1),
+                                                                          std::memory_order_relaxed)) {
+    }
 }
 
 void start_key_tick(KeyLatch *latch)
 {
-    for (int w = 0; w < KEY_LATCH_WORDS; ++w)
-        latch->this_tick[w] = latch->pressed[w].exchange(0, std::memory_order_relaxed);
+    for (int k = 0; k < KEY_LATCH_KEYS; ++k)
+        latch->this_tick[k] = latch->presses[k].exchange(0, std::memory_order_relaxed);
 }
 
-bool key_down_in_tick(const KeyLatch &latch, int scancode, bool held_now)
+int key_presses_in_tick(const KeyLatch &latch, int scancode)
 {
-    if (held_now)
-        return true;
-    return in_range(scancode) && (latch.this_tick[scancode / 32] >> (scancode % 32)) & 1u;
+    return in_range(scancode) ? latch.this_tick[scancode] : 0;
 }
 
 // The library's low-level keyboard callback, on its thread.
@@ -47,14 +56,16 @@ void install_key_latch()
     keyboard_lowlevel_callback = latch_key;
 }
 
-void start_tick_keys()
+void take_key_presses(std::uint8_t presses[KEY_LATCH_KEYS])
 {
+    // A release the events never told (the focus went elsewhere meanwhile)
+    // would make the next press look like a repeat: the library's key[] says
+    // what is really up.
+    for (int k = 1; k < KEY_LATCH_KEYS && k < KEY_MAX; ++k) {
+        if (!key[k])
+            Keys.down[k / 32].fetch_and(~(1u << (k % 32)), std::memory_order_relaxed);
+    }
     start_key_tick(&Keys);
-}
-
-bool key_down(int scancode)
-{
-    // The library's key[] holds KEY_MAX entries, 0 to KEY_MAX - 1.
-    const bool held = scancode > 0 && scancode < KEY_MAX && key[scancode];
-    return key_down_in_tick(Keys, scancode, held);
+    for (int k = 0; k < KEY_LATCH_KEYS; ++k)
+        presses[k] = Keys.this_tick[k];
 }

@@ -1,32 +1,35 @@
-// The keyboard as the game reads it once a tick: a key is down when it is
-// held now, or when it went down since the tick before, even if it has been
-// let go again. A tap shorter than a tick is then never lost.
+// The keyboard's latch: the presses that come between two ticks, kept for
+// the tick after them, so that a tap shorter than a tick is never lost and a
+// key the keyboard repeats while it is held is pressed only once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-constexpr int KEY_LATCH_WORDS = 4;  // one bit for each of the library's 128 scancodes
+constexpr int KEY_LATCH_KEYS = 128;  // the library's scancodes
+constexpr int KEY_LATCH_WORDS = KEY_LATCH_KEYS / 32;
 
-// Presses seen between two ticks. The library's thread marks them as they
-// come (lock-free); the loop moves them into the tick that reads them.
+// Presses seen between two ticks, counted a key each. The library's thread
+// counts them as they come (lock-free); the loop moves them into the tick
+// that reads them.
 struct KeyLatch {
-    std::atomic<std::uint32_t> pressed[KEY_LATCH_WORDS];
-    std::uint32_t this_tick[KEY_LATCH_WORDS];  // the presses the current tick counts
+    std::atomic<std::uint8_t> presses[KEY_LATCH_KEYS];
+    std::atomic<std::uint32_t> down[KEY_LATCH_WORDS];  // the keys down as the events tell it
+    std::uint8_t this_tick[KEY_LATCH_KEYS];            // the presses the current tick counts
 };
 
 // One key event, as the library's low-level callback gives it: the
-// scancode, with bit 7 set when the key goes up. Only presses are kept.
+// scancode, with bit 7 set when the key goes up. A press of a key already
+// down is the keyboard's repeat, and no new press.
 void note_key_event(KeyLatch *latch, int scancode);
 // The next tick begins: it counts the presses since the last one, and the
 // latch starts empty again.
 void start_key_tick(KeyLatch *latch);
-// Whether `scancode` is down in the current tick: `held_now`, or pressed
-// since the tick before.
-bool key_down_in_tick(const KeyLatch &latch, int scancode, bool held_now);
+// How often `scancode` was pressed between the tick before and the current one.
+int key_presses_in_tick(const KeyLatch &latch, int scancode);
 
 // Puts the game's latch on the library's keyboard. Call after install_keyboard.
 void install_key_latch();
-// Whether `scancode` (KEY_LEFT, KEY_LCONTROL, ...) is down in this tick: held
-// in the library's key[], or pressed since the tick before.
-bool key_down(int scancode);
+// Starts the next tick of the game's own latch and copies its presses into
+// `presses` (a count for each scancode).
+void take_key_presses(std::uint8_t presses[KEY_LATCH_KEYS]);

@@ -5,6 +5,7 @@
 
 #include "shell/background.h"
 #include "shell/display.h"
+#include "shell/input.h"
 #include "shell/screenshot.h"
 #include "shell/shell_internal.h"
 
@@ -173,8 +174,12 @@ int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatfor
                 next_update = platform.read_ticks() + 1;
                 break;
             }
-            start_tick_keys();
-            scene(CurrentScene).update();
+            TickInput input;
+            platform.read_input(&input);
+            // A screenshot is taken in any scene, of the next frame drawn.
+            if (input.commands & COMMAND_SCREENSHOT)
+                request_screenshot();
+            scene(CurrentScene).update(input);
             ++next_update;
             ++updates;
         }
@@ -213,6 +218,6 @@ int run_scene_loop(const SceneTable &scenes, SceneId first)
     install_int_ex(tick_handler, BPS_TO_TIMER(TickRate));
     TimerRuns = true;
     catch_stop_signals();
-    const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush};
+    const LoopPlatform platform = {read_timer_ticks, wait_for_timer_tick, present_and_flush, read_tick_input};
     return run_scene_loop_on(scenes, first, platform);
 }

@@ -6,11 +6,15 @@
 // none of them.
 #pragma once
 
+struct TickInput;
+
 struct Scene {
     int (*init)();  // 0 ready, -1 failed
     void (*leave)();
-    void (*update)();  // once per tick, 60 a second
-    void (*draw)();    // into the BackBuffer, only after at least one update
+    // Once per tick, 60 a second, with what the player did since the tick
+    // before (shell/input.h): a scene reads its input from here alone.
+    void (*update)(const TickInput &input);
+    void (*draw)();  // into the BackBuffer, only after at least one update
 };
 
 enum SceneId { SCENE_INTRO, SCENE_MENU, SCENE_GAME, SCENE_REPLAY, SCENE_OPTIONS, SCENE_COUNT };
@@ -52,3 +56,27 @@ void tick_handler();
 // scene that could not be built): shows the failure message and ends the loop
 // after its current pass, as a failed start (run_scene_loop returns -1).
 void quit_with_failure();
+
+// For the tests: what the loop needs from the platform, so that a test can
+// drive it with a clock and input of its own.
+struct LoopPlatform {
+    int (*read_ticks)();  // the tick counter, read afresh on every call
+    // Sleeps until read_ticks() reaches `tick`; may return sooner, and the
+    // loop then only looks again.
+    void (*wait_for_tick)(int tick);
+    void (*present)();                   // show the frame just drawn
+    void (*read_input)(TickInput *out);  // the input of the tick about to run
+};
+
+// Non-zero ends the loop after its current pass; request_quit sets it.
+extern int QuitRequested;
+
+// SIGTERM, SIGINT or SIGHUP from now on ends the loop after its pass, with
+// status 0, as Quit does; a second one ends the program. run_scene_loop
+// calls it.
+void catch_stop_signals();
+// The loop itself, on the given platform; run_scene_loop uses the real one.
+int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
+// Makes `scenes` the table switch_scene looks ids up in, for a test that calls
+// scene operations by hand instead of running the loop.
+void use_scenes(const SceneTable &scenes);

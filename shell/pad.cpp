@@ -3,7 +3,7 @@
 #include "shell/pad.h"
 
 #include "shell/background.h"
-#include "shell/shell_internal.h"
+#include "shell/display.h"
 
 #include <allegro.h>
 #include <sys/inotify.h>
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-PadState Pad;
+static PadState Pad;
 
 static bool pad_installed = false;
 
@@ -171,7 +171,7 @@ PadReading read_first_controller()
 
 PadReadFn ReadPad = read_first_controller;
 
-void update_pad()
+const PadState &update_pad()
 {
     Pad.unplugged = false;
     if (ControllersChanged.exchange(false))
@@ -179,11 +179,17 @@ void update_pad()
     // Without the keyboard focus the controller is another program's too:
     // nothing is read from it meanwhile.
     step_pad(&Pad, window_has_focus() ? ReadPad() : PadReading{0, 0, 0u});
+    return Pad;
+}
+
+void hold_back_buttons(PadState *pad)
+{
+    pad->held_back |= pad->held & PAD_BUTTONS;
+    pad->held &= ~PAD_BUTTONS;
+    pad->pressed &= ~PAD_BUTTONS;
 }
 
 void hold_back_pad_buttons()
 {
-    Pad.held_back |= Pad.held & PAD_BUTTONS;
-    Pad.held &= ~PAD_BUTTONS;
-    Pad.pressed &= ~PAD_BUTTONS;
+    hold_back_buttons(&Pad);
 }

@@ -1,7 +1,7 @@
-// The first game controller, read once per update and offered to the scenes
-// as held directions and button presses with edges and repeats. The keyboard
-// stays the game's own input; a controller only adds a second way to hold the
-// same keys.
+// The first game controller, read once a tick by the input door
+// (shell/input.h) as held directions and button presses with edges and
+// repeats. The keyboard stays the game's own input; a controller only adds a
+// second way to hold the same keys.
 #pragma once
 
 enum PadBit : unsigned {
@@ -45,20 +45,41 @@ struct PadState {
     unsigned held_back;  // PadBits that count as let go until they are released
     bool unplugged;      // the controller went away in this update
 };
-// Written only by update_pad; the scenes read it after calling it.
-extern PadState Pad;
 
 // Installs the library's joystick support, and watches /dev/input for
 // controllers plugged in or out later. A missing controller or a failure is
 // normal and silent: the game then reads the keyboard alone.
 void install_pad();
 
-// Polls the first controller and steps Pad; call once per update. Without a
-// controller, Pad stays all clear. A controller plugged in or out since the
-// update before is taken up first: the joystick support starts again and the
-// stick's rest is found anew, and one that went away sets Pad.unplugged.
-void update_pad();
+// Polls the first controller and steps its state; the input door calls it
+// once a tick. Without a controller the state stays all clear. A controller
+// plugged in or out since the tick before is taken up first: the joystick
+// support starts again and the stick's rest is found anew, and one that went
+// away sets `unplugged`.
+const PadState &update_pad();
 
 // The buttons held now count as let go until they are released, so that the
 // press that chose Play in the menu does not also fire in the game.
 void hold_back_pad_buttons();
+
+// For the tests: hold_back_pad_buttons on a state of their own.
+void hold_back_buttons(PadState *pad);
+
+// For the tests: one reading of the controller's first stick and its buttons.
+struct PadReading {
+    int x;             // -127..127, left to right
+    int y;             // -127..127, up to down
+    unsigned buttons;  // bit i: button i held
+};
+
+// The next state from a reading: dead zone, edges and repeats. No side effects.
+void step_pad(PadState *pad, const PadReading &reading);
+
+// Where update_pad gets its reading: the first controller, unless a test
+// puts its own here.
+using PadReadFn = PadReading (*)();
+extern PadReadFn ReadPad;
+PadReading read_first_controller();
+
+// Whether a file in /dev/input is a joystick device: "js" and a number.
+bool names_a_joystick(const char *name);

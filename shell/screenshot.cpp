@@ -8,7 +8,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,29 +15,18 @@
 #include <ctime>
 #include <vector>
 
-static std::atomic<bool> ScreenshotWanted{false};
+static bool ScreenshotWanted = false;
 
-// The library's keyboard callback, on its thread: F12 is taken out of the
-// key buffer and noted.
-static int catch_screenshot_key(int key)
+void request_screenshot()
 {
-    if ((key >> 8) == KEY_F12) {
-        ScreenshotWanted.store(true);
-        return 0;
-    }
-    return key;
-}
-END_OF_STATIC_FUNCTION(catch_screenshot_key)
-
-void install_screenshot_key()
-{
-    LOCK_FUNCTION(catch_screenshot_key);
-    keyboard_callback = catch_screenshot_key;
+    ScreenshotWanted = true;
 }
 
 bool take_screenshot_request()
 {
-    return ScreenshotWanted.exchange(false);
+    const bool wanted = ScreenshotWanted;
+    ScreenshotWanted = false;
+    return wanted;
 }
 
 int pictures_dir_from(const char *user_dirs, const char *home, char *out, std::size_t size)

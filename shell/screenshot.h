@@ -1,4 +1,4 @@
-// Screenshots: F12 in any scene saves the picture as the player sees it (the
+// Screenshots: F12 (the screenshot command) in any scene saves the picture as the player sees it (the
 // pointer is the desktop's own and never in it), at twice its size, every
 // pixel a sharp 2x2 square, as a PNG in the player's pictures folder.
 #pragma once
@@ -7,12 +7,11 @@
 
 #include <cstddef>
 
-// Makes F12 ask for a screenshot (and nothing else: it never reaches the
-// scenes). Call after install_keyboard.
-void install_screenshot_key();
+// Asks for a screenshot of the next frame presented (the loop does, when a
+// tick's input gives the command).
+void request_screenshot();
 
-// True once for each F12 since the last call. The key's callback runs on the
-// library's thread and only notes it.
+// True once after each request since the last call.
 bool take_screenshot_request();
 
 // The pictures folder: XDG_PICTURES_DIR of `user_dirs` (the text of

@@ -95,12 +95,18 @@ int pad_from_name(const char *name, std::size_t length)
 
 bool key_can_be_bound(int scancode)
 {
-    return key_file_name(scancode) && scancode != SCANCODE_F2 && scancode != SCANCODE_F12;
+    for (const FixedCommand &f : FIXED_COMMANDS)
+        if (f.scancode == scancode)
+            return false;
+    return key_file_name(scancode) != nullptr;
 }
 
 bool pad_can_be_bound(int input)
 {
-    return input >= 0 && input < PAD_INPUT_COUNT && input != PAD_INPUT_OPTIONS;
+    for (const FixedCommand &f : FIXED_COMMANDS)
+        if (f.pad_input == input)
+            return false;
+    return input >= 0 && input < PAD_INPUT_COUNT;
 }
 
 int action_of_key(const Controls &c, int scancode)

@@ -47,6 +47,23 @@ enum PadInput {
 };
 constexpr int PAD_INPUT_OPTIONS = PAD_INPUT_BUTTON4;
 
+// What a tick's input asks of the scene besides the actions it holds, one
+// bit each. The menu and the frame rate are the actions of those names; the
+// options and the screenshot are the game's own, on keys and a button no
+// action may take (FIXED_COMMANDS).
+enum Command : unsigned {
+    COMMAND_MENU = 1u << 0,
+    COMMAND_FRAME_RATE = 1u << 1,
+    COMMAND_OPTIONS = 1u << 2,
+    COMMAND_SCREENSHOT = 1u << 3,
+};
+constexpr int COMMAND_KINDS = 4;
+struct FixedCommand {
+    unsigned command;
+    int scancode;   // the key that gives it
+    int pad_input;  // the controller input that gives it, or PAD_INPUT_NONE
+};
+
 struct Controls {
     int keys[ACTION_COUNT][KEYS_PER_ACTION];  // scancodes, 0 for none, the first ones first
     int pad[ACTION_COUNT];                    // a PadInput
@@ -76,6 +93,12 @@ constexpr Controls DEFAULT_CONTROLS = {
      PAD_INPUT_BUTTON3},
 };
 
+// The game's own commands. F2 and F12 are the library's scancodes.
+constexpr FixedCommand FIXED_COMMANDS[] = {
+    {COMMAND_OPTIONS, SCANCODE_F2, PAD_INPUT_OPTIONS},
+    {COMMAND_SCREENSHOT, SCANCODE_F12, PAD_INPUT_NONE},
+};
+
 // The action's name in the settings file ("turn_left") and on the screen ("Turn left").
 const char *action_file_name(int action);
 const char *action_title(int action);
@@ -93,10 +116,10 @@ const char *pad_file_name(int input);
 int pad_from_name(const char *name, std::size_t length);
 
 // Whether the player may give `scancode` to an action: a key the library
-// names, and not one the game keeps for itself (F2, F12).
+// names, and not one of FIXED_COMMANDS.
 bool key_can_be_bound(int scancode);
-// Whether the player may give a controller input to an action: any but the
-// button that opens the options.
+// Whether the player may give a controller input to an action: any but one
+// of FIXED_COMMANDS.
 bool pad_can_be_bound(int input);
 
 // The action that answers `scancode`, or -1.

@@ -377,6 +377,43 @@ static void save_settings(int wait_ms)
     }
 }
 
+static SettingsOverrides Overrides = NO_OVERRIDES;
+static Settings InForce = DEFAULT_SETTINGS;
+static SettingsApplier Applier = nullptr;
+
+static void lay_over(int *field, int over)
+{
+    if (over >= 0)
+        *field = over;
+}
+
+// The settings in force follow every change of the remembered ones.
+static void settings_changed(int key)
+{
+    InForce = RememberedSettings;
+    lay_over(&InForce.music, Overrides.music);
+    lay_over(&InForce.fullscreen, Overrides.fullscreen);
+    lay_over(&InForce.stretch, Overrides.stretch);
+    if (Applier && key >= 0)
+        Applier(key);
+}
+
+void set_settings_overrides(const SettingsOverrides &overrides)
+{
+    Overrides = overrides;
+    settings_changed(-1);
+}
+
+const Settings &settings_in_force()
+{
+    return InForce;
+}
+
+void apply_settings_with(SettingsApplier apply)
+{
+    Applier = apply;
+}
+
 void load_remembered_settings()
 {
     RememberedSettings = DEFAULT_SETTINGS;
@@ -385,9 +422,9 @@ void load_remembered_settings()
     for (bool &u : Unsaved)
         u = false;
     ControlsUnsaved = false;
-    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) != 0)
-        return;
-    read_settings_file(SettingsPath, &RememberedSettings);
+    if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) == 0)
+        read_settings_file(SettingsPath, &RememberedSettings);
+    settings_changed(-1);
 }
 
 void remember_setting(SettingKey key, int value)
@@ -395,7 +432,15 @@ void remember_setting(SettingKey key, int value)
     const SettingRule &rule = SettingRules[key];
     RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
     Unsaved[key] = true;
+    // The player's own choice wins over the command line's from now on.
+    if (key == SETTING_MUSIC)
+        Overrides.music = -1;
+    else if (key == SETTING_FULLSCREEN)
+        Overrides.fullscreen = -1;
+    else if (key == SETTING_STRETCH)
+        Overrides.stretch = -1;
     save_settings(LOCK_WAIT_IN_FRAME_MS);
+    settings_changed(key);
 }
 
 int remember_controls(const Controls &c)
@@ -405,6 +450,7 @@ int remember_controls(const Controls &c)
     RememberedSettings.controls = c;
     ControlsUnsaved = true;
     save_settings(LOCK_WAIT_IN_FRAME_MS);
+    settings_changed(SETTING_COUNT);
     return 0;
 }
 

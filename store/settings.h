@@ -138,6 +138,28 @@ void remember_setting(SettingKey key, int value);
 // no key are not taken (returns -1); else returns 0.
 int remember_controls(const Controls &c);
 
+// What this run's command line says over the file, for this run only: -1
+// where it says nothing, else the value (--mute is music 0, --fullscreen
+// and --window fullscreen 1 and 0, --stretch stretch 1). A change the player
+// makes to one of these later wins over it.
+struct SettingsOverrides {
+    int music;
+    int fullscreen;
+    int stretch;
+};
+constexpr SettingsOverrides NO_OVERRIDES = {-1, -1, -1};
+void set_settings_overrides(const SettingsOverrides &overrides);
+
+// The settings in force: the remembered ones under this run's command line.
+// Everything outside store/ reads the player's choices here.
+const Settings &settings_in_force();
+
+// Called after every change the player keeps (remember_setting, with its
+// key; remember_controls, with SETTING_COUNT), so that one place outside
+// store/ makes it felt: the volumes, the music, the controls.
+using SettingsApplier = void (*)(int key);
+void apply_settings_with(SettingsApplier apply);
+
 // Saves the changes a missed lock left waiting, waiting up to a second for
 // the lock: for the end of the run, when no frame waits on it.
 void save_unsaved_settings();

@@ -12,6 +12,7 @@
 #include "store/records.h"
 #include "store/settings.h"
 #include "support/headless.h"
+#include "support/input.h"
 #include "support/rules_world.h"
 #include "support/scenes.h"
 #include "world/world.h"
@@ -20,25 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
+#include <initializer_list>
+#include <vector>
 
 namespace {
-
-// The key buffer, through the library's hooks so that keypressed() and
-// readkey() work without a keyboard driver.
-std::deque<int> KeyQueue;
-int queued_keypressed()
-{
-    return KeyQueue.empty() ? 0 : 1;
-}
-int queued_readkey()
-{
-    if (KeyQueue.empty())
-        return 0;
-    const int k = KeyQueue.front();
-    KeyQueue.pop_front();
-    return k;
-}
 
 int music_volume()
 {
@@ -56,8 +42,7 @@ protected:
         unload_assets();
         set_data_path("/nonexistent-crystalcore-data/");
         RulesWorld::SetUp();
-        install_keyboard_hooks(queued_keypressed, queued_readkey);
-        KeyQueue.clear();
+        Typed.clear();
         ASSERT_EQ(create_minimap_image(), 0);
         GameSession = {0, 0};
         GameShowsFps = false;
@@ -68,13 +53,40 @@ protected:
 
     void TearDown() override
     {
-        install_keyboard_hooks(nullptr, nullptr);
         RulesWorld::TearDown();
         unload_assets();
     }
 
-    static void press(int scancode, int ascii = 0) { KeyQueue.push_back(scancode << 8 | ascii); }
+    // Types a key for the next update.
+    static void press(int scancode, int ascii = 0) { Typed.push_back(keycode(scancode, ascii)); }
+
+    // One update of the game scene with the keys held (hold) and typed
+    // (press) since the last one, and the window's news.
+    static void update(bool close = false, bool focus_lost = false)
+    {
+        TickInput in = {};
+        const int held_keys[][2] = {{HELD_LEFT, KEY_LEFT},
+                                    {HELD_RIGHT, KEY_RIGHT},
+                                    {HELD_UP, KEY_UP},
+                                    {HELD_DOWN, KEY_DOWN},
+                                    {HELD_FIRE, KEY_LCONTROL}};
+        for (const auto &h : held_keys)
+            if (Held & static_cast<unsigned>(h[0]))
+                in.keys_held[h[1] / 32] |= 1u << (h[1] % 32);
+        for (const int k : Typed) {
+            ++in.key_presses[k >> 8];
+            in.typed[in.typed_count++] = k;
+        }
+        Typed.clear();
+        in.close = close;
+        in.focus_lost = focus_lost;
+        GameScene.update(bound(in));
+    }
+
+    static std::vector<int> Typed;
 };
+
+std::vector<int> GameSceneTest::Typed;
 
 TEST_F(GameSceneTest, ALostGameFreezesAndRaisesTheMusicOnce)
 {
@@ -84,13 +96,13 @@ TEST_F(GameSceneTest, ALostGameFreezesAndRaisesTheMusicOnce)
     s.y = 2000.0f;
     Actors[1].energy = 0;
 
-    GameScene.update();
+    update();
     EXPECT_EQ(GameSession.generate_world, 1);
     EXPECT_EQ(music_volume(), 155);
     EXPECT_EQ(s.y, 2000.0f);  // nothing moves
 
     set_volume(-1, 10);
-    GameScene.update();
+    update();
     EXPECT_EQ(music_volume(), 10);
     EXPECT_EQ(GameSession.game_won, 0);
 }
@@ -99,7 +111,7 @@ TEST_F(GameSceneTest, AWonGameFreezesAndKeepsTheGameVolume)
 {
     Actors[1].won = 1;
     hold(HELD_UP);
-    GameScene.update();
+    update();
     EXPECT_EQ(GameSession.game_won, 1);
     EXPECT_EQ(GameSession.generate_world, 0);
     EXPECT_EQ(music_volume(), 60);
@@ -114,7 +126,7 @@ TEST_F(GameSceneTest, AGameWonSlowerKeepsItsTimeApart)
     ThisGame.slowest_speed = 70;
     ThisGame.ticks = 500;
     Actors[1].won = 1;
-    GameScene.update();
+    update();
     ASSERT_EQ(GameSession.game_won, 1);
     EXPECT_EQ(records().best_ticks, before.best_ticks);
     const SlowBest &at_70 = records().slow_best[slow_speed_slot(70)];
@@ -138,12 +150,12 @@ TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)
     s.y = 1028.0f;  // its step lands in the player's new cell
 
     hold(HELD_UP);
-    GameScene.update();
+    update();
     EXPECT_EQ(Actors[1].won, 1u);
     EXPECT_EQ(Actors[1].energy, 0);
     EXPECT_EQ(GameSession.game_won, 0);
 
-    GameScene.update();
+    update();
     EXPECT_EQ(GameSession.generate_world, 1);
     EXPECT_EQ(GameSession.game_won, 1);
 }
@@ -151,31 +163,33 @@ TEST_F(GameSceneTest, WinningAndLosingInOneTickMarksBoth)
 TEST_F(GameSceneTest, FTogglesTheCounterOncePerPressAndOtherKeysAreDropped)
 {
     press(KEY_F, 'f');
-    GameScene.update();
+    update();
     EXPECT_TRUE(GameShowsFps);
 
     press(KEY_F, 'f');
     press(KEY_F, 'f');
     press(KEY_SPACE, ' ');
-    GameScene.update();
+    update();
     EXPECT_TRUE(GameShowsFps);
-    EXPECT_TRUE(KeyQueue.empty());
     EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
 
-// Escape (with any character code) and the window's close button go to the
-// menu at once, and the update that saw it still runs its tick.
+// Escape (with any character code), the window's close button and a lost
+// focus go to the menu at once, and the update that saw it still runs its
+// tick and obeys F.
 TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
 {
     struct Case {
         const char *name;
-        void (*leave)();
+        int escape_character;  // -1: no Escape
+        bool close;
+        bool focus_lost;
     };
     const Case cases[] = {
-        {"Escape, character 27", [] { press(KEY_ESC, 27); }},
-        {"Escape, character 0", [] { press(KEY_ESC, 0); }},
-        {"the close button", [] { on_close_button(); }},
-        {"the window losing the focus", [] { on_focus_out(); }},
+        {"Escape, character 27", 27, false, false},
+        {"Escape, character 0", 0, false, false},
+        {"the close button", -1, true, false},
+        {"the window losing the focus", -1, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,16 +201,29 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
         s.owner = 1;
         s.x = 2000.0f;
         s.y = 2000.0f;
-        c.leave();
+        if (c.escape_character >= 0)
+            press(KEY_ESC, c.escape_character);
         press(KEY_F, 'f');
-        GameScene.update();
+        update(c.close, c.focus_lost);
         EXPECT_EQ(CurrentScene, SCENE_MENU);
         EXPECT_EQ(s.y, 1995.0f);
-        EXPECT_TRUE(GameShowsFps) << "the keys after it were not read";
+        EXPECT_TRUE(GameShowsFps) << "F in the same tick was not obeyed";
         EXPECT_EQ(GameSession.generate_world, 0);
-        EXPECT_EQ(take_close_request(), 0);
-        on_focus_in();
     }
+}
+
+// F2 and the controller's options button open the options, once a press.
+TEST_F(GameSceneTest, TheOptionsCommandOpensTheOptions)
+{
+    press(KEY_F2);
+    update();
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    enter_scene_by_hand(SCENE_GAME);
+    GameScene.update(pad_tick(PAD_BUTTON4, PAD_BUTTON4));
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    enter_scene_by_hand(SCENE_GAME);
+    GameScene.update(pad_tick(PAD_BUTTON4, 0));
+    EXPECT_EQ(CurrentScene, SCENE_GAME) << "a button held is no new press";
 }
 
 // The time of a game is its ticks of play: the menu's wait in between never
@@ -208,9 +235,9 @@ TEST_F(GameSceneTest, ATimeCountsOnlyTicksPlayedAcrossAPause)
     ThisGame = {3, 0, living_robots(), 0};
     const Records before = records();
     for (int i = 0; i < 30; ++i)
-        GameScene.update();
+        update();
     press(KEY_ESC, 27);
-    GameScene.update();  // this update's tick still runs, then the menu
+    update();  // this update's tick still runs, then the menu
     ASSERT_EQ(CurrentScene, SCENE_MENU);
     EXPECT_EQ(ThisGame.ticks, 31u);
 
@@ -218,7 +245,7 @@ TEST_F(GameSceneTest, ATimeCountsOnlyTicksPlayedAcrossAPause)
     enter_scene_by_hand(SCENE_GAME);
     ASSERT_EQ(GameScene.init(), 0);
     for (int i = 0; i < 20; ++i)
-        GameScene.update();
+        update();
     EXPECT_EQ(ThisGame.ticks, 51u);
     EXPECT_EQ(ThisGame.seed, 3u);
 
@@ -230,55 +257,26 @@ TEST_F(GameSceneTest, ATimeCountsOnlyTicksPlayedAcrossAPause)
             break;
         }
     Actors[PLAYER_SLOT].energy = 0;
-    GameScene.update();
+    update();
     EXPECT_EQ(ThisGame.ticks, 51u) << "the ended game's update is no tick of play";
     EXPECT_EQ(records().games_lost, before.games_lost + 1);
     EXPECT_EQ(records().robots_destroyed, before.robots_destroyed + 1);
-    GameScene.update();
+    update();
     EXPECT_EQ(records().games_lost, before.games_lost + 1) << "the end is counted once";
 }
 
-// Losing the focus pauses the game only when the player wants it, and only
-// a loss that lasts: the focus back before the update (or moving within the
-// game's own windows) is none. The controller is not read meanwhile.
+// Losing the focus pauses the game only when the player wants it.
 TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
 {
-    struct Case {
-        const char *name;
-        bool pauses;
-        void (*focus)();
-        bool to_menu;
-    };
-    const Case cases[] = {
-        {"lost, pausing on", true, [] { on_focus_out(); }, true},
-        {"lost, pausing off", false, [] { on_focus_out(); }, false},
-        {"lost and back", true, [] { on_focus_out(), on_focus_in(); }, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool pauses : {true, false}) {
+        SCOPED_TRACE(pauses);
         TearDown();
         SetUp();
-        RememberedSettings.pause_on_focus_loss = c.pauses ? 1 : 0;
-        c.focus();
-        GameScene.update();
-        EXPECT_EQ(CurrentScene, c.to_menu ? SCENE_MENU : SCENE_GAME);
-        on_focus_in();
+        remember_setting(SETTING_PAUSE_ON_FOCUS_LOSS, pauses ? 1 : 0);
+        update(false, true);
+        EXPECT_EQ(CurrentScene, pauses ? SCENE_MENU : SCENE_GAME);
     }
-    RememberedSettings.pause_on_focus_loss = 1;
-
-    TearDown();
-    SetUp();
-    ReadPad = [] { return PadReading{-127, 0, 1u}; };  // the stick hard left, the first button
-    on_focus_out();
-    RememberedSettings.pause_on_focus_loss = 0;
-    GameScene.update();
-    EXPECT_EQ(Pad.held, 0u) << "the controller was read without the focus";
-    on_focus_in();
-    GameScene.update();
-    EXPECT_NE(Pad.held, 0u);
-    ReadPad = read_first_controller;
-    Pad = {};
-    RememberedSettings.pause_on_focus_loss = 1;
+    remember_setting(SETTING_PAUSE_ON_FOCUS_LOSS, 1);
 }
 
 // A new world only after a lost or a won game; otherwise Play resumes.

@@ -1,11 +1,11 @@
 // The menu widget on the real dialog engine, which needs the library's timer
-// and keyboard: a private Xvfb, a 320x240 window (and a 640x480 one), keys put
-// into the library's keyboard buffer, and the mouse the widget reads answered
-// by the test.
+// and keyboard: a private Xvfb, a 320x240 window (and a 640x480 one), and the
+// keys and the mouse of each tick handed to the widget by the test.
 #include "menu/menu_internal.h"
 #include "menu/menu_list.h"
 #include "shell/display.h"
 #include "support/display.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-// The widget reads the mouse here once per step, in display pixels. The
-// button is down for a given number of reads.
+// The mouse of each tick, in display pixels. The button is down for a given
+// number of ticks.
 int MouseX = 5;
 int MouseY = 5;
 int ButtonDownReads = 0;
@@ -24,7 +24,7 @@ int UnreadPresses = 0;  // presses of the left button since the last read
 int WindowX = 0;        // where the window lies on the screen: a display change moves it
 int WindowY = 0;
 
-MouseReading fake_mouse(bool)
+MouseReading fake_mouse()
 {
     const int down = ButtonDownReads > 0 ? 1 : 0;
     if (ButtonDownReads > 0)
@@ -44,9 +44,20 @@ bool start_library()
     install_keyboard();
     install_mouse();
     install_timer();
-    ReadMouse = fake_mouse;
     BackBuffer = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
     return BackBuffer != nullptr;
+}
+
+std::vector<int> Typed;  // the keys of the next tick
+
+// The next tick's input: the mouse, and the keys typed since the last one.
+TickInput next_tick()
+{
+    TickInput in = mouse_tick(fake_mouse());
+    for (const int k : Typed)
+        in.typed[in.typed_count++] = k;
+    Typed.clear();
+    return in;
 }
 
 std::vector<int> Chosen;       // indexes, in the order the actions ran
@@ -72,6 +83,7 @@ protected:
         WindowX = WindowY = 0;
         ButtonDownReads = 0;
         UnreadPresses = 0;
+        Typed.clear();
         clear_keybuf();
         background_ = create_bitmap(BACKBUFFER_W, BACKBUFFER_H);
         clear_to_color(background_, makecol(0, 0, 80));
@@ -87,17 +99,17 @@ protected:
         Current = list_;
     }
 
-    // Updates until the key buffer is empty, and a few more.
+    // A few ticks: the keys typed first, then a few more.
     void settle(std::vector<int> *results = nullptr)
     {
-        for (int i = 0; i < 50 && (i < 4 || keypressed()); ++i) {
-            const int r = menu_list_update(list_);
+        for (int i = 0; i < 4; ++i) {
+            const int r = menu_list_update(list_, next_tick());
             if (results)
                 results->push_back(r);
         }
     }
 
-    static void key(int scancode, int ascii) { simulate_keypress((scancode << 8) | ascii); }
+    static void key(int scancode, int ascii) { Typed.push_back(keycode(scancode, ascii)); }
 
     // Moves the mouse to display pixel (x, y), lets the engine notice it,
     // then holds the button down for two steps.
@@ -222,7 +234,7 @@ TEST_F(MenuListEngine, AfterRelayoutInTheStretchedModeTheItemsKeepTheirPlaces)
     open();
     settle();
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
-    ASSERT_EQ(menu_list_relayout(list_), 0);
+    ASSERT_EQ(menu_list_relayout(list_, POINTER_UNKNOWN, POINTER_UNKNOWN), 0);
     EXPECT_EQ(list_->surface->w, BACKBUFFER_W) << "the surface is the picture's, in every mode";
     EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
     for (int i = 0; i < 5; ++i) {
@@ -241,7 +253,7 @@ TEST_F(MenuListEngine, AfterRelayoutInTheStretchedModeTheItemsKeepTheirPlaces)
     EXPECT_EQ(getpixel(BackBuffer, 160, list_->dialog[1].y - 2), makecol(150, 150, 150));
 
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
-    ASSERT_EQ(menu_list_relayout(list_), 0);
+    ASSERT_EQ(menu_list_relayout(list_, POINTER_UNKNOWN, POINTER_UNKNOWN), 0);
     EXPECT_EQ(list_->surface->w, BACKBUFFER_W);
     EXPECT_EQ(list_->surface->h, BACKBUFFER_H);
 }
@@ -330,14 +342,15 @@ TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
     settle();
     ASSERT_TRUE(list_->dialog[3].flags & D_GOTFOCUS);
 
+    // The pointer rests at (5, 5) on the screen through the change.
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0);
-    ASSERT_EQ(menu_list_relayout(list_), 0);
+    ASSERT_EQ(menu_list_relayout(list_, WindowX + MouseX, WindowY + MouseY), 0);
     MouseX = 320;  // the new window placed with its centre, the middle of item 2, under the pointer
     MouseY = 240;
     WindowX = 5 - MouseX;
     WindowY = 5 - MouseY;
     for (int i = 0; i < 100; ++i)
-        menu_list_update(list_);
+        menu_list_update(list_, next_tick());
     EXPECT_TRUE(list_->dialog[3].flags & D_GOTFOCUS) << "the focus followed a pointer the player did not move";
     key(KEY_ENTER, '\r');
     settle();
@@ -349,10 +362,10 @@ TEST_F(MenuListEngine, ADisplayChangeByItselfNeverMovesTheFocus)
 
     // Back to a 320x240 window, and the player's move in the first step after it.
     ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H, 0, 0), 0);
-    ASSERT_EQ(menu_list_relayout(list_), 0);
+    ASSERT_EQ(menu_list_relayout(list_, WindowX + MouseX, WindowY + MouseY), 0);
     MouseX = 160;
     MouseY = 80;  // Music
-    menu_list_update(list_);
+    menu_list_update(list_, next_tick());
     EXPECT_TRUE(list_->dialog[1].flags & D_GOTFOCUS) << "the first move after the change was lost";
     click_at(160, 80);
     EXPECT_EQ(Chosen, (std::vector<int>{3, 1})) << "a click after the change chose another item";
@@ -367,7 +380,7 @@ TEST_F(MenuListEngine, NoItemsCanBeAddedOnceOpen)
     EXPECT_EQ(menu_list_open(list_), -1) << "opened twice";
     MenuList *empty = menu_list_create();
     EXPECT_EQ(menu_list_open(empty), -1) << "a list without items";
-    EXPECT_EQ(menu_list_update(empty), 0);
+    EXPECT_EQ(menu_list_update(empty, idle_tick()), 0);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/pad.h"
 #include "shell/shell_internal.h"
 #include "shell/sound.h"
 #include "store/settings.h"
 #include "support/display.h"
 #include "support/headless.h"
+#include "support/input.h"
 #include "support/scenes.h"
 
 #include <allegro.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 // While set, every display mode but a window of at most 640x480 fails, as
 // on a desktop that refuses full screens: the game's calls come here, and
@@ -45,13 +48,44 @@ extern "C" int set_gfx_mode(int card, int w, int h, int v_w, int v_h)
 
 namespace {
 
-// The mouse the menu reads: at display pixel (5, 5), outside the picture in
+// The mouse of every tick: at display pixel (5, 5), outside the picture in
 // full screen and above the first item in a window, so only the keys move the
 // focus; a case may put it elsewhere.
 MouseReading MouseAt = {5, 5, 5, 5, 0, 0};
-MouseReading test_mouse(bool)
+
+// The controller of every tick, stepped as the input door steps it.
+PadReading Stick = {0, 0, 0};
+PadState PadNow = {};
+
+// One tick's input: these keys typed, these held, the mouse and the
+// controller as they are.
+TickInput tick(std::initializer_list<int> typed = {}, std::initializer_list<int> held = {})
 {
-    return MouseAt;
+    TickInput in = typed_tick(typed);
+    for (const int k : held)
+        in.keys_held[k / 32] |= 1u << (k % 32);
+    in.mouse = MouseAt;
+    step_pad(&PadNow, Stick);
+    in.pad_held = PadNow.held;
+    in.pad_pressed = PadNow.pressed;
+    in.pad_repeats = PadNow.repeats;
+    return bound(in);
+}
+
+// What the loop's platform reads for each tick: the keys queued by the test,
+// one a tick, and the close button once.
+std::vector<int> QueuedKeys;
+bool CloseNext = false;
+void queued_input(TickInput *in)
+{
+    if (QueuedKeys.empty()) {
+        *in = tick();
+    } else {
+        *in = tick({QueuedKeys.front()});
+        QueuedKeys.erase(QueuedKeys.begin());
+    }
+    in->close = CloseNext;
+    CloseNext = false;
 }
 
 constexpr int DISPLAY_W = 800;  // the private Xvfb's screen
@@ -68,13 +102,11 @@ bool start_in_menu()
     setenv("CRYSTALCORE_PRESENT", "blit", 1);
     if (!start_program_on_private_display(std::string(RUN_DIR) + "/"))
         return false;
-    ReadMouse = test_mouse;
     enter_scene_by_hand(SCENE_INTRO);
     if (IntroScene.init() != 0)
         return false;
-    IntroScene.update();
-    simulate_keypress((KEY_SPACE << 8) | ' ');
-    IntroScene.update();
+    IntroScene.update(tick());
+    IntroScene.update(tick({keycode(KEY_SPACE, ' ')}));
     return CurrentScene == SCENE_MENU && MainMenu != nullptr;
 }
 
@@ -123,7 +155,7 @@ void sim_wait(int)
 {
     ++SimTicks;
 }
-const LoopPlatform SimPlatform = {sim_ticks, sim_wait, present_frame};
+const LoopPlatform SimPlatform = {sim_ticks, sim_wait, present_frame, queued_input};
 
 class MainMenuScene : public ::testing::Test {
 protected:
@@ -137,18 +169,17 @@ protected:
         QuitRequested = 0;
     }
 
-    // Puts a key into the library's buffer and runs the current scene until
-    // it is taken, and a few updates more.
+    // Types a key in one tick, and runs a few ticks more.
     static void press(int scancode, int ascii)
     {
-        simulate_keypress((scancode << 8) | ascii);
+        current_scene().update(tick({keycode(scancode, ascii)}));
         settle();
     }
 
     static void settle()
     {
-        for (int i = 0; i < 50 && (i < 3 || keypressed()); ++i)
-            current_scene().update();
+        for (int i = 0; i < 3; ++i)
+            current_scene().update(tick());
     }
 
     // Moves the focus to `item` with the arrow keys and presses Enter.
@@ -224,7 +255,7 @@ class MusicRememberedOff : public MainMenuScene {
 protected:
     static void SetUpTestSuite()
     {
-        set_music_on(false);
+        set_settings_overrides({0, -1, -1});  // as --mute gives it
         Started = start_in_menu();
     }
 };
@@ -271,51 +302,41 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
     SettingsPath[0] = '\0';
 }
 
-// The controller's reading, as the test plays it.
-PadReading Stick = {0, 0, 0};
-PadReading stick_reading()
-{
-    return Stick;
-}
-
 // The stick moves the focus like the arrow keys, repeating while held, and
 // the first button chooses like Enter.
 TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
 {
     settle();
     ASSERT_EQ(focused_item(), MENU_PLAY);
-    ReadPad = stick_reading;
 
     Stick = {0, 127, 0};
-    current_scene().update();
+    current_scene().update(tick());
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     for (int t = 1; t < PAD_REPEAT_DELAY; ++t)
-        current_scene().update();
+        current_scene().update(tick());
     EXPECT_EQ(focused_item(), MENU_MUSIC) << "repeated before the delay";
-    current_scene().update();
+    current_scene().update(tick());
     EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
 
     Stick = {0, -127, 0};
-    current_scene().update();
+    current_scene().update(tick());
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     Stick = {0, -20, 0};  // back inside the dead zone
-    current_scene().update();
+    current_scene().update(tick());
 
     Stick = {0, 0, 1};
-    current_scene().update();
-    current_scene().update();
+    current_scene().update(tick());
+    current_scene().update(tick());
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
     for (int t = 0; t < 40; ++t)
-        current_scene().update();
+        current_scene().update(tick());
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music") << "a held button chose again";
-
-    ReadPad = read_first_controller;
     Stick = {0, 0, 0};
 }
 
 TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
 {
-    simulate_keypress((KEY_ESC << 8) | 27);
+    QueuedKeys = {keycode(KEY_ESC, 27)};
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
     EXPECT_FALSE(SafetyStop) << "Escape did not quit";
     EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
@@ -325,7 +346,7 @@ TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
 TEST_F(MainMenuScene, TheCloseButtonQuitsHere)
 {
     press(KEY_DOWN, 0);
-    on_close_button();
+    CloseNext = true;
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
     EXPECT_FALSE(SafetyStop) << "the close button did not quit";
     EXPECT_STREQ(label(MENU_MUSIC), "X Music") << "it chose the item with the focus";
@@ -340,11 +361,12 @@ TEST_F(MainMenuScene, APressAndReleaseWithinOneUpdateChooses)
     const int music_y = MainMenu->dialog[MENU_MUSIC].y + MENU_ITEM_H / 2;
     const int x = m.x + 160 * m.scale;
     const int y = m.y + music_y * m.scale;
+    settle();  // the pointer rests where the menu found it, then moves onto Music
     MouseAt = {x, y, x, y, 0, 0};
     settle();
     ASSERT_EQ(focused_item(), MENU_MUSIC) << "the pointer rests on Music";
     MouseAt.presses = 1;  // down and up since the last update
-    current_scene().update();
+    current_scene().update(tick());
     MouseAt.presses = 0;
     settle();
     EXPECT_STREQ(label(MENU_MUSIC), "_ Music");
@@ -512,11 +534,16 @@ TEST_F(MainMenuScene, FullscreenOffGivesAWindowAndOnAgain)
 // until the player moves the mouse.
 TEST_F(MainMenuScene, TheFocusStaysOnTheChosenOptionWhereverThePointerLands)
 {
-    auto run_a_second = [] {
+    // The display change finds the real pointer where it rests on the screen.
+    PointerPlace rest;
+    ASSERT_EQ(pointer_from_server(&rest), 0);
+    MouseAt = {5, 5, rest.screen_x, rest.screen_y, 0, 0};
+    auto run_a_second = [&rest] {
         for (int i = 0; i < TICKS_PER_SECOND; ++i) {
             if (i == 3)
-                MouseAt = {SCREEN_W / 2, SCREEN_H / 2, 5, 5, 0, 0};  // the same place on the screen
-            current_scene().update();
+                MouseAt = {
+                    SCREEN_W / 2, SCREEN_H / 2, rest.screen_x, rest.screen_y, 0, 0};  // the same place on the screen
+            current_scene().update(tick());
             std::this_thread::sleep_for(std::chrono::milliseconds(1000 / TICKS_PER_SECOND));
         }
     };
@@ -563,9 +590,7 @@ TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
 TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
 {
     DisplaySettings.color_depth = 13;
-    simulate_keypress(KEY_DOWN << 8);
-    simulate_keypress(KEY_DOWN << 8);
-    simulate_keypress((KEY_ENTER << 8) | '\r');
+    QueuedKeys = {keycode(KEY_DOWN), keycode(KEY_DOWN), keycode(KEY_ENTER, '\r')};
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), -1);
     EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
     EXPECT_EQ(screen, nullptr);
@@ -608,11 +633,10 @@ protected:
         ASSERT_EQ(focused(list), item);
     }
 
-    // A key pressed as the library's keyboard hands it over, one update.
+    // A key pressed, one update.
     static void tap_key(int scancode)
     {
-        simulate_keypress(scancode << 8 | (scancode == KEY_ESC ? 27 : 0));
-        current_scene().update();
+        current_scene().update(tick({keycode(scancode, scancode == KEY_ESC ? 27 : 0)}));
     }
 
     std::string file() const { return read_text_file(Path); }
@@ -715,8 +739,8 @@ TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
     ASSERT_EQ(CurrentScene, SCENE_GAME);
     EXPECT_EQ(TickRate, TICKS_PER_SECOND);
     for (int i = 0; i < 30; ++i)
-        current_scene().update();
-    press(KEY_F2, 0);
+        current_scene().update(tick());
+    current_scene().update(tick({keycode(KEY_F2)}));
     ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
     const unsigned long long ticks = ThisGame.ticks;
     const Actor player = Actors[PLAYER_SLOT];
@@ -730,30 +754,26 @@ TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
     press(KEY_ENTER, '\r');
     tap_key(KEY_W);
     press(KEY_ESC, 27);
-    simulate_keypress(KEY_ESC << 8 | 27);
-    current_scene().update();
+    current_scene().update(tick({keycode(KEY_ESC, 27)}));
 
     ASSERT_EQ(CurrentScene, SCENE_GAME);
     EXPECT_EQ(TickRate, TICKS_PER_SECOND * 70 / 100);
     EXPECT_EQ(ThisGame.ticks, ticks);
     EXPECT_EQ(Actors[PLAYER_SLOT].x, player.x) << "a new world instead of the game left";
-    key[KEY_W] = 1;
     for (int i = 0; i < 30; ++i)
-        current_scene().update();
-    key[KEY_W] = 0;
+        current_scene().update(tick({}, {KEY_W}));
     EXPECT_NE(Actors[PLAYER_SLOT].y, player.y) << "W did not walk";
 
-    ReadPad = stick_reading;
     Stick = {0, 0, 1u << 3};
-    current_scene().update();
+    current_scene().update(tick());
     Stick = {0, 0, 0};
     EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
     EXPECT_EQ(TickRate, TICKS_PER_SECOND);
+    settle();
     Stick = {0, 0, 1u << 1};  // the second button goes back
-    current_scene().update();
+    current_scene().update(tick());
     settle();
     Stick = {0, 0, 0};
-    ReadPad = read_first_controller;
     EXPECT_EQ(CurrentScene, SCENE_GAME);
 }
 

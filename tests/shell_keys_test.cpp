@@ -1,5 +1,6 @@
 // The keyboard's latch: a press that comes and goes between two ticks still
-// holds its key for the tick after it, once.
+// counts for the tick after it, once; the keyboard's repeat of a held key is
+// no new press.
 #include "shell/keys.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 namespace {
 
 // One step of a script: a key event on the library's thread ('+' down, '-'
-// up), or a tick ('t'), which records whether the key was down in it.
+// up, 'r' the keyboard's repeat while it is held), or a tick ('t'), which
+// records what the tick saw of the key: the number of its presses, 'h' for
+// held without a press, '.' for up.
 struct Case {
     const char *name;
     const char *script;
-    const char *down_in_ticks;  // one letter a tick: 'x' down, '.' not
+    const char *ticks;
 };
 
 std::string play(const char *script, int scancode)
@@ -27,6 +30,7 @@ std::string play(const char *script, int scancode)
     for (const char *c = script; *c; ++c) {
         switch (*c) {
         case '+':
+        case 'r':
             held = true;
             note_key_event(&latch, scancode);
             break;
@@ -34,10 +38,12 @@ std::string play(const char *script, int scancode)
             held = false;
             note_key_event(&latch, scancode | 0x80);
             break;
-        case 't':
+        case 't': {
             start_key_tick(&latch);
-            ticks += key_down_in_tick(latch, scancode, held) ? 'x' : '.';
+            const int presses = key_presses_in_tick(latch, scancode);
+            ticks += presses > 0 ? static_cast<char>('0' + presses) : held ? 'h' : '.';
             break;
+        }
         default: break;
         }
     }
@@ -48,29 +54,31 @@ TEST(KeyLatchTest, EveryPressCountsForTheTickAfterIt)
 {
     const Case cases[] = {
         {"nothing pressed", "ttt", "..."},
-        {"a tap between two ticks", "t+-tt", ".x."},
-        {"a press held across ticks", "t+tttt-tt", ".xxxx.."},
-        {"two taps between two ticks count as one", "t+-+-tt", ".x."},
-        {"a tap in each gap", "+-t+-t+-tt", "xxx."},
-        {"let go and pressed again between ticks", "+tt-+tt-t", "xxxx."},
+        {"a tap between two ticks", "t+-tt", ".1."},
+        {"a press held across ticks", "t+tttt-tt", ".1hhh.."},
+        {"two taps between two ticks count twice", "t+-+-tt", ".2."},
+        {"a tap in each gap", "+-t+-t+-tt", "111."},
+        {"let go and pressed again between ticks", "+tt-+tt-t", "1h1h."},
         {"a release alone latches nothing", "t-tt", "..."},
+        {"the keyboard's repeats are no presses", "+trrtrt-t", "1hh."},
+        {"a repeat, then let go and pressed again", "+tr-+t", "11"},
     };
     // Every key of the game, and the ends of the scancode range.
     for (const int scancode :
          std::initializer_list<int>{KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_LCONTROL, KEY_RCONTROL, 1, KEY_MAX}) {
         for (const Case &c : cases)
-            EXPECT_EQ(play(c.script, scancode), c.down_in_ticks) << c.name << ", scancode " << scancode;
+            EXPECT_EQ(play(c.script, scancode), c.ticks) << c.name << ", scancode " << scancode;
     }
 }
 
-TEST(KeyLatchTest, APressHoldsOnlyItsOwnKey)
+TEST(KeyLatchTest, APressCountsOnlyForItsOwnKey)
 {
     KeyLatch latch = {};
     note_key_event(&latch, KEY_LCONTROL);
     note_key_event(&latch, KEY_LCONTROL | 0x80);
     start_key_tick(&latch);
     for (int scancode = 0; scancode <= KEY_MAX; ++scancode)
-        EXPECT_EQ(key_down_in_tick(latch, scancode, false), scancode == KEY_LCONTROL) << scancode;
+        EXPECT_EQ(key_presses_in_tick(latch, scancode), scancode == KEY_LCONTROL ? 1 : 0) << scancode;
 }
 
 TEST(KeyLatchTest, ScancodesOutOfRangeAreIgnored)
@@ -80,9 +88,9 @@ TEST(KeyLatchTest, ScancodesOutOfRangeAreIgnored)
         note_key_event(&latch, scancode);
     start_key_tick(&latch);
     for (const int scancode : {0, -1, 128, 200, 1 << 20})
-        EXPECT_FALSE(key_down_in_tick(latch, scancode, false)) << scancode;
+        EXPECT_EQ(key_presses_in_tick(latch, scancode), 0) << scancode;
     for (int scancode = 0; scancode <= KEY_MAX; ++scancode)
-        EXPECT_FALSE(key_down_in_tick(latch, scancode, false)) << scancode;
+        EXPECT_EQ(key_presses_in_tick(latch, scancode), 0) << scancode;
 }
 
 }  // namespace

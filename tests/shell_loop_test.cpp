@@ -1,8 +1,10 @@
 // The scene loop driven by a simulated clock: time advances only when the
 // loop waits or when a scene says its work took time, so every rule can be
 // checked exactly without waiting.
+#include "shell/input.h"
 #include "shell/keys.h"
-#include "shell/shell_internal.h"
+#include "shell/loop.h"
+#include "shell/screenshot.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ void sim_present()
 {
     ++Presents;
 }
-const LoopPlatform SimPlatform = {sim_ticks, sim_wait, sim_present};
+const LoopPlatform SimPlatform = {sim_ticks, sim_wait, sim_present, read_tick_input};
 
 struct Event {
     char what;   // 'I' init, 'L' leave, 'U' update, 'D' draw
@@ -97,10 +99,10 @@ void a_leave()
 {
     log_event('L', 'A');
 }
-void a_update()
+void a_update(const TickInput &input)
 {
     log_event('U', 'A');
-    ControlDown += key_down(KEY_LCONTROL) ? 'x' : '.';
+    ControlDown += key_down(input, KEY_LCONTROL) ? 'x' : '.';
     SimMs += UpdateCostMs;
     if (UpdatesA == StallUpdate)
         SimMs += StallMsAtUpdate;
@@ -128,7 +130,7 @@ void b_leave()
 {
     log_event('L', 'B');
 }
-void b_update()
+void b_update(const TickInput &)
 {
     log_event('U', 'B');
     SimMs += UpdateCostMs;
@@ -210,6 +212,30 @@ TEST_F(SceneLoop, ATapBetweenTwoUpdatesIsDownInTheNextOnly)
     EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, SimPlatform), 0);
     EXPECT_EQ(ControlDown, "...x..");
     keyboard_lowlevel_callback = nullptr;
+}
+
+// The screenshot command of a tick, in any scene, asks for a screenshot of
+// the frame presented after it: once for each tick that gives it.
+int ScreenshotTick = -1;
+int InputsRead = 0;
+void screenshot_at_one_tick(TickInput *in)
+{
+    *in = {};
+    if (InputsRead++ == ScreenshotTick)
+        in->commands = COMMAND_SCREENSHOT;
+}
+
+TEST_F(SceneLoop, AScreenshotCommandAsksForOneScreenshot)
+{
+    take_screenshot_request();
+    const LoopPlatform platform = {sim_ticks, sim_wait, sim_present, screenshot_at_one_tick};
+    ScreenshotTick = 2;
+    InputsRead = 0;
+    QuitAfterUpdates = 5;
+    EXPECT_EQ(run_scene_loop_on(TwoScenes, SCENE_INTRO, platform), 0);
+    EXPECT_EQ(InputsRead, 5) << "one reading for each update";
+    EXPECT_TRUE(take_screenshot_request());
+    EXPECT_FALSE(take_screenshot_request()) << "one command, one screenshot";
 }
 
 TEST_F(SceneLoop, FrameRateWindowCountsTheFirstFrameAndThenSixty)

@@ -3,8 +3,10 @@
 // played on the keyboard.
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "shell/shell_internal.h"
+#include "shell/input.h"
+#include "shell/pad.h"
 #include "support/headless.h"
+#include "support/input.h"
 #include "tools/replay/replay.h"
 
 #include <gtest/gtest.h>
@@ -109,11 +111,11 @@ TEST(PadTest, AStickOffCentreFromTheStartHoldsNothingUntilCentred)
 // after it has been let go and pressed again; directions are not held back.
 TEST(PadTest, AButtonHeldBackCountsAgainOnceLetGo)
 {
-    Pad = resting();
-    step_pad(&Pad, {0, -127, 1});
-    ASSERT_EQ(Pad.held, static_cast<unsigned>(PAD_UP | PAD_BUTTON1));
-    hold_back_pad_buttons();
-    EXPECT_EQ(Pad.held, static_cast<unsigned>(PAD_UP));
+    PadState pad = resting();
+    step_pad(&pad, {0, -127, 1});
+    ASSERT_EQ(pad.held, static_cast<unsigned>(PAD_UP | PAD_BUTTON1));
+    hold_back_buttons(&pad);
+    EXPECT_EQ(pad.held, static_cast<unsigned>(PAD_UP));
 
     struct Step {
         PadReading reading;
@@ -126,11 +128,10 @@ TEST(PadTest, AButtonHeldBackCountsAgainOnceLetGo)
         {{0, -127, 3}, PAD_UP | PAD_BUTTON1 | PAD_BUTTON2, PAD_BUTTON1},
     };
     for (const Step &s : steps) {
-        step_pad(&Pad, s.reading);
-        EXPECT_EQ(Pad.held, s.held) << s.reading.buttons;
-        EXPECT_EQ(Pad.pressed, s.pressed) << s.reading.buttons;
+        step_pad(&pad, s.reading);
+        EXPECT_EQ(pad.held, s.held) << s.reading.buttons;
+        EXPECT_EQ(pad.pressed, s.pressed) << s.reading.buttons;
     }
-    Pad = {};
 }
 
 // A direction held in the menu repeats after a delay, at a steady interval,
@@ -160,12 +161,12 @@ TEST(PadTest, AHeldDirectionRepeatsAfterADelay)
 TEST(PadTest, WithoutAControllerNothingIsHeld)
 {
     start_headless_allegro(32);
-    Pad = {};
+    TickInput in = {};
     for (int t = 0; t < 3; ++t)
-        update_pad();
-    EXPECT_EQ(Pad.held, 0u);
-    EXPECT_EQ(Pad.pressed, 0u);
-    EXPECT_EQ(pad_held_keys(DEFAULT_CONTROLS, Pad.held), 0u);
+        read_tick_input(&in);
+    EXPECT_EQ(in.pad_held, 0u);
+    EXPECT_EQ(in.pad_pressed, 0u);
+    EXPECT_EQ(held_keys(in), 0u);
 }
 
 TEST(PadTest, TheControllerHoldsTheGamesKeys)
@@ -184,7 +185,7 @@ TEST(PadTest, TheControllerHoldsTheGamesKeys)
         {PAD_UP | PAD_LEFT | PAD_BUTTON1, HELD_UP | HELD_LEFT | HELD_FIRE},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(pad_held_keys(DEFAULT_CONTROLS, c.pad), c.keys) << c.pad;
+        EXPECT_EQ(held_keys(pad_tick(c.pad, 0)), c.keys) << c.pad;
 }
 
 // The controller reading the test plays.
@@ -225,18 +226,17 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
 
     const PadReadFn saved = ReadPad;
     ReadPad = scripted_reading;
-    Pad = {};
-    update_pad();  // the stick at rest before the game, as a player's is
+    TickInput in;
+    read_tick_input(&in);  // the stick at rest before the game, as a player's is
     ASSERT_EQ(replay_start(31), 0);
     for (int t = 0; t < ticks; ++t) {
         Scripted = reading_for(script_keys_at(script, t));
-        update_pad();
-        replay_tick(read_held_keys(), false);
+        read_tick_input(&in);
+        replay_tick(held_keys(in), false);
         ASSERT_EQ(simulation_digest(), by_keys[t]) << "tick " << t;
     }
     ReadPad = saved;
     Scripted = {0, 0, 0};
-    Pad = {};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/headless.h"
 
 #include "shell/assets.h"
+#include "shell/choices.h"
 #include "shell/display.h"
 
 #include <cerrno>
@@ -105,8 +106,10 @@ std::string capture_library_messages()
 
 bool start_program_on_private_display(const std::string &data_dir)
 {
-    return start_private_display() && shell_start(nullptr, {true, false}) == 0 &&
-           set_data_path(data_dir.c_str()) == 0 && load_assets() == 0;
+    if (!start_private_display() || shell_start(nullptr, {true, false}) != 0)
+        return false;
+    apply_settings();
+    return set_data_path(data_dir.c_str()) == 0 && load_assets() == 0;
 }
 
 std::string read_text_file(const std::string &path)

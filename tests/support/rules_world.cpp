@@ -72,12 +72,6 @@ unsigned RulesWorld::Held = 0;
 void RulesWorld::hold(unsigned held)
 {
     Held = held;
-    key[KEY_LEFT] = (held & HELD_LEFT) ? -1 : 0;
-    key[KEY_RIGHT] = (held & HELD_RIGHT) ? -1 : 0;
-    key[KEY_UP] = (held & HELD_UP) ? -1 : 0;
-    key[KEY_DOWN] = (held & HELD_DOWN) ? -1 : 0;
-    key[KEY_LCONTROL] = (held & HELD_FIRE) ? -1 : 0;
-    key[KEY_RCONTROL] = 0;
 }
 
 void RulesWorld::soil_at(int row, int column)

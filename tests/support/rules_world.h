@@ -28,8 +28,7 @@ protected:
     int add_robot(float x, float y, float heading, int level, int entry);
 
     // Holds exactly these keys (HeldKey bits) until the next call: in Held,
-    // which the tests pass to the rules, and on the keyboard, which the game
-    // scene reads.
+    // which the tests pass to the rules or turn into the game scene's input.
     static void hold(unsigned held);
     static unsigned Held;
     // Solid soil at lattice point (row, column).
