@@ -249,46 +249,6 @@ int menu_list_open(MenuList *list)
     return 0;
 }
 
-// The dialog engine polls the first joystick by itself and turns its stick
-// into arrow keys and its first two buttons into Space, with no dead zone,
-// sleeping 20 ms in every step while it sees one held. The controller reaches
-// the menu only as the keys its owner feeds in, so for the engine's step there
-// is no joystick: no driver to poll, and the state it reads is clear.
-struct HiddenJoystick {
-    JOYSTICK_DRIVER *driver;
-    int held[6];
-};
-
-static int *engine_joystick_state(int i)
-{
-    switch (i) {
-    case 0: return &joy[0].stick[0].axis[0].d1;
-    case 1: return &joy[0].stick[0].axis[0].d2;
-    case 2: return &joy[0].stick[0].axis[1].d1;
-    case 3: return &joy[0].stick[0].axis[1].d2;
-    case 4: return &joy[0].button[0].b;
-    default: return &joy[0].button[1].b;
-    }
-}
-
-static void hide_joystick(HiddenJoystick *hidden)
-{
-    hidden->driver = joystick_driver;
-    joystick_driver = nullptr;
-    for (int i = 0; i < 6; ++i) {
-        hidden->held[i] = *engine_joystick_state(i);
-        *engine_joystick_state(i) = 0;
-    }
-}
-
-// Puts back what the game's own reading goes on from.
-static void show_joystick(const HiddenJoystick &hidden)
-{
-    for (int i = 0; i < 6; ++i)
-        *engine_joystick_state(i) = hidden.held[i];
-    joystick_driver = hidden.driver;
-}
-
 // The controller speaks to the dialog engine in the keys it already knows:
 // the stick as arrow keys, repeating while held, the first button as Enter.
 struct PadMenuKey {
@@ -332,13 +292,10 @@ static int engine_keys(MenuList *list, const TickInput &input, int keys[], int m
 // `screen` at the surface.
 static int step_engine(MenuList *list)
 {
-    HiddenJoystick hidden;
-    hide_joystick(&hidden);
     list->saved_screen = screen;
     screen = list->surface;
-    const int result = update_dialog(list->player);
+    const int result = update_dialog_without_pad(list->player);
     screen = list->saved_screen;
-    show_joystick(hidden);
     return result;
 }
 

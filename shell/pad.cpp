@@ -193,3 +193,51 @@ void hold_back_pad_buttons()
 {
     hold_back_buttons(&Pad);
 }
+
+// The dialog engine polls the first joystick by itself and turns its stick
+// into arrow keys and its first two buttons into Space, with no dead zone,
+// sleeping 20 ms in every step while it sees one held. For its step there is
+// no joystick: no driver to poll, and the state it reads is clear.
+struct HiddenJoystick {
+    JOYSTICK_DRIVER *driver;
+    int held[6];
+};
+
+static int *engine_joystick_state(int i)
+{
+    switch (i) {
+    case 0: return &joy[0].stick[0].axis[0].d1;
+    case 1: return &joy[0].stick[0].axis[0].d2;
+    case 2: return &joy[0].stick[0].axis[1].d1;
+    case 3: return &joy[0].stick[0].axis[1].d2;
+    case 4: return &joy[0].button[0].b;
+    default: return &joy[0].button[1].b;
+    }
+}
+
+static void hide_joystick(HiddenJoystick *hidden)
+{
+    hidden->driver = joystick_driver;
+    joystick_driver = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        hidden->held[i] = *engine_joystick_state(i);
+        *engine_joystick_state(i) = 0;
+    }
+}
+
+// Puts back what the game's own reading goes on from.
+static void show_joystick(const HiddenJoystick &hidden)
+{
+    for (int i = 0; i < 6; ++i)
+        *engine_joystick_state(i) = hidden.held[i];
+    joystick_driver = hidden.driver;
+}
+
+int update_dialog_without_pad(DIALOG_PLAYER *player)
+{
+    HiddenJoystick hidden;
+    hide_joystick(&hidden);
+    const int result = update_dialog(player);
+    show_joystick(hidden);
+    return result;
+}

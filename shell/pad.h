@@ -62,6 +62,12 @@ const PadState &update_pad();
 // press that chose Play in the menu does not also fire in the game.
 void hold_back_pad_buttons();
 
+// One step of the library's dialog engine (update_dialog, and its result)
+// that sees no joystick: the menus hear the controller through the tick's
+// input, as keys their widget feeds the engine.
+struct DIALOG_PLAYER;
+int update_dialog_without_pad(DIALOG_PLAYER *player);
+
 // For the tests: hold_back_pad_buttons on a state of their own.
 void hold_back_buttons(PadState *pad);
 
