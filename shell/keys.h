@@ -21,7 +21,7 @@ struct KeyLatch {
 // One key event, as the library's low-level callback gives it: the
 // scancode, with bit 7 set when the key goes up. A press of a key already
 // down is the keyboard's repeat, and no new press.
-void note_key_event(KeyLatch *latch, int scancode);
+void note_key_event(KeyLatch *latch, int event);
 // The next tick begins: it counts the presses since the last one, and the
 // latch starts empty again.
 void start_key_tick(KeyLatch *latch);
