@@ -54,6 +54,17 @@ static void choose_switch_mode()
     set_display_switch_callback(SWITCH_OUT, on_focus_out);
 }
 
+// Before every mode set: the server's scaling ends, the window's visibility
+// is watched, and the window the mode set maps is prepared (see
+// prepare_window).
+static void prepare_mode_set(int fullscreen, const MonitorLayout &layout, int monitor)
+{
+    install_redraw_hook();
+    stop_server_scaling();
+    watch_visibility();
+    prepare_window(fullscreen, layout, monitor);
+}
+
 static void note_mode_set(ModeWay way, int card, int w, int h)
 {
     CurrentWay = way;
@@ -75,7 +86,7 @@ static int set_managed_fullscreen(const MonitorLayout &layout, int monitor)
     if (desktop != DESKTOP_BARE && desktop != DESKTOP_EWMH_FULLSCREEN)
         return -1;
     const MonitorRect &m = layout.rects[monitor];
-    prepare_window(1, layout, monitor);
+    prepare_mode_set(1, layout, monitor);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, m.w, m.h, 0, 0) < 0)
         return -1;
     if (settle_window(1, desktop) != 0)
@@ -114,7 +125,7 @@ static int set_desktop_fullscreen()
     if (set_managed_fullscreen(layout, monitor) == 0)
         return 0;
     // The full-screen driver only: autodetection might give a window that big.
-    prepare_window(0, layout, monitor);
+    prepare_mode_set(0, layout, monitor);
     if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, m.w, m.h, 0, 0) < 0)
         return -1;
     place_library_fullscreen();
@@ -138,7 +149,7 @@ static int set_mode(int card, int w, int h)
 {
     // A window stays on the monitor the game is on now.
     MonitorLayout layout;
-    prepare_window(0, layout, monitor_now(&layout));
+    prepare_mode_set(0, layout, monitor_now(&layout));
     if (set_gfx_mode(card, w, h, 0, 0) < 0)
         return -1;
     if (is_windowed_mode()) {
@@ -290,6 +301,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
         allegro_icon = icon;
     install_background_manager();
     install_window_hooks();
+    install_redraw_hook();
     if (allegro_init() != 0) {
         // On this system that means no X display to open.
         const char *display = std::getenv("DISPLAY");

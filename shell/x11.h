@@ -116,8 +116,18 @@ void use_desktop_pointer();
 int start_server_scaling(const PictureMapping &m);
 
 // Ends the server's scaling and frees what it holds; the driver repaints the
-// window itself again. Before every mode set (prepare_window calls it).
+// window itself again. Before every mode set: the mode set unmaps the window
+// and maps it again at another size, and until the new mode's scaling is set
+// up the driver repaints it.
 void stop_server_scaling();
+
+// Hooks the driver's repaint of its window, so that the server repaints it
+// from what it holds while it scales. Call before allegro_init; safe to repeat.
+void install_redraw_hook();
+
+// Starts the watcher of what lies over the window, once: before every mode
+// set, so that the map's visibility is heard.
+void watch_visibility();
 
 // Whether the server scales the picture now.
 bool server_scaling();

@@ -11,7 +11,7 @@
 // after every mode set.
 #include "shell/x11.h"
 
-#include "shell/x11_internal.h"
+#include "shell/x11_errors.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xinerama.h>
@@ -29,33 +29,12 @@ int WantMonitor = -1;
 void (*LibraryWindowDefaults)() = nullptr;
 Cursor Arrow = None;
 
-bool CaughtError = false;
-
-int note_error(Display *, XErrorEvent *)
-{
-    CaughtError = true;
-    return 0;
-}
-
-}  // namespace
-
-XErrorHandler catch_x_errors()
-{
-    CaughtError = false;
-    return XSetErrorHandler(note_error);
-}
-
-bool x_error_caught()
-{
-    return CaughtError;
-}
-
+// The server's atom for `name`.
 Atom x_atom(const char *name)
 {
     return XInternAtom(_xwin.display, name, False);
 }
 
-namespace {
 // The window that property `name` of `w` names, or None.
 Window window_property(Window w, Atom name)
 {
@@ -348,7 +327,6 @@ void install_window_hooks()
         LibraryWindowDefaults = _xwin_window_defaultor;
         _xwin_window_defaultor = window_defaults;
     }
-    install_redraw_hook();
 }
 
 int desktop_window_manager()
@@ -369,10 +347,6 @@ void prepare_window(int fullscreen, const MonitorLayout &layout, int monitor)
     Monitors = layout;
     WantMonitor = monitor;
     install_window_hooks();
-    // The mode set unmaps the window and remaps it at another size: the
-    // driver's own repaints until the new mode's scaling is set up.
-    stop_server_scaling();
-    watch_visibility();
     WantFullscreen = fullscreen != 0;
     if (!_xwin.display)
         return;
