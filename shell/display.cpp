@@ -8,7 +8,6 @@
 #include "shell/keys.h"
 #include "shell/pad.h"
 #include "shell/screenshot.h"
-#include "shell/shell_internal.h"
 #include "shell/sound.h"
 #include "shell/x11.h"
 

@@ -135,3 +135,22 @@ int take_close_request();
 
 // Shows the one message the user ever sees: "Initialization failed.\n".
 void report_failed_start();
+
+// For the shell's own files and the tests:
+
+// What the mode sets work from: the options as asked, with the window's size
+// they give, and the colour depth chosen at start-up; after every change
+// they say what is in force.
+struct DisplaySettingsRecord {
+    int width;        // the window: 320, or 640 with Stretch on
+    int height;       // the window: 240, or 480 with Stretch on
+    int color_depth;  // chosen once at start-up, used for every mode set
+    int fullscreen;   // 1: the full screen of one monitor at its own size, 0: a window
+    int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
+};
+extern DisplaySettingsRecord DisplaySettings;
+
+// Makes the next present_frame show its frame and a black border, changed or
+// not: after a mode set, or when the program is switched back to (safe to
+// call from the library's thread).
+void request_repaint();

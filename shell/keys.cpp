@@ -2,8 +2,6 @@
 // and read by the tick after them.
 #include "shell/keys.h"
 
-#include "shell/shell_internal.h"
-
 #include <allegro.h>
 
 static KeyLatch Keys = {};

@@ -30,3 +30,9 @@ void install_key_latch();
 // Whether `scancode` (KEY_LEFT, KEY_LCONTROL, ...) is down in this tick: held
 // in the library's key[], or pressed since the tick before.
 bool key_down(int scancode);
+
+// For the loop and the tests:
+
+// Moves the keyboard's presses since the last tick into the tick about to
+// run (keys.h); the loop calls it before every update.
+void start_tick_keys();

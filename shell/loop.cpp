@@ -5,8 +5,8 @@
 
 #include "shell/background.h"
 #include "shell/display.h"
+#include "shell/keys.h"
 #include "shell/screenshot.h"
-#include "shell/shell_internal.h"
 
 #include <allegro.h>
 #include <semaphore.h>

@@ -52,3 +52,28 @@ void tick_handler();
 // scene that could not be built): shows the failure message and ends the loop
 // after its current pass, as a failed start (run_scene_loop returns -1).
 void quit_with_failure();
+
+// For the tests:
+
+// What the loop needs from the platform; the tests drive the loop with their own.
+struct LoopPlatform {
+    int (*read_ticks)();  // the tick counter, read afresh on every call
+    // Sleeps until read_ticks() reaches `tick`; may return sooner, and the
+    // loop then only looks again.
+    void (*wait_for_tick)(int tick);
+    void (*present)();  // show the frame just drawn
+};
+
+// Non-zero ends the loop after its current pass; request_quit sets it.
+extern int QuitRequested;
+
+// SIGTERM, SIGINT or SIGHUP from now on ends the loop after its pass, with
+// status 0, as Quit does; a second one ends the program. run_scene_loop
+// calls it.
+void catch_stop_signals();
+// The loop itself, on the given platform; run_scene_loop uses the real one.
+int run_scene_loop_on(const SceneTable &scenes, SceneId first, const LoopPlatform &platform);
+
+// Makes `scenes` the table switch_scene looks ids up in, for a test that calls
+// scene operations by hand instead of running the loop.
+void use_scenes(const SceneTable &scenes);

@@ -3,7 +3,7 @@
 #include "shell/pad.h"
 
 #include "shell/background.h"
-#include "shell/shell_internal.h"
+#include "shell/display.h"
 
 #include <allegro.h>
 #include <sys/inotify.h>

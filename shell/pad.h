@@ -62,3 +62,24 @@ void update_pad();
 // The buttons held now count as let go until they are released, so that the
 // press that chose Play in the menu does not also fire in the game.
 void hold_back_pad_buttons();
+
+// For the tests:
+
+// One reading of the controller's first stick and its buttons.
+struct PadReading {
+    int x;             // -127..127, left to right
+    int y;             // -127..127, up to down
+    unsigned buttons;  // bit i: button i held
+};
+
+// The next state from a reading: dead zone, edges and repeats. No side effects.
+void step_pad(PadState *pad, const PadReading &reading);
+
+// Where update_pad gets its reading: the first controller, unless a test
+// puts its own here.
+using PadReadFn = PadReading (*)();
+extern PadReadFn ReadPad;
+PadReading read_first_controller();
+
+// Whether a file in /dev/input is a joystick device: "js" and a number.
+bool names_a_joystick(const char *name);

@@ -3,7 +3,6 @@
 // that did not change.
 #include "shell/display.h"
 
-#include "shell/shell_internal.h"
 #include "shell/x11.h"
 
 #include <cstdint>

@@ -5,8 +5,9 @@
 #include "intro/intro_internal.h"
 #include "menu/menu_internal.h"
 #include "shell/display.h"
+#include "shell/loop.h"
+#include "shell/pad.h"
 #include "shell/screenshot.h"
-#include "shell/shell_internal.h"
 #include "support/display.h"
 #include "support/scenes.h"
 

@@ -2,7 +2,7 @@
 // loop waits or when a scene says its work took time, so every rule can be
 // checked exactly without waiting.
 #include "shell/keys.h"
-#include "shell/shell_internal.h"
+#include "shell/loop.h"
 #include "support/headless.h"
 
 #include <gtest/gtest.h>

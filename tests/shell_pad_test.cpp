@@ -3,7 +3,7 @@
 // played on the keyboard.
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "shell/shell_internal.h"
+#include "shell/pad.h"
 #include "support/headless.h"
 #include "tools/replay/replay.h"
 
