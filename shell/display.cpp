@@ -1,6 +1,9 @@
 // Start-up and the display modes: the library's start, the mode sets with
-// their fallbacks, and the options in force. Frames are presented in
-// present.cpp, the window on the X desktop is handled in x11_window.cpp.
+// their fallbacks, the options in force, and where the picture lies on the
+// display. Frames are presented in present.cpp, the window on the X desktop
+// is handled in x11_window.cpp and the picture scaled by the X server in
+// x11_scaling.cpp; what the library's thread hears of the window waits in
+// window_events.cpp.
 #include "shell/display.h"
 
 #include "shell/assets.h"
@@ -13,7 +16,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,38 @@ static void choose_switch_mode()
     remove_display_switch_callback(on_focus_out);
     set_display_switch_callback(SWITCH_IN, on_focus_in);
     set_display_switch_callback(SWITCH_OUT, on_focus_out);
+}
+
+PictureMapping picture_mapping(int display_w, int display_h)
+{
+    int scale = 1;
+    if (display_w >= BACKBUFFER_W && display_h >= BACKBUFFER_H) {
+        const int across = display_w / BACKBUFFER_W;
+        const int down = display_h / BACKBUFFER_H;
+        scale = across < down ? across : down;
+        if (scale > MAX_PICTURE_SCALE)
+            scale = MAX_PICTURE_SCALE;
+    }
+    const int x = (display_w - BACKBUFFER_W * scale) / 2;
+    const int y = (display_h - BACKBUFFER_H * scale) / 2;
+    return {scale, x > 0 ? x : 0, y > 0 ? y : 0};
+}
+
+PictureMapping screen_mapping()
+{
+    return picture_mapping(SCREEN_W, SCREEN_H);
+}
+
+// n / d rounded towards minus infinity, for d > 0.
+static int divide_down(int n, int d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+PicturePoint display_to_picture(const PictureMapping &m, int display_x, int display_y)
+{
+    const int scale = m.scale > 0 ? m.scale : 1;
+    return {divide_down(display_x - m.x, scale), divide_down(display_y - m.y, scale)};
 }
 
 // Before every mode set: the server's scaling ends, the window's visibility
@@ -395,51 +429,4 @@ int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
     if (in_force)
         *in_force = display_options();
     return 0;
-}
-
-// Set by the library's thread, read and taken by the main one. The library
-// reports every focus change of its two windows, also the focus moving from
-// the outer one to the inner one: HasFocus may be false for a moment while
-// the window keeps the focus, and a loss is confirmed with the X server.
-static std::atomic<bool> HasFocus{true};
-static std::atomic<bool> FocusLossSeen{false};
-
-void on_focus_in()
-{
-    HasFocus.store(true);
-    request_repaint();
-}
-END_OF_FUNCTION(on_focus_in)
-
-void on_focus_out()
-{
-    HasFocus.store(false);
-    FocusLossSeen.store(true);
-}
-END_OF_FUNCTION(on_focus_out)
-
-bool window_has_focus()
-{
-    return HasFocus.load();
-}
-
-bool take_focus_loss()
-{
-    if (!FocusLossSeen.exchange(false))
-        return false;
-    const int ours = x_focus_is_ours();
-    return ours < 0 ? !HasFocus.load() : ours == 0;
-}
-
-// Set by the library's thread, taken by the main one.
-static std::atomic<int> CloseRequests{0};
-
-void on_close_button()
-{
-    CloseRequests.store(1);
-}
-
-int take_close_request()
-{
-    return CloseRequests.exchange(0);
 }

@@ -154,3 +154,5 @@ extern DisplaySettingsRecord DisplaySettings;
 // not: after a mode set, or when the program is switched back to (safe to
 // call from the library's thread).
 void request_repaint();
+// Whether a repaint was asked for since the last call; the request is taken.
+bool take_repaint_request();
