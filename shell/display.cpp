@@ -1,9 +1,9 @@
 // Start-up and the display modes: the library's start, the mode sets with
-// their fallbacks, the options in force, and where the picture lies on the
-// display. Frames are presented in present.cpp, the window on the X desktop
-// is handled in x11_window.cpp and the picture scaled by the X server in
-// x11_scaling.cpp; what the library's thread hears of the window waits in
-// window_events.cpp.
+// their fallbacks, the options in force, where the picture lies on the
+// display, and a full screen kept on a monitor that is there. Frames are
+// presented in present.cpp, the window on the X desktop is handled in
+// x11_window.cpp and the picture scaled by the X server in x11_scaling.cpp;
+// what the library's thread hears of the window waits in window_events.cpp.
 #include "shell/display.h"
 
 #include "shell/assets.h"
@@ -372,6 +372,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     // menu's Fullscreen label starts from what is really on the screen.
     adopt_mode_in_force();
     set_close_button_callback(on_close_button);
+    watch_monitors();
 
     install_keyboard();
     install_key_latch();
@@ -394,14 +395,12 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     return 0;
 }
 
-// Sets the mode DisplaySettings ask for. Returns 0, or -1 when it could not
-// be set; then the mode before is put back if possible, or at least a window.
-static int reset_display_mode()
+// Sets the mode DisplaySettings ask for, anew. Returns 0, or -1 when it could
+// not be set; then the mode before is put back if possible, or at least a
+// window.
+static int set_display_mode()
 {
     set_color_depth(DisplaySettings.color_depth);
-    // The full screen is filled at any Stretch: nothing would change.
-    if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
-        return 0;
     if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
         return 0;
     const int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
@@ -417,6 +416,15 @@ static int reset_display_mode()
     return -1;
 }
 
+// The same, but a full screen in force that still covers its monitor is
+// kept: the full screen is filled at any Stretch, and nothing would change.
+static int reset_display_mode()
+{
+    if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
+        return 0;
+    return set_display_mode();
+}
+
 int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
 {
     want_options(wanted);
@@ -429,4 +437,22 @@ int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force)
     if (in_force)
         *in_force = display_options();
     return 0;
+}
+
+void follow_monitor_changes()
+{
+    // Only a full screen at its monitor's own size: the library's full
+    // screen at the window's size may have changed the monitor's mode itself.
+    const bool monitor_sized = CurrentWay == MODE_MANAGED_FULLSCREEN || CurrentCard == GFX_AUTODETECT_FULLSCREEN;
+    if (!monitors_changed() || !screen || !monitor_sized || mode_monitor_still_there())
+        return;
+    // The monitor under the full screen went away or changed its size: the
+    // full screen again on a monitor that is there (at worst a window), so
+    // that neither the picture nor the keys go where no one sees them.
+    set_display_mode();
+    if (!screen) {
+        std::fprintf(stderr, "crystalcore: a monitor went away, and no display mode could be set after it\n");
+        return;
+    }
+    adopt_mode_in_force();
 }

@@ -99,6 +99,8 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 
 // Shows the BackBuffer on the screen by screen_mapping(), only when it changed
 // since it was last shown (or the display was set or switched back to since).
+// A full screen whose monitor went away is first set again on one that is
+// there (follow_monitor_changes).
 void present_frame();
 
 // Where the pointer is, asked of the X server: in the game's window (display
@@ -156,3 +158,12 @@ extern DisplaySettingsRecord DisplaySettings;
 void request_repaint();
 // Whether a repaint was asked for since the last call; the request is taken.
 bool take_repaint_request();
+
+// When the X server said its monitors changed since the last call and the
+// monitor under the full screen is gone or has another size: sets the full
+// screen again on a monitor that is there (the one the window manager moved
+// the window to, else the primary, else the one under the pointer, else the
+// first), or, where that fails, a window. Call on the main thread between
+// updates; a window, the library's full screen at the window's size, and a
+// full screen whose monitor is still there are left as they are.
+void follow_monitor_changes();

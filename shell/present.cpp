@@ -149,6 +149,7 @@ static void clear_border(const PictureMapping &m)
 
 void present_frame()
 {
+    follow_monitor_changes();
     if (!screen || !BackBuffer)
         return;
     const bool repaint = take_repaint_request();

@@ -59,6 +59,21 @@ int query_monitors(MonitorLayout *layout);
 // index in `*layout`, or -1 without an X display.
 int current_monitor(MonitorLayout *layout);
 
+// Starts listening, once, for the X server's word that its monitors changed:
+// RandR's notices, and the root window's ConfigureNotify, which alone tells
+// of a monitor defined or deleted. Call after allegro_init; nothing without
+// an X display.
+void watch_monitors();
+
+// Whether the X server said its monitors changed since the last call (all it
+// said is taken). Main thread only.
+bool monitors_changed();
+
+// Whether the monitor prepare_window named is still one of the server's, at
+// the same place and size. True where there is no display to ask, or no
+// monitor was named.
+bool mode_monitor_still_there();
+
 // Hooks the driver's window set-up, so that the window it maps next carries
 // the state prepare_window chose. Call before allegro_init; safe to repeat.
 void install_window_hooks();
