@@ -4,7 +4,6 @@
 
 #include "shell/display.h"
 #include "shell/file_checks.h"
-#include "shell/shell_internal.h"
 #include "shell/sound.h"
 #include "store/files.h"
 

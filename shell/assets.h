@@ -81,3 +81,9 @@ void load_text_file(int slot, const char *name);
 // and counts a failure as a failed load of default.cfg. Returns 0, or -1 when
 // the file is missing, not a regular file of at most 64 KiB, or fails its check.
 int check_patch_index();
+
+// For the tests:
+
+// Forgets every loaded asset so that the next load_assets loads again, from
+// wherever DataPath points by then.
+void unload_assets();

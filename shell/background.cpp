@@ -12,8 +12,6 @@
 // are replaced, before allegro_init, rather than the pointer.
 #include "shell/background.h"
 
-#include "shell/shell_internal.h"
-
 #include <allegro.h>
 #include <xalleg.h>
 

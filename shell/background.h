@@ -18,3 +18,23 @@ void flush_display();
 // descriptor at a time: a second call replaces the first; -1 stops watching.
 // The thread wakes for nothing else on its account.
 void watch_in_background(int fd, void (*on_input)(int fd));
+
+// For the tests:
+
+// What the background thread knows when it plans its next sleep.
+struct BackgroundState {
+    bool display;            // the X display's handler is registered
+    int others;              // other background functions registered
+    bool pointer_countdown;  // the display handler's pointer countdown is running
+    int mixer_frames;        // frames of one mixing period; 0 without a mixing sound driver
+    int mixer_rate;          // mixer frames per second
+};
+
+// The longest the background thread may sleep after it last ran the display's
+// handler, and after it last ran the other functions, in milliseconds; -1:
+// not on a schedule (the display's handler still runs on input and wake-ups).
+struct BackgroundPlan {
+    int display_ms;
+    int others_ms;
+};
+BackgroundPlan plan_background(const BackgroundState &state);

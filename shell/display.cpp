@@ -1,18 +1,19 @@
 // Start-up and the display modes: the library's start, the mode sets with
-// their fallbacks, and the options in force. Frames are presented in
-// present.cpp, the window on the X desktop is handled in x11_window.cpp.
+// their fallbacks, the options in force, where the picture lies on the
+// display, and a full screen kept on a monitor that is there. Frames are
+// presented in present.cpp, the window on the X desktop is handled in
+// x11_window.cpp and the picture scaled by the X server in x11_scaling.cpp;
+// what the library's thread hears of the window waits in window_events.cpp.
 #include "shell/display.h"
 
 #include "shell/assets.h"
 #include "shell/background.h"
 #include "shell/input.h"
-#include "shell/shell_internal.h"
 #include "shell/sound.h"
 #include "shell/x11.h"
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,49 @@ static void choose_switch_mode()
     set_display_switch_callback(SWITCH_OUT, on_focus_out);
 }
 
+PictureMapping picture_mapping(int display_w, int display_h)
+{
+    int scale = 1;
+    if (display_w >= BACKBUFFER_W && display_h >= BACKBUFFER_H) {
+        const int across = display_w / BACKBUFFER_W;
+        const int down = display_h / BACKBUFFER_H;
+        scale = across < down ? across : down;
+        if (scale > MAX_PICTURE_SCALE)
+            scale = MAX_PICTURE_SCALE;
+    }
+    const int x = (display_w - BACKBUFFER_W * scale) / 2;
+    const int y = (display_h - BACKBUFFER_H * scale) / 2;
+    return {scale, x > 0 ? x : 0, y > 0 ? y : 0};
+}
+
+PictureMapping screen_mapping()
+{
+    return picture_mapping(SCREEN_W, SCREEN_H);
+}
+
+// n / d rounded towards minus infinity, for d > 0.
+static int divide_down(int n, int d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+PicturePoint display_to_picture(const PictureMapping &m, int display_x, int display_y)
+{
+    const int scale = m.scale > 0 ? m.scale : 1;
+    return {divide_down(display_x - m.x, scale), divide_down(display_y - m.y, scale)};
+}
+
+// Before every mode set: the server's scaling ends, the window's visibility
+// is watched, and the window the mode set maps is prepared (see
+// prepare_window).
+static void prepare_mode_set(int fullscreen, const MonitorLayout &layout, int monitor)
+{
+    install_redraw_hook();
+    stop_server_scaling();
+    watch_visibility();
+    prepare_window(fullscreen, layout, monitor);
+}
+
 static void note_mode_set(ModeWay way, int card, int w, int h)
 {
     CurrentWay = way;
@@ -73,7 +117,7 @@ static int set_managed_fullscreen(const MonitorLayout &layout, int monitor)
     if (desktop != DESKTOP_BARE && desktop != DESKTOP_EWMH_FULLSCREEN)
         return -1;
     const MonitorRect &m = layout.rects[monitor];
-    prepare_window(1, layout, monitor);
+    prepare_mode_set(1, layout, monitor);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, m.w, m.h, 0, 0) < 0)
         return -1;
     if (settle_window(1, desktop) != 0)
@@ -112,7 +156,7 @@ static int set_desktop_fullscreen()
     if (set_managed_fullscreen(layout, monitor) == 0)
         return 0;
     // The full-screen driver only: autodetection might give a window that big.
-    prepare_window(0, layout, monitor);
+    prepare_mode_set(0, layout, monitor);
     if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, m.w, m.h, 0, 0) < 0)
         return -1;
     place_library_fullscreen();
@@ -136,7 +180,7 @@ static int set_mode(int card, int w, int h)
 {
     // A window stays on the monitor the game is on now.
     MonitorLayout layout;
-    prepare_window(0, layout, monitor_now(&layout));
+    prepare_mode_set(0, layout, monitor_now(&layout));
     if (set_gfx_mode(card, w, h, 0, 0) < 0)
         return -1;
     if (is_windowed_mode()) {
@@ -288,6 +332,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
         allegro_icon = icon;
     install_background_manager();
     install_window_hooks();
+    install_redraw_hook();
     if (allegro_init() != 0) {
         // On this system that means no X display to open.
         const char *display = std::getenv("DISPLAY");
@@ -325,6 +370,7 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     // menu's Fullscreen label starts from what is really on the screen.
     adopt_mode_in_force();
     set_close_button_callback(on_close_button);
+    watch_monitors();
 
     install_keyboard();
     install_mouse();
@@ -345,14 +391,12 @@ int shell_start(void *icon, const DisplayOptions &wanted)
     return 0;
 }
 
-// Sets the mode DisplaySettings ask for. Returns 0, or -1 when it could not
-// be set; then the mode before is put back if possible, or at least a window.
-static int reset_display_mode()
+// Sets the mode DisplaySettings ask for, anew. Returns 0, or -1 when it could
+// not be set; then the mode before is put back if possible, or at least a
+// window.
+static int set_display_mode()
 {
     set_color_depth(DisplaySettings.color_depth);
-    // The full screen is filled at any Stretch: nothing would change.
-    if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
-        return 0;
     if (DisplaySettings.fullscreen && set_desktop_fullscreen() == 0)
         return 0;
     const int card = DisplaySettings.fullscreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
@@ -366,6 +410,15 @@ static int reset_display_mode()
     if (restored != 0)
         set_mode_or_windowed(GFX_AUTODETECT_WINDOWED, BACKBUFFER_W, BACKBUFFER_H);
     return -1;
+}
+
+// The same, but a full screen in force that still covers its monitor is
+// kept: the full screen is filled at any Stretch, and nothing would change.
+static int reset_display_mode()
+{
+    if (DisplaySettings.fullscreen && desktop_fullscreen_in_force())
+        return 0;
+    return set_display_mode();
 }
 
 int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force, PointerPlace *pointer)
@@ -384,49 +437,20 @@ int set_display_options(const DisplayOptions &wanted, DisplayOptions *in_force, 
     return 0;
 }
 
-// Set by the library's thread, read and taken by the main one. The library
-// reports every focus change of its two windows, also the focus moving from
-// the outer one to the inner one: HasFocus may be false for a moment while
-// the window keeps the focus, and a loss is confirmed with the X server.
-static std::atomic<bool> HasFocus{true};
-static std::atomic<bool> FocusLossSeen{false};
-
-void on_focus_in()
+void follow_monitor_changes()
 {
-    HasFocus.store(true);
-    request_repaint();
-}
-END_OF_FUNCTION(on_focus_in)
-
-void on_focus_out()
-{
-    HasFocus.store(false);
-    FocusLossSeen.store(true);
-}
-END_OF_FUNCTION(on_focus_out)
-
-bool window_has_focus()
-{
-    return HasFocus.load();
-}
-
-bool take_focus_loss()
-{
-    if (!FocusLossSeen.exchange(false))
-        return false;
-    const int ours = x_focus_is_ours();
-    return ours < 0 ? !HasFocus.load() : ours == 0;
-}
-
-// Set by the library's thread, taken by the main one.
-static std::atomic<int> CloseRequests{0};
-
-void on_close_button()
-{
-    CloseRequests.store(1);
-}
-
-int take_close_request()
-{
-    return CloseRequests.exchange(0);
+    // Only a full screen at its monitor's own size: the library's full
+    // screen at the window's size may have changed the monitor's mode itself.
+    const bool monitor_sized = CurrentWay == MODE_MANAGED_FULLSCREEN || CurrentCard == GFX_AUTODETECT_FULLSCREEN;
+    if (!monitors_changed() || !screen || !monitor_sized || mode_monitor_still_there())
+        return;
+    // The monitor under the full screen went away or changed its size: the
+    // full screen again on a monitor that is there (at worst a window), so
+    // that neither the picture nor the keys go where no one sees them.
+    set_display_mode();
+    if (!screen) {
+        std::fprintf(stderr, "crystalcore: a monitor went away, and no display mode could be set after it\n");
+        return;
+    }
+    adopt_mode_in_force();
 }

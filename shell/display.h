@@ -103,6 +103,8 @@ void present_scaled(BITMAP *picture, BITMAP *target, const PictureMapping &m);
 
 // Shows the BackBuffer on the screen by screen_mapping(), only when it changed
 // since it was last shown (or the display was set or switched back to since).
+// A full screen whose monitor went away is first set again on one that is
+// there (follow_monitor_changes).
 void present_frame();
 
 // Where the pointer is, asked of the X server: in the game's window (display
@@ -140,3 +142,33 @@ int take_close_request();
 
 // Shows the one message the user ever sees: "Initialization failed.\n".
 void report_failed_start();
+
+// For the shell's own files and the tests:
+
+// What the mode sets work from: the options as asked, with the window's size
+// they give, and the colour depth chosen at start-up; after every change
+// they say what is in force.
+struct DisplaySettingsRecord {
+    int width;        // the window: 320, or 640 with Stretch on
+    int height;       // the window: 240, or 480 with Stretch on
+    int color_depth;  // chosen once at start-up, used for every mode set
+    int fullscreen;   // 1: the full screen of one monitor at its own size, 0: a window
+    int stretch;      // 1: the window is 640x480 (the full screen is filled either way)
+};
+extern DisplaySettingsRecord DisplaySettings;
+
+// Makes the next present_frame show its frame and a black border, changed or
+// not: after a mode set, or when the program is switched back to (safe to
+// call from the library's thread).
+void request_repaint();
+// Whether a repaint was asked for since the last call; the request is taken.
+bool take_repaint_request();
+
+// When the X server said its monitors changed since the last call and the
+// monitor under the full screen is gone or has another size: sets the full
+// screen again on a monitor that is there (the one the window manager moved
+// the window to, else the primary, else the one under the pointer, else the
+// first), or, where that fails, a window. Call on the main thread between
+// updates; a window, the library's full screen at the window's size, and a
+// full screen whose monitor is still there are left as they are.
+void follow_monitor_changes();

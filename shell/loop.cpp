@@ -7,7 +7,6 @@
 #include "shell/display.h"
 #include "shell/input.h"
 #include "shell/screenshot.h"
-#include "shell/shell_internal.h"
 
 #include <allegro.h>
 #include <semaphore.h>

@@ -1,58 +1,15 @@
-// The presentation of finished frames: the picture mapping, the scaling by a
-// whole factor (here, or by the X server: x11_scaling.cpp), and the skip of a frame
-// that did not change.
+// The presentation of finished frames: the scaling by a whole factor (here,
+// or by the X server: x11_scaling.cpp), and the skip of a frame that did not
+// change.
 #include "shell/display.h"
 
-#include "shell/shell_internal.h"
 #include "shell/x11.h"
 
 #include <cstdint>
 #include <cstring>
 
-// The BackBuffer as it was last shown, made at the first present. RepaintDue
-// asks for the next frame and the black border whatever they hold: set after
-// every mode set and, from the library's thread, when the program is
-// switched back to.
+// The BackBuffer as it was last shown, made at the first present.
 static BITMAP *ShownFrame = nullptr;
-static volatile int RepaintDue = 1;
-
-void request_repaint()
-{
-    RepaintDue = 1;
-}
-END_OF_FUNCTION(request_repaint)
-
-PictureMapping picture_mapping(int display_w, int display_h)
-{
-    int scale = 1;
-    if (display_w >= BACKBUFFER_W && display_h >= BACKBUFFER_H) {
-        const int across = display_w / BACKBUFFER_W;
-        const int down = display_h / BACKBUFFER_H;
-        scale = across < down ? across : down;
-        if (scale > MAX_PICTURE_SCALE)
-            scale = MAX_PICTURE_SCALE;
-    }
-    const int x = (display_w - BACKBUFFER_W * scale) / 2;
-    const int y = (display_h - BACKBUFFER_H * scale) / 2;
-    return {scale, x > 0 ? x : 0, y > 0 ? y : 0};
-}
-
-PictureMapping screen_mapping()
-{
-    return picture_mapping(SCREEN_W, SCREEN_H);
-}
-
-// n / d rounded towards minus infinity, for d > 0.
-static int divide_down(int n, int d)
-{
-    return n >= 0 ? n / d : -((-n + d - 1) / d);
-}
-
-PicturePoint display_to_picture(const PictureMapping &m, int display_x, int display_y)
-{
-    const int scale = m.scale > 0 ? m.scale : 1;
-    return {divide_down(display_x - m.x, scale), divide_down(display_y - m.y, scale)};
-}
 
 struct Pixel24 {
     unsigned char bytes[3];
@@ -192,10 +149,10 @@ static void clear_border(const PictureMapping &m)
 
 void present_frame()
 {
+    follow_monitor_changes();
     if (!screen || !BackBuffer)
         return;
-    const bool repaint = RepaintDue != 0;
-    RepaintDue = 0;
+    const bool repaint = take_repaint_request();
     // Compared first in any case: the comparison keeps the frame about to be shown.
     if (!frame_changed() && !repaint)
         return;

@@ -59,6 +59,21 @@ int query_monitors(MonitorLayout *layout);
 // index in `*layout`, or -1 without an X display.
 int current_monitor(MonitorLayout *layout);
 
+// Starts listening, once, for the X server's word that its monitors changed:
+// RandR's notices, and the root window's ConfigureNotify, which alone tells
+// of a monitor defined or deleted. Call after allegro_init; nothing without
+// an X display.
+void watch_monitors();
+
+// Whether the X server said its monitors changed since the last call (all it
+// said is taken). Main thread only.
+bool monitors_changed();
+
+// Whether the monitor prepare_window named is still one of the server's, at
+// the same place and size. True where there is no display to ask, or no
+// monitor was named.
+bool mode_monitor_still_there();
+
 // Hooks the driver's window set-up, so that the window it maps next carries
 // the state prepare_window chose. Call before allegro_init; safe to repeat.
 void install_window_hooks();
@@ -116,8 +131,18 @@ void use_desktop_pointer();
 int start_server_scaling(const PictureMapping &m);
 
 // Ends the server's scaling and frees what it holds; the driver repaints the
-// window itself again. Before every mode set (prepare_window calls it).
+// window itself again. Before every mode set: the mode set unmaps the window
+// and maps it again at another size, and until the new mode's scaling is set
+// up the driver repaints it.
 void stop_server_scaling();
+
+// Hooks the driver's repaint of its window, so that the server repaints it
+// from what it holds while it scales. Call before allegro_init; safe to repeat.
+void install_redraw_hook();
+
+// Starts the watcher of what lies over the window, once: before every mode
+// set, so that the map's visibility is heard.
+void watch_visibility();
 
 // Whether the server scales the picture now.
 bool server_scaling();

@@ -3,7 +3,7 @@
 // the server on every blit, is then left alone (see the face in x11.h).
 #include "shell/x11.h"
 
-#include "shell/x11_internal.h"
+#include "shell/x11_errors.h"
 
 #include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>

@@ -11,7 +11,7 @@
 // after every mode set.
 #include "shell/x11.h"
 
-#include "shell/x11_internal.h"
+#include "shell/x11_errors.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xinerama.h>
@@ -29,33 +29,12 @@ int WantMonitor = -1;
 void (*LibraryWindowDefaults)() = nullptr;
 Cursor Arrow = None;
 
-bool CaughtError = false;
-
-int note_error(Display *, XErrorEvent *)
-{
-    CaughtError = true;
-    return 0;
-}
-
-}  // namespace
-
-XErrorHandler catch_x_errors()
-{
-    CaughtError = false;
-    return XSetErrorHandler(note_error);
-}
-
-bool x_error_caught()
-{
-    return CaughtError;
-}
-
+// The server's atom for `name`.
 Atom x_atom(const char *name)
 {
     return XInternAtom(_xwin.display, name, False);
 }
 
-namespace {
 // The window that property `name` of `w` names, or None.
 Window window_property(Window w, Atom name)
 {
@@ -342,13 +321,81 @@ int current_monitor(MonitorLayout *layout)
     return choose_monitor(*layout, mapped ? &window : nullptr, pointer);
 }
 
+namespace {
+// A connection of the game's own that hears the monitors change. The
+// library's handler takes every event off its connection and drops those it
+// does not know; here they wait until the main thread reads them.
+Display *MonitorWatch = nullptr;
+}  // namespace
+
+void watch_monitors()
+{
+    if (MonitorWatch || !_xwin.display)
+        return;
+    MonitorWatch = XOpenDisplay(DisplayString(_xwin.display));
+    if (!MonitorWatch)
+        return;  // a full screen then stays where it is when its monitor goes
+    const Window root = XDefaultRootWindow(MonitorWatch);
+    XSelectInput(MonitorWatch, root, StructureNotifyMask);
+    // The error handler is the whole program's: the library's thread waits
+    // meanwhile.
+    XLOCK();
+    XSync(MonitorWatch, False);
+    XErrorHandler previous = catch_x_errors();
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (XRRQueryExtension(MonitorWatch, &event_base, &error_base) && XRRQueryVersion(MonitorWatch, &major, &minor)) {
+        int mask = RRScreenChangeNotifyMask;
+        if (major > 1 || minor >= 2)
+            mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
+        XRRSelectInput(MonitorWatch, root, mask);
+    }
+    XSync(MonitorWatch, False);
+    XSetErrorHandler(previous);
+    XUNLOCK();
+}
+
+bool monitors_changed()
+{
+    bool changed = false;
+    while (MonitorWatch && XPending(MonitorWatch) > 0) {
+        XEvent event;
+        XNextEvent(MonitorWatch, &event);
+        changed = true;  // only the root's notices come here
+        if (event.type == ConfigureNotify && _xwin.display) {
+            // The library's connection never hears the screen's new size:
+            // it is told here, as RandR updates a display that heard it.
+            event.xany.display = _xwin.display;
+            XLOCK();
+            XRRUpdateConfiguration(&event);
+            XUNLOCK();
+        }
+    }
+    return changed;
+}
+
+bool mode_monitor_still_there()
+{
+    const MonitorRect *monitor = wanted_monitor();
+    MonitorLayout now;
+    if (!monitor || query_monitors(&now) != 0)
+        return true;
+    for (int i = 0; i < now.count; ++i) {
+        const MonitorRect &r = now.rects[i];
+        if (r.x == monitor->x && r.y == monitor->y && r.w == monitor->w && r.h == monitor->h)
+            return true;
+    }
+    return false;
+}
+
 void install_window_hooks()
 {
     if (!LibraryWindowDefaults && _xwin_window_defaultor != window_defaults) {
         LibraryWindowDefaults = _xwin_window_defaultor;
         _xwin_window_defaultor = window_defaults;
     }
-    install_redraw_hook();
 }
 
 int desktop_window_manager()
@@ -369,10 +416,6 @@ void prepare_window(int fullscreen, const MonitorLayout &layout, int monitor)
     Monitors = layout;
     WantMonitor = monitor;
     install_window_hooks();
-    // The mode set unmaps the window and remaps it at another size: the
-    // driver's own repaints until the new mode's scaling is set up.
-    stop_server_scaling();
-    watch_visibility();
     WantFullscreen = fullscreen != 0;
     if (!_xwin.display)
         return;

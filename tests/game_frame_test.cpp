@@ -6,7 +6,6 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
-#include "shell/shell_internal.h"
 #include "support/fixture_data.h"
 #include "support/headless.h"
 #include "world/world.h"

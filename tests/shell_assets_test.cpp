@@ -4,7 +4,6 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/file_checks.h"
-#include "shell/shell_internal.h"
 #include "support/data_bytes.h"
 #include "support/fixture_data.h"
 #include "support/headless.h"

@@ -5,7 +5,6 @@
 // inside a function). Driven through the library's own manager record, with
 // no display: a function then runs on the library's 10 ms period.
 #include "shell/background.h"
-#include "shell/shell_internal.h"
 
 #include <allegro.h>
 #include <allegro/platform/aintunix.h>

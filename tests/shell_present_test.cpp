@@ -2,7 +2,7 @@
 // back into it, and the presentation itself on memory bitmaps (no display):
 // the scaled copy pixel for pixel at each colour depth, and the skip of a
 // frame that did not change.
-#include "shell/shell_internal.h"
+#include "shell/display.h"
 #include "support/headless.h"
 
 #include <allegro.h>

@@ -6,7 +6,6 @@
 // the 320x240 window keeps its blit; frames go by copies within the window
 // only while nothing lies over it; an expose is repainted with nothing
 // presented, from what the server holds.
-#include "shell/shell_internal.h"
 #include "shell/x11.h"
 #include "support/display.h"
 

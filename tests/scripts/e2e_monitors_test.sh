@@ -34,24 +34,6 @@ esac
 screen_w=$((RIGHT[0] + RIGHT[2]))
 screen_h=$((LEFT[3] > RIGHT[3] ? LEFT[3] : RIGHT[3]))
 
-# Succeeds when `window` lies wholly inside the monitor X Y W H.
-window_inside() {
-    local ox oy
-    read -r ox oy <<<"$(window_origin)" || return 1
-    if ((ox >= $1 && oy >= $2 && ox + win_w <= $1 + $3 && oy + win_h <= $2 + $4)); then
-        return 0
-    fi
-    seen "the ${win_w}x${win_h} window at ($ox, $oy), not inside the monitor $3x$4 at ($1, $2)"
-    return 1
-}
-
-# find_window_on W H MONITOR...: the picture window of W x H inside that monitor.
-find_window_on() {
-    find_window_of_size "$1" "$2" || return 1
-    win_w=$1 win_h=$2
-    window_inside "${@:3}"
-}
-
 # Fullscreen (item 2) chosen with the keys; the focus stays on it.
 toggle_fullscreen() {
     focus_on 2

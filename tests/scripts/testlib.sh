@@ -9,7 +9,7 @@
 #   displays   start_xvfb (a private Xvfb with -noreset on a free display),
 #              xvfb_on (one more, for a test that needs several),
 #              start_window_manager, stop_display
-#   windows    find_game_window, find_window_of_size, refind_window,
+#   windows    find_game_window, find_window_of_size, find_window_on, refind_window,
 #              has_screen_sized_window, and where the picture lies in it
 #   captures   capture, shot (checked to be the picture as the game places
 #              it), keep (to CAPTURE_DIR), drawn, settled, settled_as,
@@ -362,6 +362,17 @@ refind_window() {
     local w=${1:-} h=${2:-}
     [[ -n $w ]] || read -r w h <<<"$(screen_size)"
     within find_window_of_size "$w" "$h" || fail "no ${w}x${h} picture window"
+}
+
+# find_window_on W H X Y MW MH: sets `window` to the picture window of W x H
+# and succeeds when it lies wholly inside the monitor of MW x MH at (X, Y).
+find_window_on() {
+    find_window_of_size "$1" "$2" || return 1
+    local ox oy
+    read -r ox oy <<<"$(window_origin)" || return 1
+    ((ox >= $3 && oy >= $4 && ox + $1 <= $3 + $5 && oy + $2 <= $4 + $6)) && return 0
+    seen "the $1x$2 window at ($ox, $oy), not inside the monitor $5x$6 at ($3, $4)"
+    return 1
 }
 
 # Succeeds while the game's picture window is the size of the screen: the

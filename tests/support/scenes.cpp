@@ -3,7 +3,7 @@
 #include "game/game.h"
 #include "intro/intro.h"
 #include "menu/menu.h"
-#include "shell/shell_internal.h"
+#include "shell/loop.h"
 
 const SceneTable ProgramScenes = {{&IntroScene, &MenuScene, &GameScene, &ReplayScene, &OptionsScene}};
 
