@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // clang-format off
 const char *const ImageFileNames[IMAGE_COUNT] = {
     nullptr,       "icon.bmp",      "robo.bmp",     "soil.bmp", "laser.bmp",
     "void.bmp",    "title.bmp",     "splash.bmp",   "jelly.bmp", "grayjelly.bmp",
-    "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp",
+    "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp", "robo_safe.bmp",
+    "laser_safe.bmp",
 };
 // clang-format on
 
@@ -25,6 +27,8 @@ char DataPath[PATH_BUFFER_SIZE] = "";
 BITMAP *ImageTable[IMAGE_COUNT];
 BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
 BITMAP *LaserFrames[ROBOT_LEVELS];
+BITMAP *SafeRobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+BITMAP *SafeLaserFrames[ROBOT_LEVELS];
 MIDI *Music;
 SAMPLE *StepSample;
 SAMPLE *FireSample;
@@ -83,6 +87,9 @@ static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {32, 32, 32, 32},                    // life.bmp: centred on its cell as 32x32
     {32, 32, 32, 32},                    // crystal.bmp
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
+    {ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_LEVELS * ROBOT_FRAME_SIZE, IMAGE_MAX_SIDE,
+     IMAGE_MAX_SIDE},                    // robo_safe.bmp: as robo.bmp
+    {ROBOT_LEVELS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE},  // laser_safe.bmp
 };
 // clang-format on
 
@@ -187,6 +194,13 @@ static int cut_frames(BITMAP *sheet, BITMAP **frames, int count, int per_row, in
     return 0;
 }
 
+// A sheet and the frames cut from it.
+struct SheetCut {
+    int image;
+    BITMAP **frames;
+    int count, per_row, size;
+};
+
 int load_assets()
 {
     LoadFailures = 0;
@@ -230,15 +244,17 @@ int load_assets()
     load_text_file(TEXT_SLOT_INTRO, "intro.txt");
 
     // A sheet too small for its layout is a failed load (counted once at most).
-    if (ImageTable[IMAGE_ROBO] &&
-        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW,
-                   ROBOT_FRAME_SIZE) != 0 &&
-        LoadFailures == 0)
-        report_failed_load("robo.bmp");
-    if (ImageTable[IMAGE_LASER] &&
-        cut_frames(ImageTable[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE) != 0 &&
-        LoadFailures == 0)
-        report_failed_load("laser.bmp");
+    const SheetCut sheets[] = {
+        {IMAGE_ROBO, RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
+        {IMAGE_LASER, LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE},
+        {IMAGE_ROBO_SAFE, SafeRobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
+        {IMAGE_LASER_SAFE, SafeLaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE},
+    };
+    for (const SheetCut &cut : sheets) {
+        BITMAP *sheet = ImageTable[cut.image];
+        if (sheet && cut_frames(sheet, cut.frames, cut.count, cut.per_row, cut.size) != 0 && LoadFailures == 0)
+            report_failed_load(ImageFileNames[cut.image]);
+    }
 
     AssetsPending = 0;
     return LoadFailures ? -1 : 0;
@@ -251,16 +267,18 @@ void unload_assets()
         destroy_midi(Music);
         Music = nullptr;
     }
-    for (BITMAP *&frame : RobotFrames) {
-        if (frame)
-            destroy_bitmap(frame);
-        frame = nullptr;
-    }
-    for (BITMAP *&frame : LaserFrames) {
-        if (frame)
-            destroy_bitmap(frame);
-        frame = nullptr;
-    }
+    for (BITMAP **frames : {RobotFrames, SafeRobotFrames})
+        for (int i = 0; i < ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW; ++i) {
+            if (frames[i])
+                destroy_bitmap(frames[i]);
+            frames[i] = nullptr;
+        }
+    for (BITMAP **frames : {LaserFrames, SafeLaserFrames})
+        for (int i = 0; i < ROBOT_LEVELS; ++i) {
+            if (frames[i])
+                destroy_bitmap(frames[i]);
+            frames[i] = nullptr;
+        }
     for (BITMAP *&image : ImageTable) {
         if (image)
             destroy_bitmap(image);

@@ -1,5 +1,6 @@
-// The data path and the assets every scene draws and plays with: thirteen
-// pictures, the robot and laser frames cut from two of them, two samples,
+// The data path and the assets every scene draws and plays with: fifteen
+// pictures, the robot and laser frames cut from four of them (the standard
+// sheets and those in the colours every eye tells apart), two samples,
 // the tune and the intro script, loaded once from the executable's directory
 // and kept until the program ends.
 #pragma once
@@ -40,7 +41,9 @@ enum ImageIndex {
     IMAGE_LIFE,
     IMAGE_CRYSTAL,
     IMAGE_CONGRATS,
-    IMAGE_COUNT  // 14: entry 0 is never filled
+    IMAGE_ROBO_SAFE,   // robo.bmp's layout in the safe colours
+    IMAGE_LASER_SAFE,  // laser.bmp's layout in the safe colours
+    IMAGE_COUNT        // 16: entry 0 is never filled
 };
 
 constexpr int TEXT_FILE_SLOTS = 4;
@@ -50,13 +53,16 @@ constexpr std::size_t DATA_FILE_MAX = 16 * 1024 * 1024;
 // Largest intro script; a bigger one is a failed load.
 constexpr std::size_t TEXT_FILE_MAX = 1024 * 1024;
 
-// File names in loading order, entries 1..13 (entry 0 is null).
+// File names in loading order, entries 1..15 (entry 0 is null).
 extern const char *const ImageFileNames[IMAGE_COUNT];
 
 // Filled once by load_assets, then only read.
 extern BITMAP *ImageTable[IMAGE_COUNT];
 extern BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];  // level * 10 + frame
 extern BITMAP *LaserFrames[ROBOT_LEVELS];
+// The same frames cut from the safe-colour sheets.
+extern BITMAP *SafeRobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+extern BITMAP *SafeLaserFrames[ROBOT_LEVELS];
 extern MIDI *Music;
 extern SAMPLE *StepSample;
 extern SAMPLE *FireSample;
