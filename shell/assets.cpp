@@ -18,13 +18,14 @@
 const char *const ImageFileNames[IMAGE_COUNT] = {
     nullptr,       "icon.bmp",      "robo.bmp",     "soil.bmp", "laser.bmp",
     "void.bmp",    "title.bmp",     "splash.bmp",   "jelly.bmp", "grayjelly.bmp",
-    "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp", "robo_safe.bmp",
-    "laser_safe.bmp",
+    "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp",
 };
 // clang-format on
+const char *const SafeSheetFileNames[SAFE_SHEET_COUNT] = {"robo_safe.bmp", "laser_safe.bmp"};
 
 char DataPath[PATH_BUFFER_SIZE] = "";
 BITMAP *ImageTable[IMAGE_COUNT];
+BITMAP *SafeSheets[SAFE_SHEET_COUNT];
 BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
 BITMAP *LaserFrames[ROBOT_LEVELS];
 BITMAP *SafeRobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
@@ -87,11 +88,10 @@ static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {32, 32, 32, 32},                    // life.bmp: centred on its cell as 32x32
     {32, 32, 32, 32},                    // crystal.bmp
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
-    {ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_LEVELS * ROBOT_FRAME_SIZE, IMAGE_MAX_SIDE,
-     IMAGE_MAX_SIDE},                    // robo_safe.bmp: as robo.bmp
-    {ROBOT_LEVELS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE},  // laser_safe.bmp
 };
 // clang-format on
+// The safe sheets follow the rules of the sheets whose layouts they have.
+static constexpr int SafeSheetLayouts[SAFE_SHEET_COUNT] = {IMAGE_ROBO, IMAGE_LASER};
 
 // Reads DataPath + `name` whole, if it is a regular file of at most `max`
 // bytes. Returns 0 (the caller frees out->data), or -1.
@@ -131,16 +131,15 @@ static auto load_checked(const char *name, Check check, Load load) -> decltype(l
 }
 
 // A picture of the wrong size for its use counts as a failed load.
-static BITMAP *load_image(int index)
+static BITMAP *load_image(const char *name, const ImageSizeRule &rule)
 {
-    const ImageSizeRule &rule = ImageSizeRules[index];
     auto check = [&rule](const unsigned char *data, std::size_t size) {
         int w, h;
         if (check_bmp_data(data, size, &w, &h) != 0)
             return -1;
         return w >= rule.min_w && h >= rule.min_h && w <= rule.max_w && h <= rule.max_h ? 0 : -1;
     };
-    return load_checked(ImageFileNames[index], check, [](PACKFILE *f) { return load_bmp_pf(f, nullptr); });
+    return load_checked(name, check, [](PACKFILE *f) { return load_bmp_pf(f, nullptr); });
 }
 
 static MIDI *load_music(const char *name)
@@ -196,7 +195,8 @@ static int cut_frames(BITMAP *sheet, BITMAP **frames, int count, int per_row, in
 
 // A sheet and the frames cut from it.
 struct SheetCut {
-    int image;
+    BITMAP *sheet;
+    const char *name;
     BITMAP **frames;
     int count, per_row, size;
 };
@@ -224,9 +224,14 @@ int load_assets()
         start_tune();
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
-            ImageTable[i] = load_image(i);
+            ImageTable[i] = load_image(ImageFileNames[i], ImageSizeRules[i]);
             if (!ImageTable[i])
                 report_failed_load(ImageFileNames[i]);
+        }
+        for (int i = 0; i < SAFE_SHEET_COUNT && LoadFailures == 0; ++i) {
+            SafeSheets[i] = load_image(SafeSheetFileNames[i], ImageSizeRules[SafeSheetLayouts[i]]);
+            if (!SafeSheets[i])
+                report_failed_load(SafeSheetFileNames[i]);
         }
         if (LoadFailures)
             break;
@@ -244,17 +249,20 @@ int load_assets()
     load_text_file(TEXT_SLOT_INTRO, "intro.txt");
 
     // A sheet too small for its layout is a failed load (counted once at most).
+    constexpr int ROBOT_FRAME_COUNT = ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW;
     const SheetCut sheets[] = {
-        {IMAGE_ROBO, RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
-        {IMAGE_LASER, LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE},
-        {IMAGE_ROBO_SAFE, SafeRobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
-        {IMAGE_LASER_SAFE, SafeLaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE},
+        {ImageTable[IMAGE_ROBO], ImageFileNames[IMAGE_ROBO], RobotFrames, ROBOT_FRAME_COUNT, ROBOT_FRAMES_PER_ROW,
+         ROBOT_FRAME_SIZE},
+        {ImageTable[IMAGE_LASER], ImageFileNames[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS,
+         LASER_FRAME_SIZE},
+        {SafeSheets[SAFE_SHEET_ROBO], SafeSheetFileNames[SAFE_SHEET_ROBO], SafeRobotFrames, ROBOT_FRAME_COUNT,
+         ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
+        {SafeSheets[SAFE_SHEET_LASER], SafeSheetFileNames[SAFE_SHEET_LASER], SafeLaserFrames, ROBOT_LEVELS,
+         ROBOT_LEVELS, LASER_FRAME_SIZE},
     };
-    for (const SheetCut &cut : sheets) {
-        BITMAP *sheet = ImageTable[cut.image];
-        if (sheet && cut_frames(sheet, cut.frames, cut.count, cut.per_row, cut.size) != 0 && LoadFailures == 0)
-            report_failed_load(ImageFileNames[cut.image]);
-    }
+    for (const SheetCut &cut : sheets)
+        if (cut.sheet && cut_frames(cut.sheet, cut.frames, cut.count, cut.per_row, cut.size) != 0 && LoadFailures == 0)
+            report_failed_load(cut.name);
 
     AssetsPending = 0;
     return LoadFailures ? -1 : 0;
@@ -283,6 +291,11 @@ void unload_assets()
         if (image)
             destroy_bitmap(image);
         image = nullptr;
+    }
+    for (BITMAP *&sheet : SafeSheets) {
+        if (sheet)
+            destroy_bitmap(sheet);
+        sheet = nullptr;
     }
     if (StepSample)
         destroy_sample(StepSample);
