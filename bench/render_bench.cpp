@@ -1,6 +1,7 @@
 // The cost of drawing a game frame at several view angles: the terrain alone,
 // the worst case (every AwakeList entry a robot in view, every Shot slot in
-// use, the whole status display) and a typical frame; and of presenting it.
+// use, the whole status display) and a typical frame, in the turning view and
+// in the still view with every other view option; and of presenting it.
 #include "actors/actors.h"
 #include "render/render.h"
 #include "shell/assets.h"
@@ -54,6 +55,11 @@ void prepare_render_scene()
             LaserFrames[i] = solid_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE, 255, 0, 255);
             rectfill(LaserFrames[i], 6, 1, 9, 14, makecol(255, 40 * i, 0));
         }
+        // The safe colours cost the same to draw: the same frames will do.
+        for (int i = 0; i < ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW; ++i)
+            SafeRobotFrames[i] = RobotFrames[i];
+        for (int i = 0; i < ROBOT_LEVELS; ++i)
+            SafeLaserFrames[i] = LaserFrames[i];
     }
     seed_simulation(20240611);  // one fixed world for every run
     create_minimap_image();
@@ -61,13 +67,13 @@ void prepare_render_scene()
     FramesPerSecond = 60;
 }
 
-// The world position that shows at view (vx, vy) under the current Camera.
-void view_to_world(float vx, float vy, float *wx, float *wy)
+// The world position that shows at view (vx, vy) under `view`.
+void view_to_world(const CameraRecord &view, float vx, float vy, float *wx, float *wy)
 {
-    const double c = std::cos(static_cast<double>(Camera.angle));
-    const double s = std::sin(static_cast<double>(Camera.angle));
-    *wx = static_cast<float>(Camera.origin_x + c * vx + s * vy);
-    *wy = static_cast<float>(Camera.origin_y - s * vx + c * vy);
+    const double c = std::cos(static_cast<double>(view.angle));
+    const double s = std::sin(static_cast<double>(view.angle));
+    *wx = static_cast<float>(view.origin_x + c * vx + s * vy);
+    *wy = static_cast<float>(view.origin_y - s * vx + c * vy);
 }
 
 // How far from its centre a turned sprite reaches: half the diagonal of its
@@ -75,24 +81,26 @@ void view_to_world(float vx, float vy, float *wx, float *wy)
 constexpr int ROBOT_REACH = 34;
 constexpr int SHOT_REACH = 12;
 
-// A view position `reach` or more inside every edge, spread by `seed`.
-void spot_inside(int seed, int x_step, int y_step, int reach, float *wx, float *wy)
+// A view position `reach` or more inside every edge of `view`, spread by `seed`.
+void spot_inside(const CameraRecord &view, int seed, int x_step, int y_step, int reach, float *wx, float *wy)
 {
     const int w = BACKBUFFER_W - 2 * reach, h = BACKBUFFER_H - 2 * reach;
-    view_to_world(static_cast<float>(reach + (seed * x_step) % w), static_cast<float>(reach + (seed * y_step) % h), wx,
-                  wy);
+    view_to_world(view, static_cast<float>(reach + (seed * x_step) % w),
+                  static_cast<float>(reach + (seed * y_step) % h), wx, wy);
 }
 
 // Turns the view to `angle` with the player at the focus, and puts `robots`
 // robots (the player among them) and `shots` shots in flight in it, every
 // one wholly inside the BackBuffer whatever its rotation, so that each is
-// drawn in full: nothing is culled or clipped away.
-void set_scene(float angle, int robots, int shots)
+// drawn in full: nothing is culled or clipped away. With `still`, in the
+// still view's picture (angle 0, the player in the middle) instead.
+void set_scene(float angle, int robots, int shots, bool still = false)
 {
     Camera.angle = angle;
     Actor &player = Actors[PLAYER_SLOT];
     player.heading = angle;
     place_camera(player.x, player.y);
+    const CameraRecord view = still ? CameraRecord{0.0f, player.x - 160.0f, player.y - 120.0f} : Camera;
     for (int j = 2; j < AWAKE_SLOTS; ++j) {
         Actor &a = Actors[j];
         a.heading = static_cast<float>(j) * 0.1f;
@@ -101,7 +109,7 @@ void set_scene(float angle, int robots, int shots)
         a.alive = 1;
         a.awake = 1;
         AwakeList[j] = j < robots + 1 ? j : 0;
-        spot_inside(j, 37, 53, ROBOT_REACH, &a.x, &a.y);
+        spot_inside(view, j, 37, 53, ROBOT_REACH, &a.x, &a.y);
     }
     for (int k = 1; k < SHOT_SLOTS; ++k) {
         Shot &s = Shots[k];
@@ -110,7 +118,7 @@ void set_scene(float angle, int robots, int shots)
         s.level = k % ROBOT_LEVELS;
         s.impact = k % 9 == 0 ? 7 : 0;
         s.state = k <= shots ? 1 : 0;
-        spot_inside(k, 41, 29, SHOT_REACH, &s.x, &s.y);
+        spot_inside(view, k, 41, 29, SHOT_REACH, &s.x, &s.y);
     }
 }
 
@@ -126,6 +134,23 @@ void BM_DrawTerrain(benchmark::State &state)
     state.SetLabel("angle " + std::to_string(angle));
 }
 BENCHMARK(BM_DrawTerrain)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The still view's terrain: always the walk at angle 0, whatever the robot's
+// heading (the rules' Camera keeps turning with it).
+void BM_DrawTerrainStillView(benchmark::State &state)
+{
+    prepare_render_scene();
+    const float angle = BENCH_ANGLES[state.range(0)];
+    set_scene(angle, 1, 0);
+    set_view_options({true, false, false});
+    for (auto _ : state) {
+        draw_terrain();
+        benchmark::ClobberMemory();
+    }
+    set_view_options({});
+    state.SetLabel("heading " + std::to_string(angle));
+}
+BENCHMARK(BM_DrawTerrainStillView)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // The worst a game frame can be: the terrain, every AwakeList entry a robot
 // in full view (255 with the player), every Shot slot in use in full view,
@@ -163,6 +188,25 @@ void BM_TypicalFrame(benchmark::State &state)
     state.SetLabel("angle " + std::to_string(angle));
 }
 BENCHMARK(BM_TypicalFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The typical frame with every view option on: the still view, the north-up
+// minimap with its arrow, and the safe colours' recoloured minimap.
+void BM_TypicalFrameEveryViewOption(benchmark::State &state)
+{
+    prepare_render_scene();
+    const float angle = BENCH_ANGLES[state.range(0)];
+    set_scene(angle, 16, 16, true);
+    set_view_options({true, true, true});
+    for (auto _ : state) {
+        forget_game_frame();
+        draw_game_frame(false);
+        benchmark::ClobberMemory();
+    }
+    set_view_options({});
+    report_frame_share(state);
+    state.SetLabel("heading " + std::to_string(angle));
+}
+BENCHMARK(BM_TypicalFrameEveryViewOption)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // The displays a frame is presented on: the 320x240 window, the doubled
 // window, and full screens of 1920x1080 and 3840x2160.

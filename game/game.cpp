@@ -122,6 +122,7 @@ static int game_init()
     if (new_world_due())
         enter_new_world();
     set_music_level(MUSIC_IN_GAME);
+    set_view_options(ViewOptions{});
     // A slower game is the same ticks, fewer of them a second; a game played
     // slower even in part keeps its time apart from the best time.
     const int speed = settings_in_force().game_speed;

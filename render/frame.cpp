@@ -22,7 +22,7 @@ struct FrameShot {
 };
 struct FrameInputs {
     float camera_angle, camera_x, camera_y;
-    std::int32_t energy, won, show_fps, frames_per_second;
+    std::int32_t energy, won, show_fps, frames_per_second, view_options;
     char note[BANNER_NOTE_SIZE];
     std::int32_t actors, shots;
     FrameActor actor[AWAKE_SLOTS];
@@ -45,6 +45,8 @@ static void gather_frame_inputs(FrameInputs *f, bool show_fps, const char *note)
     f->won = player.won;
     f->show_fps = show_fps ? 1 : 0;
     f->frames_per_second = show_fps ? FramesPerSecond : 0;
+    const ViewOptions options = view_options();
+    f->view_options = (options.north_view ? 1 : 0) | (options.north_minimap ? 2 : 0) | (options.safe_colours ? 4 : 0);
     f->actors = 0;
     for (int j = 1; j < AWAKE_SLOTS; ++j) {
         const int slot = AwakeList[j];

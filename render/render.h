@@ -6,7 +6,21 @@
 
 #include "actors/actors.h"
 
-// The view position of a world position under the current Camera (not clipped).
+// How the game is drawn; the rules never see it. All false is the game as it
+// always was: the world and the minimap turned with the robot, the standard
+// colours.
+struct ViewOptions {
+    bool north_view;     // the world still with north up, the robot's sprite turning, the robot centred
+    bool north_minimap;  // the minimap still with north up, an arrow at its marker for the heading
+    bool safe_colours;   // robots, shots and minimap pick-ups in colours every eye tells apart
+};
+// Draws every later frame with `options`.
+void set_view_options(const ViewOptions &options);
+// The options set last.
+ViewOptions view_options();
+
+// The view position of a world position in the view drawn (the Camera's, or
+// the still view's when north_view is on), not clipped.
 void world_to_view(float wx, float wy, float *vx, float *vy);
 
 // The longest note drawn under a banner, its terminating zero included.
@@ -30,10 +44,18 @@ void draw_terrain();
 void draw_sprites();
 // The player's energy as a 64x16 bar at (0, 68).
 void draw_energy_bar();
-// The turning minimap in the 64x64 top-left window, with border and marker.
+// The minimap in the 64x64 top-left window, with border and marker: turned
+// with the view, or north up with the heading shown at the marker.
 void draw_minimap();
 // The win or game-over banner, centred, when one applies, and `note` (cut
-// to BANNER_NOTE_SIZE - 1 bytes) centred under it in the default font.
+// to BANNER_NOTE_SIZE - 1 bytes) centred under it in outlined text.
 void draw_banner(const char *note = nullptr);
+
+enum TextAlign { TEXT_LEFT, TEXT_CENTRE, TEXT_RIGHT };
+// `text` in the default font in `colour`, ringed by a one-pixel black outline
+// so that it keeps its contrast over any terrain, robot or shot. (x, y) is the
+// top of its left edge, its middle or its right edge, by `align`; one pixel of
+// outline lies beyond it on every side.
+void draw_outlined_text(const char *text, int x, int y, int colour, TextAlign align = TEXT_LEFT);
 // "N fps" right-aligned on the top row.
 void draw_fps_counter();

@@ -1,12 +1,24 @@
-// The renderer's shared pieces and test seams: the view transform taken once
-// per frame, the terrain's cell drawer and item queue, and the rotation
-// conversion. For render/'s own files and their tests.
+// The renderer's shared pieces and test seams: the Camera a frame is drawn
+// under and its view transform taken once per frame, the terrain's cell
+// drawer and item queue, and the rotation conversion. For render/'s own files
+// and their tests.
 #pragma once
+
+#include "actors/actors.h"
 
 #include <cstdint>
 
-// The Camera's angle with its cosine and sine, and its origin, taken once for
-// the many positions of one frame instead of once per position.
+// Where the still view shows the player: the middle of the picture, so that
+// it sees as far on every side.
+constexpr float NORTH_FOCUS_X = 160.0f;
+constexpr float NORTH_FOCUS_Y = 120.0f;
+
+// The Camera the frame is drawn under: the simulation's own, or with
+// north_view on one at angle 0 that shows the player at the north focus.
+CameraRecord drawn_camera();
+
+// The drawn Camera's angle with its cosine and sine, and its origin, taken once
+// for the many positions of one frame instead of once per position.
 struct ViewTransform {
     double angle;
     double c;  // cos(angle)
@@ -14,7 +26,7 @@ struct ViewTransform {
     double origin_x;
     double origin_y;
 };
-// The current Camera as a ViewTransform.
+// The drawn Camera as a ViewTransform.
 ViewTransform view_transform();
 // world_to_view under `t`: with t = view_transform(), the very same values.
 void transform_to_view(const ViewTransform &t, float wx, float wy, float *vx, float *vy);

@@ -1,6 +1,6 @@
 // The laser shots and the awake robots, drawn over the terrain as sprites
 // turned into the view: each image faces up and is turned by the view angle
-// minus its own heading.
+// minus its own heading (in the still view, by minus its heading alone).
 #include "render/render.h"
 
 #include "render/render_internal.h"
@@ -53,8 +53,8 @@ static bool pivot_visible(int ix, int iy, int reach)
     return ix >= -reach && ix < BackBuffer->w + reach && iy >= -reach && iy < BackBuffer->h + reach;
 }
 
-// `view` is the Camera taken once for the frame: every sprite shares its sine
-// and cosine.
+// `view` is the drawn Camera taken once for the frame: every sprite shares its
+// sine and cosine.
 static void draw_turned(const ViewTransform &view, BITMAP *image, float wx, float wy, double heading, int pivot)
 {
     if (!image)
@@ -78,13 +78,16 @@ void draw_sprites()
     if (!BackBuffer)
         return;
     const ViewTransform view = view_transform();
+    const bool safe = view_options().safe_colours;
+    BITMAP *const *lasers = safe ? SafeLaserFrames : LaserFrames;
+    BITMAP *const *robots = safe ? SafeRobotFrames : RobotFrames;
 
     // Shots first, so that every robot covers them.
     for (int k = 0; k < SHOT_SLOTS; ++k) {
         const Shot &s = Shots[k];
         if (s.state == 0)
             continue;
-        BITMAP *image = s.impact != 0 ? ImageTable[IMAGE_SPLASH] : LaserFrames[level_row(s.level)];
+        BITMAP *image = s.impact != 0 ? ImageTable[IMAGE_SPLASH] : lasers[level_row(s.level)];
         draw_turned(view, image, s.x, s.y, s.spin, LASER_FRAME_SIZE / 2);
     }
 
@@ -97,7 +100,7 @@ void draw_sprites()
         if (r.alive == 0)
             continue;
         const int frame = r.frame < 0 ? 0 : r.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1 : r.frame;
-        BITMAP *image = RobotFrames[level_row(r.level) * ROBOT_FRAMES_PER_ROW + frame];
+        BITMAP *image = robots[level_row(r.level) * ROBOT_FRAMES_PER_ROW + frame];
         draw_turned(view, image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
     }
 }

@@ -1,6 +1,6 @@
-// The terrain renderer: paints the part of the lattice that the Camera sees as
-// affine-textured triangles, four per world cell, turned with the view, then the
-// items lying on the visited cells.
+// The terrain renderer: paints the part of the lattice that the drawn Camera
+// sees as affine-textured triangles, four per world cell, turned with the view
+// (or not, in the still view), then the items lying on the visited cells.
 //
 // The rest of the game needs to know only draw_terrain. Inside, a walk visits
 // every cell whose triangles can reach the BackBuffer, in runs that go right and
@@ -178,10 +178,10 @@ static void draw_queued_items()
     ItemSpriteQueue.count = 0;
 }
 
-static bool camera_is_drawable()
+static bool camera_is_drawable(const CameraRecord &camera)
 {
-    return std::isfinite(Camera.angle) && std::fabs(Camera.origin_x) < ORIGIN_LIMIT &&
-           std::fabs(Camera.origin_y) < ORIGIN_LIMIT;
+    return std::isfinite(camera.angle) && std::fabs(camera.origin_x) < ORIGIN_LIMIT &&
+           std::fabs(camera.origin_y) < ORIGIN_LIMIT;
 }
 
 void draw_terrain()
@@ -190,7 +190,8 @@ void draw_terrain()
     ItemSpriteQueue.count = 0;
     if (!bmp)
         return;
-    if (!camera_is_drawable()) {
+    const CameraRecord camera = drawn_camera();
+    if (!camera_is_drawable(camera)) {
         // Nothing sensible to show, but never a stale or unbounded walk.
         clear_to_color(bmp, makecol(0, 0, 0));
         return;
@@ -199,14 +200,14 @@ void draw_terrain()
     const double left = -WALK_MARGIN, top = -WALK_MARGIN;
     const double right = bmp->w - 1 + WALK_MARGIN, bottom = bmp->h - 1 + WALK_MARGIN;
 
-    const double cs = std::cos(static_cast<double>(Camera.angle));
-    const double sn = std::sin(static_cast<double>(Camera.angle));
+    const double cs = std::cos(static_cast<double>(camera.angle));
+    const double sn = std::sin(static_cast<double>(camera.angle));
 
     // The cell holding the view origin, and where its TL corner shows.
     int ocx, ocy;
-    world_to_cell(Camera.origin_x, Camera.origin_y, &ocx, &ocy);
-    const double dx = 32.0 * ocx - Camera.origin_x;
-    const double dy = 32.0 * ocy - Camera.origin_y;
+    world_to_cell(camera.origin_x, camera.origin_y, &ocx, &ocy);
+    const double dx = 32.0 * ocx - camera.origin_x;
+    const double dy = 32.0 * ocy - camera.origin_y;
 
     // Two cursors move in step. The walk's own decides which way the runs go
     // and where they start and stop, from values rounded to float; the drawing

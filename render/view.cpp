@@ -1,17 +1,43 @@
 // The view transform: world positions to BackBuffer positions under the
-// Camera (actors/actors.h), turned about the point the Camera's origin names.
+// Camera the frame is drawn under, turned about the point its origin names.
 // Sums and products are formed in double and only the stored results are
 // rounded to float, as the Camera's own placement does.
+//
+// The simulation's Camera is rule state (the player walks along it); the still
+// view is only a way of drawing, so it is made here from the player's place
+// and never written back.
 #include "render/render.h"
 
 #include "render/render_internal.h"
 
 #include <cmath>
 
+static ViewOptions Options = {};
+
+void set_view_options(const ViewOptions &options)
+{
+    Options = options;
+}
+
+ViewOptions view_options()
+{
+    return Options;
+}
+
+CameraRecord drawn_camera()
+{
+    if (!Options.north_view)
+        return Camera;
+    const Actor &player = Actors[PLAYER_SLOT];
+    return {0.0f, static_cast<float>(static_cast<double>(player.x) - NORTH_FOCUS_X),
+            static_cast<float>(static_cast<double>(player.y) - NORTH_FOCUS_Y)};
+}
+
 ViewTransform view_transform()
 {
-    const double angle = Camera.angle;
-    return {angle, std::cos(angle), std::sin(angle), Camera.origin_x, Camera.origin_y};
+    const CameraRecord camera = drawn_camera();
+    const double angle = camera.angle;
+    return {angle, std::cos(angle), std::sin(angle), camera.origin_x, camera.origin_y};
 }
 
 void transform_to_view(const ViewTransform &t, float wx, float wy, float *vx, float *vy)

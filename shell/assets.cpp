@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // clang-format off
 const char *const ImageFileNames[IMAGE_COUNT] = {
@@ -19,11 +20,15 @@ const char *const ImageFileNames[IMAGE_COUNT] = {
     "gameover.bmp", "life.bmp",     "crystal.bmp",  "congrats.bmp",
 };
 // clang-format on
+const char *const SafeSheetFileNames[SAFE_SHEET_COUNT] = {"robo_safe.bmp", "laser_safe.bmp"};
 
 char DataPath[PATH_BUFFER_SIZE] = "";
 BITMAP *ImageTable[IMAGE_COUNT];
+BITMAP *SafeSheets[SAFE_SHEET_COUNT];
 BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
 BITMAP *LaserFrames[ROBOT_LEVELS];
+BITMAP *SafeRobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+BITMAP *SafeLaserFrames[ROBOT_LEVELS];
 MIDI *Music;
 SAMPLE *StepSample;
 SAMPLE *FireSample;
@@ -84,6 +89,8 @@ static const ImageSizeRule ImageSizeRules[IMAGE_COUNT] = {
     {1, 1, BACKBUFFER_W, BACKBUFFER_H},  // congrats.bmp
 };
 // clang-format on
+// The safe sheets follow the rules of the sheets whose layouts they have.
+static constexpr int SafeSheetLayouts[SAFE_SHEET_COUNT] = {IMAGE_ROBO, IMAGE_LASER};
 
 // Reads DataPath + `name` whole, if it is a regular file of at most `max`
 // bytes. Returns 0 (the caller frees out->data), or -1.
@@ -123,16 +130,15 @@ static auto load_checked(const char *name, Check check, Load load) -> decltype(l
 }
 
 // A picture of the wrong size for its use counts as a failed load.
-static BITMAP *load_image(int index)
+static BITMAP *load_image(const char *name, const ImageSizeRule &rule)
 {
-    const ImageSizeRule &rule = ImageSizeRules[index];
     auto check = [&rule](const unsigned char *data, std::size_t size) {
         int w, h;
         if (check_bmp_data(data, size, &w, &h) != 0)
             return -1;
         return w >= rule.min_w && h >= rule.min_h && w <= rule.max_w && h <= rule.max_h ? 0 : -1;
     };
-    return load_checked(ImageFileNames[index], check, [](PACKFILE *f) { return load_bmp_pf(f, nullptr); });
+    return load_checked(name, check, [](PACKFILE *f) { return load_bmp_pf(f, nullptr); });
 }
 
 static MIDI *load_music(const char *name)
@@ -186,6 +192,14 @@ static int cut_frames(BITMAP *sheet, BITMAP **frames, int count, int per_row, in
     return 0;
 }
 
+// A sheet and the frames cut from it.
+struct SheetCut {
+    BITMAP *sheet;
+    const char *name;
+    BITMAP **frames;
+    int count, per_row, size;
+};
+
 int load_assets()
 {
     LoadFailures = 0;
@@ -209,9 +223,14 @@ int load_assets()
         start_tune();
 
         for (int i = IMAGE_ICON; i < IMAGE_COUNT && LoadFailures == 0; ++i) {
-            ImageTable[i] = load_image(i);
+            ImageTable[i] = load_image(ImageFileNames[i], ImageSizeRules[i]);
             if (!ImageTable[i])
                 report_failed_load(ImageFileNames[i]);
+        }
+        for (int i = 0; i < SAFE_SHEET_COUNT && LoadFailures == 0; ++i) {
+            SafeSheets[i] = load_image(SafeSheetFileNames[i], ImageSizeRules[SafeSheetLayouts[i]]);
+            if (!SafeSheets[i])
+                report_failed_load(SafeSheetFileNames[i]);
         }
         if (LoadFailures)
             break;
@@ -229,15 +248,20 @@ int load_assets()
     load_text_file(TEXT_SLOT_INTRO, "intro.txt");
 
     // A sheet too small for its layout is a failed load (counted once at most).
-    if (ImageTable[IMAGE_ROBO] &&
-        cut_frames(ImageTable[IMAGE_ROBO], RobotFrames, ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW, ROBOT_FRAMES_PER_ROW,
-                   ROBOT_FRAME_SIZE) != 0 &&
-        LoadFailures == 0)
-        report_failed_load("robo.bmp");
-    if (ImageTable[IMAGE_LASER] &&
-        cut_frames(ImageTable[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS, LASER_FRAME_SIZE) != 0 &&
-        LoadFailures == 0)
-        report_failed_load("laser.bmp");
+    constexpr int ROBOT_FRAME_COUNT = ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW;
+    const SheetCut sheets[] = {
+        {ImageTable[IMAGE_ROBO], ImageFileNames[IMAGE_ROBO], RobotFrames, ROBOT_FRAME_COUNT, ROBOT_FRAMES_PER_ROW,
+         ROBOT_FRAME_SIZE},
+        {ImageTable[IMAGE_LASER], ImageFileNames[IMAGE_LASER], LaserFrames, ROBOT_LEVELS, ROBOT_LEVELS,
+         LASER_FRAME_SIZE},
+        {SafeSheets[SAFE_SHEET_ROBO], SafeSheetFileNames[SAFE_SHEET_ROBO], SafeRobotFrames, ROBOT_FRAME_COUNT,
+         ROBOT_FRAMES_PER_ROW, ROBOT_FRAME_SIZE},
+        {SafeSheets[SAFE_SHEET_LASER], SafeSheetFileNames[SAFE_SHEET_LASER], SafeLaserFrames, ROBOT_LEVELS,
+         ROBOT_LEVELS, LASER_FRAME_SIZE},
+    };
+    for (const SheetCut &cut : sheets)
+        if (cut.sheet && cut_frames(cut.sheet, cut.frames, cut.count, cut.per_row, cut.size) != 0 && LoadFailures == 0)
+            report_failed_load(cut.name);
 
     AssetsPending = 0;
     return LoadFailures ? -1 : 0;
@@ -250,20 +274,27 @@ void unload_assets()
         destroy_midi(Music);
         Music = nullptr;
     }
-    for (BITMAP *&frame : RobotFrames) {
-        if (frame)
-            destroy_bitmap(frame);
-        frame = nullptr;
-    }
-    for (BITMAP *&frame : LaserFrames) {
-        if (frame)
-            destroy_bitmap(frame);
-        frame = nullptr;
-    }
+    for (BITMAP **frames : {RobotFrames, SafeRobotFrames})
+        for (int i = 0; i < ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW; ++i) {
+            if (frames[i])
+                destroy_bitmap(frames[i]);
+            frames[i] = nullptr;
+        }
+    for (BITMAP **frames : {LaserFrames, SafeLaserFrames})
+        for (int i = 0; i < ROBOT_LEVELS; ++i) {
+            if (frames[i])
+                destroy_bitmap(frames[i]);
+            frames[i] = nullptr;
+        }
     for (BITMAP *&image : ImageTable) {
         if (image)
             destroy_bitmap(image);
         image = nullptr;
+    }
+    for (BITMAP *&sheet : SafeSheets) {
+        if (sheet)
+            destroy_bitmap(sheet);
+        sheet = nullptr;
     }
     if (StepSample)
         destroy_sample(StepSample);

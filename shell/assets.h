@@ -1,7 +1,8 @@
 // The data path and the assets every scene draws and plays with: thirteen
-// pictures, the robot and laser frames cut from two of them, two samples,
-// the tune and the intro script, loaded once from the executable's directory
-// and kept until the program ends.
+// pictures, the robot and laser sheets once more in the colours every eye
+// tells apart, the robot and laser frames cut from the four sheets, two
+// samples, the tune and the intro script, loaded once from the executable's
+// directory and kept until the program ends.
 #pragma once
 
 #include "shell/data_layout.h"
@@ -43,6 +44,11 @@ enum ImageIndex {
     IMAGE_COUNT  // 14: entry 0 is never filled
 };
 
+// The robot and laser sheets in the safe colours, with the layouts of
+// robo.bmp and laser.bmp; loaded right after the ImageTable, and kept apart
+// from it, whose numbers the intro script names.
+enum SafeSheetIndex { SAFE_SHEET_ROBO, SAFE_SHEET_LASER, SAFE_SHEET_COUNT };
+
 constexpr int TEXT_FILE_SLOTS = 4;
 constexpr int TEXT_SLOT_INTRO = 1;
 // Largest image, sample or tune file read; a bigger one is refused unread.
@@ -50,13 +56,19 @@ constexpr std::size_t DATA_FILE_MAX = 16 * 1024 * 1024;
 // Largest intro script; a bigger one is a failed load.
 constexpr std::size_t TEXT_FILE_MAX = 1024 * 1024;
 
-// File names in loading order, entries 1..13 (entry 0 is null).
+// File names in loading order, entries 1..13 (entry 0 is null), then the
+// safe sheets'.
 extern const char *const ImageFileNames[IMAGE_COUNT];
+extern const char *const SafeSheetFileNames[SAFE_SHEET_COUNT];
 
 // Filled once by load_assets, then only read.
 extern BITMAP *ImageTable[IMAGE_COUNT];
+extern BITMAP *SafeSheets[SAFE_SHEET_COUNT];
 extern BITMAP *RobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];  // level * 10 + frame
 extern BITMAP *LaserFrames[ROBOT_LEVELS];
+// The same frames cut from the safe-colour sheets.
+extern BITMAP *SafeRobotFrames[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+extern BITMAP *SafeLaserFrames[ROBOT_LEVELS];
 extern MIDI *Music;
 extern SAMPLE *StepSample;
 extern SAMPLE *FireSample;

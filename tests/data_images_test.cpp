@@ -84,11 +84,11 @@ struct ImageFile {
 };
 
 const ImageFile Images[] = {
-    {"icon.bmp", 32, 32, CORNERS},   {"robo.bmp", 480, 336, CORNERS}, {"soil.bmp", 128, 32, OPAQUE},
-    {"laser.bmp", 112, 16, CORNERS}, {"void.bmp", 128, 32, OPAQUE},   {"title.bmp", 320, 240, OPAQUE},
-    {"splash.bmp", 16, 16, CORNERS}, {"jelly.bmp", 64, 16, CORNERS},  {"grayjelly.bmp", 64, 16, CORNERS},
-    {"gameover.bmp", 0, 0, CORNERS}, {"life.bmp", 32, 32, CORNERS},   {"crystal.bmp", 32, 32, CORNERS},
-    {"congrats.bmp", 0, 0, CORNERS},
+    {"icon.bmp", 32, 32, CORNERS},   {"robo.bmp", 480, 336, CORNERS},      {"soil.bmp", 128, 32, OPAQUE},
+    {"laser.bmp", 112, 16, CORNERS}, {"void.bmp", 128, 32, OPAQUE},        {"title.bmp", 320, 240, OPAQUE},
+    {"splash.bmp", 16, 16, CORNERS}, {"jelly.bmp", 64, 16, CORNERS},       {"grayjelly.bmp", 64, 16, CORNERS},
+    {"gameover.bmp", 0, 0, CORNERS}, {"life.bmp", 32, 32, CORNERS},        {"crystal.bmp", 32, 32, CORNERS},
+    {"congrats.bmp", 0, 0, CORNERS}, {"robo_safe.bmp", 480, 336, CORNERS}, {"laser_safe.bmp", 112, 16, CORNERS},
 };
 
 class ImageAtDepth : public ::testing::TestWithParam<int> {};
@@ -130,14 +130,15 @@ INSTANTIATE_TEST_SUITE_P(Depths, ImageAtDepth, ::testing::Values(32, 16),
                          [](const ::testing::TestParamInfo<int> &info) { return "bits" + std::to_string(info.param); });
 
 // ---------------------------------------------------------------------------
-// The robot sheet, at 32 bits: 7 rows of 10 frames of 48x48.
+// The robot sheets, standard and safe colours, at 32 bits: 7 rows of 10
+// frames of 48x48.
 // ---------------------------------------------------------------------------
 
-class RobotSheet : public ::testing::Test {
+class RobotSheet : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
     {
-        sheet = load_game_image("robo.bmp", 32);
+        sheet = load_game_image(GetParam(), 32);
         ASSERT_NE(sheet, nullptr);
         ASSERT_EQ(sheet->w, 480);
         ASSERT_EQ(sheet->h, 336);
@@ -170,7 +171,7 @@ protected:
 
 // Sprites turn about the frame centre: a frame must not spill into its
 // neighbours, and the robot must stand over the centre.
-TEST_F(RobotSheet, EveryFrameIsARobotCentredInItsCell)
+TEST_P(RobotSheet, EveryFrameIsARobotCentredInItsCell)
 {
     for (int row = 0; row < 7; ++row)
         for (int frame = 0; frame < 10; ++frame) {
@@ -194,7 +195,7 @@ TEST_F(RobotSheet, EveryFrameIsARobotCentredInItsCell)
 
 // Shots leave 12 px left and right of the centre and 12 px ahead: the hot-gun
 // frames flash exactly there, the cold frames do not.
-TEST_F(RobotSheet, HotGunFramesFlashAtBothGunPoints)
+TEST_P(RobotSheet, HotGunFramesFlashAtBothGunPoints)
 {
     const int muzzles[2][2] = {{12, 12}, {36, 12}};
     for (int row = 0; row < 7; ++row)
@@ -210,7 +211,7 @@ TEST_F(RobotSheet, HotGunFramesFlashAtBothGunPoints)
 
 // Frames 1..4 (and 6..9) are a walk: each differs from standing and from the
 // previous step, and the hot-gun walk moves the same way as the cold one.
-TEST_F(RobotSheet, WalkingFramesAnimate)
+TEST_P(RobotSheet, WalkingFramesAnimate)
 {
     auto differing = [this](int row, int fa, int fb) {
         int n = 0;
@@ -233,7 +234,7 @@ TEST_F(RobotSheet, WalkingFramesAnimate)
 
 // Every level has its own paint, and the player's robot (row 0) stands apart
 // from every enemy in colour and in outline.
-TEST_F(RobotSheet, LevelsHaveDistinctColoursAndThePlayerStandsOut)
+TEST_P(RobotSheet, LevelsHaveDistinctColoursAndThePlayerStandsOut)
 {
     Colour rows[7];
     for (int row = 0; row < 7; ++row)
@@ -252,16 +253,70 @@ TEST_F(RobotSheet, LevelsHaveDistinctColoursAndThePlayerStandsOut)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Colours, RobotSheet, ::testing::Values("robo.bmp", "robo_safe.bmp"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "robo.bmp" ? "standard" : "safe";
+                         });
+
+// The safe colours' enemies carry their level as a die's face on the back:
+// as many separate pips, in every frame, as the level says.
+TEST(SafeRobotSheet, EveryEnemyShowsItsLevelAsADiesFace)
+{
+    BITMAP *sheet = load_game_image("robo_safe.bmp", 32);
+    ASSERT_NE(sheet, nullptr);
+    const Colour pip = {250, 244, 210};
+    for (int row = 1; row < 7; ++row)
+        for (int frame = 0; frame < 10; ++frame) {
+            // Pip pixels of the frame, grouped into 4-connected pips.
+            std::vector<int> group(48 * 48, -1);
+            auto is_pip = [&](int x, int y) {
+                const Colour c = colour_at(sheet, frame * 48 + x, row * 48 + y);
+                return c.r == pip.r && c.g == pip.g && c.b == pip.b;
+            };
+            int pips = 0, pixels = 0;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    if (!is_pip(x, y) || group[y * 48 + x] >= 0)
+                        continue;
+                    std::vector<int> stack = {y * 48 + x};
+                    group[y * 48 + x] = pips;
+                    while (!stack.empty()) {
+                        const int at = stack.back();
+                        stack.pop_back();
+                        ++pixels;
+                        const int ax = at % 48, ay = at / 48;
+                        const int next[4][2] = {{ax + 1, ay}, {ax - 1, ay}, {ax, ay + 1}, {ax, ay - 1}};
+                        for (const auto &n : next)
+                            if (n[0] >= 0 && n[0] < 48 && n[1] >= 0 && n[1] < 48 && group[n[1] * 48 + n[0]] < 0 &&
+                                is_pip(n[0], n[1])) {
+                                group[n[1] * 48 + n[0]] = pips;
+                                stack.push_back(n[1] * 48 + n[0]);
+                            }
+                    }
+                    ++pips;
+                }
+            EXPECT_EQ(pips, row) << "level " << row << " frame " << frame;
+            EXPECT_EQ(pixels, 4 * row) << "level " << row << " frame " << frame << ": pips of 2x2";
+        }
+    destroy_bitmap(sheet);
+}
+
 // ---------------------------------------------------------------------------
 // Other sheets and pictures
 // ---------------------------------------------------------------------------
 
+struct ShotSheets {
+    const char *lasers, *robots;
+};
+
+class LaserSheet : public ::testing::TestWithParam<ShotSheets> {};
+
 // A shot shows its shooter's level: each frame is centred, transparent around,
 // and closest in colour to the robots of its own level.
-TEST(LaserSheet, SevenCentredFramesInTheirLevelsColours)
+TEST_P(LaserSheet, SevenCentredFramesInTheirLevelsColours)
 {
-    BITMAP *lasers = load_game_image("laser.bmp", 32);
-    BITMAP *robots = load_game_image("robo.bmp", 32);
+    BITMAP *lasers = load_game_image(GetParam().lasers, 32);
+    BITMAP *robots = load_game_image(GetParam().robots, 32);
     ASSERT_NE(lasers, nullptr);
     ASSERT_NE(robots, nullptr);
     for (int f = 0; f < 7; ++f) {
@@ -283,6 +338,13 @@ TEST(LaserSheet, SevenCentredFramesInTheirLevelsColours)
     destroy_bitmap(lasers);
     destroy_bitmap(robots);
 }
+
+INSTANTIATE_TEST_SUITE_P(Colours, LaserSheet,
+                         ::testing::Values(ShotSheets{"laser.bmp", "robo.bmp"},
+                                           ShotSheets{"laser_safe.bmp", "robo_safe.bmp"}),
+                         [](const ::testing::TestParamInfo<ShotSheets> &info) {
+                             return std::string(info.param.lasers) == "laser.bmp" ? "standard" : "safe";
+                         });
 
 // The energy bar is drawn as the first e columns of one image and the rest of
 // the other, for any e: both must have the same outline, column by column.

@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         ShowFps = false;
+        set_view_options({});
         reset_simulation();
         seed_simulation(12);
         new_world();
@@ -92,6 +93,18 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
              AwakeList[254] = 900;
          }},
         {"the counter shown", [] { ShowFps = true; }},
+        {"the still view chosen",
+         [] {
+             set_view_options({true, false, false});
+         }},
+        {"the north-up minimap chosen",
+         [] {
+             set_view_options({false, true, false});
+         }},
+        {"the safe colours chosen",
+         [] {
+             set_view_options({false, false, true});
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +129,57 @@ TEST_F(GameFrameTest, TheCounterRedrawsOnlyWhileShown)
     FramesPerSecond = 61;
     draw_game_frame(ShowFps);
     EXPECT_FALSE(marked());
+}
+
+// The whole frame in the still view: a turn in place changes the robot's own
+// sprite about the middle of the picture and the minimap's heading arrow,
+// nothing else; in the turning view the same turn moves the world.
+TEST_F(GameFrameTest, InTheStillViewATurnInPlaceTurnsOnlyTheRobot)
+{
+    Shots[1].state = 0;
+    Actors[PLAYER_SLOT].frame = 9;  // a frame of the fixture's sheet that is no transparent quarter
+    const Actor &player = Actors[PLAYER_SLOT];
+    const float x = player.x, y = player.y;
+    BITMAP *before = create_bitmap(BackBuffer->w, BackBuffer->h);
+    for (const bool still : {true, false}) {
+        SCOPED_TRACE(still ? "still view" : "turning view");
+        set_view_options({still, still, false});
+        place_player(x, y, 0.0f);
+        draw_game_frame(ShowFps);
+        blit(BackBuffer, before, 0, 0, 0, 0, before->w, before->h);
+        place_player(x, y, 2.0f);
+        draw_game_frame(ShowFps);
+        int near_robot = 0, elsewhere = 0;
+        for (int py = 0; py < BackBuffer->h; ++py)
+            for (int px = 0; px < BackBuffer->w; ++px) {
+                if (getpixel(BackBuffer, px, py) == getpixel(before, px, py))
+                    continue;
+                if (px <= 64 && py <= 64)
+                    continue;  // the minimap's window
+                (std::abs(px - 160) <= 36 && std::abs(py - 120) <= 36 ? near_robot : elsewhere) += 1;
+            }
+        if (still) {
+            EXPECT_GT(near_robot, 100) << "the robot's sprite did not turn";
+            EXPECT_EQ(elsewhere, 0);
+        } else {
+            EXPECT_GT(elsewhere, 10000);
+        }
+    }
+    destroy_bitmap(before);
+}
+
+TEST_F(GameFrameTest, TheViewOptionsStayUntilSetAgain)
+{
+    set_view_options({true, false, true});
+    const ViewOptions o = view_options();
+    EXPECT_TRUE(o.north_view);
+    EXPECT_FALSE(o.north_minimap);
+    EXPECT_TRUE(o.safe_colours);
+    draw_game_frame(ShowFps);
+    mark();
+    draw_game_frame(ShowFps);
+    EXPECT_TRUE(marked()) << "the same options drew the frame again";
+    set_view_options({});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The status display: the energy bar's two halves, the minimap window with
-// its border, marker, clipping and turn, the banner and its precedence, and the
-// frame counter's alignment.
+// its border, marker, clipping and turn (or north up with its heading arrow,
+// and in the safe colours), the banner and its precedence with its outlined
+// note, outlined text, and the frame counter's alignment.
 #include "actors/actors.h"
 #include "render/render.h"
 #include "shell/assets.h"
@@ -58,10 +59,12 @@ protected:
         Actors[PLAYER_SLOT].x = 4096.0f;
         Actors[PLAYER_SLOT].y = 3936.0f;
         Camera = {0.0f, 3936.0f, 3736.0f};
+        set_view_options({});
     }
 
     void TearDown() override
     {
+        set_view_options({});
         std::memcpy(ImageTable, saved_images, sizeof saved_images);
         MinimapImage = saved_minimap;
         FramesPerSecond = saved_fps;
@@ -205,9 +208,170 @@ TEST_F(HudTest, MinimapUsesTheTruncatedCellOfThePlayer)
     }
 }
 
+// North up, the minimap stays unturned whatever the view's angle, the
+// player's cell under the marker, and an arrow from the marker points the
+// way the robot walks: white inside, black around.
+TEST_F(HudTest, NorthUpMinimapStaysUnturnedAndPointsTheHeading)
+{
+    const int land = makecol(120, 80, 0);
+    const int here = makecol(60, 60, 255);
+    const int east = makecol(255, 255, 0);
+    const int south = makecol(0, 255, 255);
+    clear_to_color(minimap, land);
+    putpixel(minimap, 128, 64, here);
+    putpixel(minimap, 148, 64, east);
+    putpixel(minimap, 128, 84, south);
+    Actors[PLAYER_SLOT].x = 4096.0f + 5.0f;  // cell (128, 64)
+    Actors[PLAYER_SLOT].y = 2048.0f + 30.0f;
+    set_view_options({false, true, false});
+
+    const float headings[] = {0.0f, static_cast<float>(PI / 2), static_cast<float>(PI), 1.0f, -2.2f, 1000.5f};
+    for (float heading : headings) {
+        SCOPED_TRACE(heading);
+        clear_to_color(BackBuffer, background);
+        Actors[PLAYER_SLOT].heading = heading;
+        Camera.angle = heading;  // the rules' view turns with the robot; this minimap does not
+        draw_minimap();
+        EXPECT_EQ(pixel(32, 32), here);
+        EXPECT_EQ(pixel(52, 32), east);
+        EXPECT_EQ(pixel(32, 52), south);
+
+        // Forward is (-sin, -cos) of the heading: the arrow's middle lies
+        // 7 px that way, its dark rim around it, and nothing behind the marker.
+        const double fx = -std::sin(static_cast<double>(heading)), fy = -std::cos(static_cast<double>(heading));
+        auto at = [&](double d, int *x, int *y) {
+            *x = 32 + static_cast<int>(std::lround(d * fx));
+            *y = 32 + static_cast<int>(std::lround(d * fy));
+        };
+        int x, y;
+        at(7.0, &x, &y);
+        EXPECT_EQ(pixel(x, y), makecol(255, 255, 255)) << "arrow at " << x << "," << y;
+        at(11.0, &x, &y);
+        EXPECT_EQ(pixel(x, y), makecol(0, 0, 0)) << "arrow tip at " << x << "," << y;
+        at(-8.0, &x, &y);
+        EXPECT_EQ(pixel(x, y), land) << "behind the marker at " << x << "," << y;
+    }
+
+    // A heading that is no angle draws no arrow, and nothing goes wrong.
+    Actors[PLAYER_SLOT].heading = NAN;
+    clear_to_color(BackBuffer, background);
+    draw_minimap();
+    for (int y = 19; y < 46; ++y)
+        for (int x = 19; x < 46; ++x)
+            ASSERT_NE(pixel(x, y), makecol(255, 255, 255)) << x << "," << y;
+}
+
+// In the safe colours the minimap's pick-ups take their own colour and every
+// other pixel (soil, crystal, transparent floor) is what the standard drawing
+// puts there, turned or not.
+TEST_F(HudTest, SafeColoursRecolourOnlyTheMinimapsPickUps)
+{
+    const int energy = makecol(155, 0, 0), safe_energy = makecol(85, 136, 255);
+    const int colours[] = {makecol(120, 80, 0),        energy,
+                           bitmap_mask_color(minimap), makecol(255, 255, 0),
+                           makecol(255, 255, 255),     makecol(154, 0, 0)};
+    for (int y = 0; y < WORLD_CELLS_Y; ++y)
+        for (int x = 0; x < WORLD_CELLS_X; ++x)
+            putpixel(minimap, x, y, colours[(x * 7 + y * 3 + x / 5) % 6]);
+    Actors[PLAYER_SLOT].x = 4100.0f;
+    Actors[PLAYER_SLOT].y = 2000.0f;
+    BITMAP *standard = create_bitmap(BackBuffer->w, BackBuffer->h);
+    const struct {
+        float angle;
+        bool north;
+    } cases[] = {{0.0f, false}, {1.0f, false}, {static_cast<float>(PI / 2), false}, {-2.2f, false}, {2.0f, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << (c.north ? " north up" : ""));
+        Camera.angle = c.angle;
+        set_view_options({false, c.north, false});
+        clear_to_color(BackBuffer, background);
+        draw_minimap();
+        blit(BackBuffer, standard, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
+        set_view_options({false, c.north, true});
+        clear_to_color(BackBuffer, background);
+        draw_minimap();
+        int recoloured = 0;
+        for (int y = 0; y < BackBuffer->h; ++y)
+            for (int x = 0; x < BackBuffer->w; ++x) {
+                const int want = getpixel(standard, x, y);
+                if (want == energy) {
+                    ASSERT_EQ(pixel(x, y), safe_energy) << x << "," << y;
+                    ++recoloured;
+                } else {
+                    ASSERT_EQ(pixel(x, y), want) << x << "," << y;
+                }
+            }
+        EXPECT_GT(recoloured, 300);
+    }
+    destroy_bitmap(standard);
+}
+
 // ---------------------------------------------------------------------------
-// Banner and frame counter
+// Banner, outlined text and frame counter
 // ---------------------------------------------------------------------------
+
+// Every pixel of the glyphs in the text's colour, every pixel touching one
+// (diagonals too) black, and nothing else drawn, whichever edge it aligns by.
+TEST_F(HudTest, OutlinedTextIsRingedInBlackAndAlignedByItsEdge)
+{
+    const int colour = makecol(255, 255, 255), black = makecol(0, 0, 0);
+    const char *text = "3:25 best 2:58";
+    const int w = text_length(font, text);
+    BITMAP *glyphs = create_bitmap(BackBuffer->w, BackBuffer->h);
+    const struct {
+        TextAlign align;
+        int x, left;
+    } cases[] = {{TEXT_LEFT, 20, 20}, {TEXT_CENTRE, 160, 160 - w / 2}, {TEXT_RIGHT, 300, 300 - w}, {TEXT_LEFT, -3, -3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        clear_to_color(glyphs, background);
+        textout_ex(glyphs, font, text, c.left, 100, colour, -1);
+        clear_to_color(BackBuffer, background);
+        draw_outlined_text(text, c.x, 100, colour, c.align);
+        int lit = 0, ringed = 0;
+        for (int y = 0; y < BackBuffer->h; ++y)
+            for (int x = 0; x < BackBuffer->w; ++x) {
+                bool touches = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        touches = touches || getpixel(glyphs, x + dx, y + dy) == colour;
+                const bool glyph = getpixel(glyphs, x, y) == colour;
+                const int want = glyph ? colour : touches ? black : background;
+                ASSERT_EQ(pixel(x, y), want) << x << "," << y;
+                lit += glyph;
+                ringed += !glyph && touches;
+            }
+        EXPECT_GT(lit, 60);
+        EXPECT_GT(ringed, lit);
+    }
+    destroy_bitmap(glyphs);
+
+    // No text, or no BackBuffer, draws nothing.
+    clear_to_color(BackBuffer, background);
+    draw_outlined_text(nullptr, 10, 10, colour);
+    BITMAP *back = BackBuffer;
+    BackBuffer = nullptr;
+    draw_outlined_text(text, 10, 10, colour);
+    BackBuffer = back;
+    EXPECT_EQ(pixel(10, 10), background);
+}
+
+// The banner's note is outlined white text, centred 4 px under the banner.
+TEST_F(HudTest, TheBannersNoteIsOutlinedTextUnderIt)
+{
+    Actors[PLAYER_SLOT].energy = 0;  // gameover, 80x30 at (120, 105)
+    BITMAP *want = create_bitmap(BackBuffer->w, BackBuffer->h);
+    clear_to_color(BackBuffer, background);
+    draw_banner();
+    draw_outlined_text("1:02 \xc2\xb7 3 robots destroyed", 160, 105 + 30 + 4, makecol(255, 255, 255), TEXT_CENTRE);
+    blit(BackBuffer, want, 0, 0, 0, 0, BackBuffer->w, BackBuffer->h);
+    clear_to_color(BackBuffer, background);
+    draw_banner("1:02 \xc2\xb7 3 robots destroyed");
+    for (int y = 0; y < BackBuffer->h; ++y)
+        for (int x = 0; x < BackBuffer->w; ++x)
+            ASSERT_EQ(pixel(x, y), getpixel(want, x, y)) << x << "," << y;
+    destroy_bitmap(want);
+}
 
 TEST_F(HudTest, BannerShowsTheWinOverTheLossAndNothingWhilePlaying)
 {

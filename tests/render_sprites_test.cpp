@@ -30,6 +30,15 @@ int laser_colour(int row)
 {
     return makecol(0, 60 + 25 * row, 255);
 }
+// The safe-colour sheets' frames: the same shapes in colours of their own.
+int safe_body_colour(int row, int frame)
+{
+    return makecol(40 + 30 * row, 20 * frame, 200);
+}
+int safe_laser_colour(int row)
+{
+    return makecol(100, 60 + 25 * row, 255);
+}
 
 class SpritesTest : public ::testing::Test {
 protected:
@@ -38,6 +47,9 @@ protected:
         start_headless_renderer();
         std::memcpy(saved_robots, RobotFrames, sizeof saved_robots);
         std::memcpy(saved_lasers, LaserFrames, sizeof saved_lasers);
+        std::memcpy(saved_safe_robots, SafeRobotFrames, sizeof saved_safe_robots);
+        std::memcpy(saved_safe_lasers, SafeLaserFrames, sizeof saved_safe_lasers);
+        set_view_options({});
         saved_splash = ImageTable[IMAGE_SPLASH];
 
         background = makecol(0, 0, 0);
@@ -51,6 +63,10 @@ protected:
                 circlefill(b, 24, 24, 12, body_colour(row, frame));
                 rectfill(b, 21, 1, 27, 7, nose);
                 RobotFrames[row * ROBOT_FRAMES_PER_ROW + frame] = b;
+                BITMAP *safe = create_bitmap(ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
+                blit(b, safe, 0, 0, 0, 0, ROBOT_FRAME_SIZE, ROBOT_FRAME_SIZE);
+                circlefill(safe, 24, 24, 12, safe_body_colour(row, frame));
+                SafeRobotFrames[row * ROBOT_FRAMES_PER_ROW + frame] = safe;
             }
         // Laser frames: their own colour, with a marker column just right of
         // the pivot so that a one-pixel shift is seen.
@@ -59,6 +75,10 @@ protected:
             clear_to_color(b, laser_colour(row));
             vline(b, 9, 0, 15, makecol(1, 2, 3));
             LaserFrames[row] = b;
+            BITMAP *safe = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
+            clear_to_color(safe, safe_laser_colour(row));
+            vline(safe, 9, 0, 15, makecol(1, 2, 3));
+            SafeLaserFrames[row] = safe;
         }
         splash = create_bitmap(LASER_FRAME_SIZE, LASER_FRAME_SIZE);
         clear_to_color(splash, splash_colour);
@@ -75,9 +95,16 @@ protected:
             destroy_bitmap(b);
         for (BITMAP *b : LaserFrames)
             destroy_bitmap(b);
+        for (BITMAP *b : SafeRobotFrames)
+            destroy_bitmap(b);
+        for (BITMAP *b : SafeLaserFrames)
+            destroy_bitmap(b);
         destroy_bitmap(splash);
         std::memcpy(RobotFrames, saved_robots, sizeof saved_robots);
         std::memcpy(LaserFrames, saved_lasers, sizeof saved_lasers);
+        std::memcpy(SafeRobotFrames, saved_safe_robots, sizeof saved_safe_robots);
+        std::memcpy(SafeLaserFrames, saved_safe_lasers, sizeof saved_safe_lasers);
+        set_view_options({});
         ImageTable[IMAGE_SPLASH] = saved_splash;
         std::memset(Actors, 0, sizeof Actors);
         std::memset(Shots, 0, sizeof Shots);
@@ -116,6 +143,8 @@ protected:
 
     BITMAP *saved_robots[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
     BITMAP *saved_lasers[ROBOT_LEVELS];
+    BITMAP *saved_safe_robots[ROBOT_LEVELS * ROBOT_FRAMES_PER_ROW];
+    BITMAP *saved_safe_lasers[ROBOT_LEVELS];
     BITMAP *saved_splash = nullptr;
     BITMAP *splash = nullptr;
     int background = 0, nose = 0, splash_colour = 0;
@@ -271,6 +300,72 @@ TEST_F(SpritesTest, ImagesComeFromTheLevelRowFrameAndImpact)
         draw_sprites();
         EXPECT_EQ(pixel(100, 100), c.robot_colour);
         EXPECT_EQ(pixel(200, 100), c.shot_colour);
+    }
+}
+
+// The safe colours draw every robot and shot from the safe sheets, by the
+// same rows and frames; an impact stays the one splash.
+TEST_F(SpritesTest, SafeColoursDrawFromTheSafeSheets)
+{
+    struct Case {
+        int level, frame, impact;
+        int robot_colour, shot_colour;
+    };
+    const Case cases[] = {
+        {0, 0, 0, safe_body_colour(0, 0), safe_laser_colour(0)},
+        {3, 7, 0, safe_body_colour(3, 7), safe_laser_colour(3)},
+        {9, 12, 0, safe_body_colour(6, 9), safe_laser_colour(6)},
+        {2, 4, 15, safe_body_colour(2, 4), makecol(255, 128, 0)},
+    };
+    set_view_options({false, false, true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " frame " << c.frame << " impact " << c.impact);
+        clear_to_color(BackBuffer, background);
+        wake(1, PLAYER_SLOT, 1100.0f, 1100.0f, 0.0f, c.level, c.frame);
+        fire(9, 1200.0f, 1100.0f, 0.0f, c.level, c.impact);
+        draw_sprites();
+        EXPECT_EQ(pixel(100, 100), c.robot_colour);
+        EXPECT_EQ(pixel(200, 100), c.shot_colour);
+    }
+}
+
+// In the still view the world is drawn at angle 0 about the player, whatever
+// the Camera's angle: the player's robot at the middle of the picture with its
+// nose the way it walks, the others at their places, each turned by minus its
+// own heading, and a shot where its world position puts it.
+TEST_F(SpritesTest, InTheStillViewTheRobotIsCentredAndTurnsByItsHeading)
+{
+    set_view_options({true, false, false});
+    const float headings[] = {0.0f, static_cast<float>(PI / 2), 2.0f, -1.2f, 700.25f};
+    for (float heading : headings) {
+        SCOPED_TRACE(heading);
+        clear_to_color(BackBuffer, background);
+        std::memset(AwakeList, 0, sizeof AwakeList);
+        std::memset(Shots, 0, sizeof Shots);
+        Camera.angle = heading;  // as the rules keep it
+        wake(1, PLAYER_SLOT, 3000.0f, 2000.0f, heading, 0, 2);
+        place_camera(3000.0f, 2000.0f);
+        wake(2, 9, 3100.0f, 2060.0f, 1.0f, 4, 0);
+        fire(5, 2920.0f, 1950.0f, 0.0f, 2);
+        draw_sprites();
+
+        // Forward is (-sin, -cos) of the heading.
+        const double h = heading;
+        EXPECT_EQ(pixel(160, 120), body_colour(0, 2));
+        EXPECT_EQ(pixel(160 - static_cast<int>(std::lround(NOSE_DISTANCE * std::sin(h))),
+                        120 - static_cast<int>(std::lround(NOSE_DISTANCE * std::cos(h)))),
+                  nose);
+        EXPECT_EQ(pixel(260, 180), body_colour(4, 0));
+        EXPECT_EQ(pixel(260 - static_cast<int>(std::lround(NOSE_DISTANCE * std::sin(1.0))),
+                        180 - static_cast<int>(std::lround(NOSE_DISTANCE * std::cos(1.0)))),
+                  nose);
+        EXPECT_EQ(pixel(80, 70), laser_colour(2));
+        EXPECT_EQ(pixel(81, 70), makecol(1, 2, 3));
+
+        float vx, vy;
+        world_to_view(3000.0f, 2000.0f, &vx, &vy);
+        EXPECT_EQ(vx, 160.0f);
+        EXPECT_EQ(vy, 120.0f);
     }
 }
 

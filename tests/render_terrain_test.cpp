@@ -1,6 +1,7 @@
 // The terrain renderer: the order and positions of the cell walk, full
 // coverage of the BackBuffer at any angle, the wrap at the world's edges, the
-// tile and texture of every triangle, and the items drawn over the terrain.
+// tile and texture of every triangle, the items drawn over the terrain, and
+// the still view that does not turn with the robot.
 //
 // The two textures here encode their own coordinates: red is the texel's u,
 // green is 8 * v, and blue tells soil from floor, so a sampled pixel says
@@ -95,6 +96,7 @@ protected:
 
     void TearDown() override
     {
+        set_view_options({});
         DrawTerrainCell = draw_cell;
         std::memcpy(ImageTable, saved_images, sizeof saved_images);
         destroy_bitmap(soil);
@@ -601,11 +603,84 @@ TEST_F(TerrainTest, DrawCellQueuesTheItemAtItsTruncatedCentre)
 }
 
 // ---------------------------------------------------------------------------
+// The still view
+// ---------------------------------------------------------------------------
+
+// In the still view a turn in place changes nothing of the terrain or its
+// items, wherever the robot stands (the world's corner and its wrap
+// included): it is the walk at angle 0 with the player at the middle of the
+// picture. The turning view, as a check of the check, changes with the turn.
+TEST_F(TerrainTest, InTheStillViewATurnInPlaceLeavesTheTerrainAsItIs)
+{
+    for (int r = 0; r < LATTICE_SIZE; ++r)
+        for (int c = 0; c < LATTICE_SIZE; ++c)
+            set_map_word(r, c, static_cast<std::uint32_t>(((r * 7 + c * 3) % 5 < 2) | ((r + c) % 3 == 0) << 8));
+    for (int c = 0; c < LATTICE_SIZE; c += 5)
+        map_at(2 * (c % 128), c).item = c % 2 ? ITEM_ENERGY : ITEM_CRYSTAL;
+    const Actor saved_player = Actors[PLAYER_SLOT];
+    BITMAP *still = create_bitmap(BackBuffer->w, BackBuffer->h);
+    const float places[][2] = {{2000.0f, 1500.0f}, {4100.37f, 3936.81f}, {20.5f, 10.25f}, {8190.0f, 4095.0f}};
+    const float headings[] = {0.0f, 0.3f, static_cast<float>(PI / 2), 2.0f, -2.9f, 640.25f};
+    for (const auto &place : places) {
+        SCOPED_TRACE(testing::Message() << "at " << place[0] << "," << place[1]);
+        Actor &player = Actors[PLAYER_SLOT];
+        player.x = place[0];
+        player.y = place[1];
+
+        // What the still view must show: the walk at angle 0 about the player.
+        set_view_options({});
+        Camera = {0.0f, place[0] - 160.0f, place[1] - 120.0f};
+        clear_to_color(BackBuffer, sentinel);
+        draw_terrain();
+        blit(BackBuffer, still, 0, 0, 0, 0, still->w, still->h);
+        EXPECT_EQ(count_sentinel_pixels(), 0);
+
+        int changed_in_turning_view = 0;
+        for (float heading : headings) {
+            SCOPED_TRACE(heading);
+            player.heading = heading;
+            Camera.angle = heading;
+            place_camera(place[0], place[1]);
+            set_view_options({true, false, false});
+            clear_to_color(BackBuffer, sentinel);
+            draw_terrain();
+            for (int y = 0; y < BackBuffer->h; ++y)
+                ASSERT_EQ(std::memcmp(BackBuffer->line[y], still->line[y], BackBuffer->w * sizeof(std::uint32_t)), 0)
+                    << "row " << y;
+
+            set_view_options({});
+            draw_terrain();
+            int differ = 0;
+            for (int y = 0; y < BackBuffer->h; ++y)
+                differ += std::memcmp(BackBuffer->line[y], still->line[y], BackBuffer->w * sizeof(std::uint32_t)) != 0;
+            changed_in_turning_view += differ > 0;
+        }
+        EXPECT_GE(changed_in_turning_view, 5) << "the turning view did not turn";
+    }
+    Actors[PLAYER_SLOT] = saved_player;
+    destroy_bitmap(still);
+}
+
+// ---------------------------------------------------------------------------
 // Damaged input
 // ---------------------------------------------------------------------------
 
 TEST_F(TerrainTest, AnUnusableCameraClearsTheFrameInsteadOfWalking)
 {
+    // In the still view a player that stands nowhere is such a Camera too.
+    const Actor saved_player = Actors[PLAYER_SLOT];
+    set_view_options({true, false, false});
+    for (const float at : {NAN, INFINITY, 3.0e9f}) {
+        SCOPED_TRACE(at);
+        Actors[PLAYER_SLOT].x = at;
+        clear_to_color(BackBuffer, sentinel);
+        draw_terrain();
+        EXPECT_EQ(count_sentinel_pixels(), 0);
+        EXPECT_EQ(ItemSpriteQueue.count, 0);
+    }
+    Actors[PLAYER_SLOT] = saved_player;
+    set_view_options({});
+
     const CameraRecord cameras[] = {
         {NAN, 1000.0f, 1000.0f},    {INFINITY, 1000.0f, 1000.0f}, {0.5f, NAN, 1000.0f},
         {0.5f, 1000.0f, -INFINITY}, {0.5f, 3.0e9f, 1000.0f},      {0.5f, 1000.0f, -1.0e30f},

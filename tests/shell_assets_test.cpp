@@ -63,6 +63,8 @@ TEST_F(AssetLoading, CompleteDirectoryLoadsEverythingAndCutsTheSheets)
     EXPECT_EQ(ImageTable[0], nullptr);
     for (int i = IMAGE_ICON; i < IMAGE_COUNT; ++i)
         EXPECT_NE(ImageTable[i], nullptr) << ImageFileNames[i];
+    for (BITMAP *sheet : SafeSheets)
+        EXPECT_NE(sheet, nullptr);
     ASSERT_NE(Music, nullptr);
     EXPECT_NE(StepSample, nullptr);
     EXPECT_NE(FireSample, nullptr);
@@ -78,6 +80,13 @@ TEST_F(AssetLoading, CompleteDirectoryLoadsEverythingAndCutsTheSheets)
     EXPECT_EQ(getpixel(frame, 5, 6), makecol(1, 2, 3));
     putpixel(ImageTable[IMAGE_LASER], 6 * 16 + 1, 2, makecol(9, 8, 7));
     EXPECT_EQ(getpixel(LaserFrames[6], 1, 2), makecol(9, 8, 7));
+    // The safe-colour sheets are cut the same way, from their own files.
+    putpixel(SafeSheets[SAFE_SHEET_ROBO], 9 * 48 + 47, 6 * 48, makecol(4, 5, 6));
+    ASSERT_NE(SafeRobotFrames[69], nullptr);
+    EXPECT_EQ(getpixel(SafeRobotFrames[69], 47, 0), makecol(4, 5, 6));
+    EXPECT_NE(getpixel(RobotFrames[69], 47, 0), makecol(4, 5, 6));
+    putpixel(SafeSheets[SAFE_SHEET_LASER], 2 * 16 + 15, 15, makecol(7, 7, 1));
+    EXPECT_EQ(getpixel(SafeLaserFrames[2], 15, 15), makecol(7, 7, 1));
     // Images arrive in the current colour depth whatever the file's own.
     EXPECT_EQ(bitmap_color_depth(ImageTable[IMAGE_TITLE]), 32);
 }
@@ -98,11 +107,13 @@ TEST_F(AssetLoading, MissingFileStopsTheLoadingThere)
     struct Case {
         const char *missing;
         int images_loaded;  // entries 1..n of ImageTable
+        int safe_sheets_loaded;
         bool music, samples, text;
     } cases[] = {
-        {"mars.mid", 0, false, false, false}, {"icon.bmp", 0, true, false, false},
-        {"soil.bmp", 2, true, false, false},  {"congrats.bmp", 12, true, false, false},
-        {"step.wav", 13, true, false, false}, {"intro.txt", 13, true, true, false},
+        {"mars.mid", 0, 0, false, false, false},       {"icon.bmp", 0, 0, true, false, false},
+        {"soil.bmp", 2, 0, true, false, false},        {"congrats.bmp", 12, 0, true, false, false},
+        {"laser_safe.bmp", 13, 1, true, false, false}, {"step.wav", 13, 2, true, false, false},
+        {"intro.txt", 13, 2, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.missing);
@@ -117,12 +128,16 @@ TEST_F(AssetLoading, MissingFileStopsTheLoadingThere)
         EXPECT_EQ(err, "crystalcore: could not load " + d + c.missing + "\n");
         for (int i = IMAGE_ICON; i < IMAGE_COUNT; ++i)
             EXPECT_EQ(ImageTable[i] != nullptr, i <= c.images_loaded) << ImageFileNames[i];
+        for (int i = 0; i < SAFE_SHEET_COUNT; ++i)
+            EXPECT_EQ(SafeSheets[i] != nullptr, i < c.safe_sheets_loaded) << SafeSheetFileNames[i];
         EXPECT_EQ(Music != nullptr, c.music);
         EXPECT_EQ(StepSample != nullptr && FireSample != nullptr, c.samples);
         EXPECT_EQ(TextFiles[TEXT_SLOT_INTRO] != nullptr, c.text);
         // The frames of a sheet that loaded are cut; those of a missing one stay null.
         EXPECT_EQ(RobotFrames[69] != nullptr, c.images_loaded >= IMAGE_ROBO);
         EXPECT_EQ(LaserFrames[6] != nullptr, c.images_loaded >= IMAGE_LASER);
+        EXPECT_EQ(SafeRobotFrames[69] != nullptr, c.safe_sheets_loaded > SAFE_SHEET_ROBO);
+        EXPECT_EQ(SafeLaserFrames[6] != nullptr, c.safe_sheets_loaded > SAFE_SHEET_LASER);
         // A failed call still ends the loading for good.
         EXPECT_EQ(load(), 0);
     }
@@ -269,6 +284,9 @@ TEST_F(AssetLoading, DamagedFilesAreFailedLoadsNamedOnStderr)
         {"robot sheet a column short", "robo.bmp", REPLACE, image_of_size(479, 336)},
         {"robot sheet a row short", "robo.bmp", REPLACE, image_of_size(480, 300)},
         {"laser sheet too short for 7 frames", "laser.bmp", REPLACE, image_of_size(100, 16)},
+        {"safe robot sheet a row short", "robo_safe.bmp", REPLACE, image_of_size(480, 335)},
+        {"safe laser sheet a column short", "laser_safe.bmp", REPLACE, image_of_size(111, 16)},
+        {"safe sheet cut in half", "robo_safe.bmp", TRUNCATE_HALF, image_of_size(480, 336)},
         {"image cut in half", "robo.bmp", TRUNCATE_HALF, image_of_size(480, 336)},
         {"not a BMP at all", "life.bmp", REPLACE, "hello"},
         {"empty image", "splash.bmp", REPLACE, ""},
@@ -308,7 +326,7 @@ TEST_F(AssetLoading, ImagesOfEverySizeTheirUseAllowsLoad)
     } cases[] = {
         {"robo.bmp", 960, 672},  // sheets may be larger than their frames
         {"laser.bmp", 128, 32}, {"icon.bmp", 1, 1},         {"icon.bmp", 320, 240},
-        {"gameover.bmp", 1, 1}, {"congrats.bmp", 320, 240},
+        {"gameover.bmp", 1, 1}, {"congrats.bmp", 320, 240}, {"robo_safe.bmp", 481, 337},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -12,7 +12,7 @@ source "$source_dir/tests/scripts/testlib.sh"
 [[ -x $datagen ]] || fail "no generator at $datagen"
 files="mars.mid icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp
        jelly.bmp grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp
-       step.wav fire.wav intro.txt default.cfg"
+       robo_safe.bmp laser_safe.bmp step.wav fire.wav intro.txt default.cfg"
 
 for run in first second; do
     mkdir -p "$work/$run/run" "$work/$run/gen"

@@ -19,7 +19,7 @@ source_dir=$2
 source "$source_dir/tests/scripts/testlib.sh"
 
 images="icon.bmp robo.bmp soil.bmp laser.bmp void.bmp title.bmp splash.bmp jelly.bmp
-        grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp"
+        grayjelly.bmp gameover.bmp life.bmp crystal.bmp congrats.bmp robo_safe.bmp laser_safe.bmp"
 files="mars.mid $images step.wav fire.wav intro.txt default.cfg"
 
 # The game and its data, the template every run's directory is linked from,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The snapshot tool on the fixture data: it writes every picture at 320x240,
-# and the same seed gives the same pictures on a second run.
+# and the same seed gives the same pictures on a second run; the still view's
+# and the safe colours' pictures are there and differ from the standard ones.
 # Usage: render_snapshot_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -24,5 +25,13 @@ for png in "$work"/a/render-*.png; do
     count=$((count + 1))
 done
 ((count >= 2)) || fail "only $count pictures"
-grep -q "render-start.png" "$work/a.out" || fail "the start view is missing"
+for name in start north-start-turned north-corridor safe-crystal standard-levels safe-levels; do
+    grep -q "render-$name.png" "$work/a.out" || fail "the $name view is missing"
+done
+for pair in "start-turned north-start-turned" "corridor north-corridor" "crystal safe-crystal" \
+    "standard-levels safe-levels"; do
+    read -r one other <<<"$pair"
+    ! compare -metric AE "$work/a/render-$one.png" "$work/a/render-$other.png" null: 2>/dev/null ||
+        fail "render-$other.png shows the same as render-$one.png"
+done
 echo "ok: $count pictures"

@@ -54,10 +54,10 @@ struct FixtureImage {
 };
 
 static const FixtureImage FixtureImages[] = {
-    {"icon.bmp", 32, 32},      {"robo.bmp", 480, 336},    {"soil.bmp", 128, 32},  {"laser.bmp", 112, 16},
-    {"void.bmp", 128, 32},     {"title.bmp", 320, 240},   {"splash.bmp", 16, 16}, {"jelly.bmp", 64, 16},
-    {"grayjelly.bmp", 64, 16}, {"gameover.bmp", 160, 40}, {"life.bmp", 32, 32},   {"crystal.bmp", 32, 32},
-    {"congrats.bmp", 160, 40},
+    {"icon.bmp", 32, 32},      {"robo.bmp", 480, 336},      {"soil.bmp", 128, 32},       {"laser.bmp", 112, 16},
+    {"void.bmp", 128, 32},     {"title.bmp", 320, 240},     {"splash.bmp", 16, 16},      {"jelly.bmp", 64, 16},
+    {"grayjelly.bmp", 64, 16}, {"gameover.bmp", 160, 40},   {"life.bmp", 32, 32},        {"crystal.bmp", 32, 32},
+    {"congrats.bmp", 160, 40}, {"robo_safe.bmp", 480, 336}, {"laser_safe.bmp", 112, 16},
 };
 
 bool write_fixture_data_dir(const std::string &dir)

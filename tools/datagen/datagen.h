@@ -16,13 +16,15 @@ Canvas make_void_strip();
 Canvas make_terrain_preview(const Canvas &soil, const Canvas &voids, int cells_w, int cells_h, unsigned seed);
 
 // Sprites and status pictures.
-Canvas make_robot_sheet();     // 480x336: a row of 10 frames of 48x48 per level
-Canvas make_laser_sheet();     // 112x16
-Canvas make_splash();          // 16x16
-Canvas make_life();            // 32x32
-Canvas make_crystal();         // 32x32
-Canvas make_jelly(bool full);  // 64x16
-Canvas make_icon();            // 32x32
+// The robot and laser sheets in the standard colours, or (`safe`) in the
+// colours that every common colour blindness tells apart, marked by shape too.
+Canvas make_robot_sheet(bool safe);  // 480x336: a row of 10 frames of 48x48 per level
+Canvas make_laser_sheet(bool safe);  // 112x16
+Canvas make_splash();                // 16x16
+Canvas make_life();                  // 32x32
+Canvas make_crystal();               // 32x32
+Canvas make_jelly(bool full);        // 64x16
+Canvas make_icon();                  // 32x32
 
 // Full pictures.
 Canvas make_title();     // 320x240

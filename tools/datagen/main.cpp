@@ -37,13 +37,39 @@ Canvas make_gray_jelly()
 {
     return make_jelly(false);
 }
+Canvas make_robots()
+{
+    return make_robot_sheet(false);
+}
+Canvas make_lasers()
+{
+    return make_laser_sheet(false);
+}
+Canvas make_safe_robots()
+{
+    return make_robot_sheet(true);
+}
+Canvas make_safe_lasers()
+{
+    return make_laser_sheet(true);
+}
 
 const ImageFile Images[] = {
-    {"icon.bmp", make_icon},         {"robo.bmp", make_robot_sheet}, {"soil.bmp", make_soil_strip},
-    {"laser.bmp", make_laser_sheet}, {"void.bmp", make_void_strip},  {"title.bmp", make_title},
-    {"splash.bmp", make_splash},     {"jelly.bmp", make_full_jelly}, {"grayjelly.bmp", make_gray_jelly},
-    {"gameover.bmp", make_gameover}, {"life.bmp", make_life},        {"crystal.bmp", make_crystal},
+    {"icon.bmp", make_icon},
+    {"robo.bmp", make_robots},
+    {"soil.bmp", make_soil_strip},
+    {"laser.bmp", make_lasers},
+    {"void.bmp", make_void_strip},
+    {"title.bmp", make_title},
+    {"splash.bmp", make_splash},
+    {"jelly.bmp", make_full_jelly},
+    {"grayjelly.bmp", make_gray_jelly},
+    {"gameover.bmp", make_gameover},
+    {"life.bmp", make_life},
+    {"crystal.bmp", make_crystal},
     {"congrats.bmp", make_congrats},
+    {"robo_safe.bmp", make_safe_robots},
+    {"laser_safe.bmp", make_safe_lasers},
 };
 
 int fail(const char *what)

@@ -18,6 +18,7 @@ tiles=(
     "title.bmp 2" "robo.bmp 2" "terrain.bmp 2" "soil.bmp 4" "void.bmp 4"
     "laser.bmp 4" "splash.bmp 4" "life.bmp 4" "crystal.bmp 4" "icon.bmp 4"
     "jelly.bmp 4" "grayjelly.bmp 4" "gameover.bmp 2" "congrats.bmp 2"
+    "robo_safe.bmp 2" "laser_safe.bmp 4"
 )
 args=()
 for t in "${tiles[@]}"; do

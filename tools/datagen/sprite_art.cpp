@@ -19,6 +19,20 @@ constexpr Rgb LevelColours[ROBOT_LEVELS] = {
     rgb(206, 214, 228), rgb(92, 196, 70),  rgb(226, 208, 52), rgb(242, 140, 36),
     rgb(214, 50, 48),   rgb(226, 76, 176), rgb(150, 72, 214),
 };
+// The same order for eyes that tell fewer hues apart: each pair of levels
+// stays far apart in lightness or along the blue-yellow and red-cyan axes
+// that every common colour blindness keeps, so it reads for all of them.
+// Teal, yellow, orange, brick, lavender, violet; the player keeps its silver.
+constexpr Rgb SafeLevelColours[ROBOT_LEVELS] = {
+    rgb(206, 214, 228), rgb(52, 189, 141),  rgb(255, 237, 38), rgb(232, 108, 10),
+    rgb(166, 47, 15),   rgb(200, 133, 255), rgb(137, 56, 195),
+};
+// The player's shots: blue in the standard colours, a bright cyan in the safe
+// ones (a deeper blue there would meet the lavender and violet levels).
+constexpr Rgb PLAYER_SHOT = rgb(90, 200, 255);
+constexpr Rgb SAFE_PLAYER_SHOT = rgb(100, 250, 250);
+constexpr Rgb PIP = rgb(250, 244, 210);
+constexpr Rgb DOME = rgb(40, 36, 52);
 
 // A disc lit from the upper left: dark rim, body, highlight.
 void shaded_disc(Canvas &c, double cx, double cy, double r, Rgb base)
@@ -113,7 +127,7 @@ void draw_enemy_body(Canvas &c, int level, double sway)
     octagon(c, cx - 0.4, cy - 0.5, 8.8, body);
     octagon(c, cx - 2.0, cy - 2.4, 4.2, mix(body, WHITE, 0.4));
     // Dark dome with a red eye slit looking ahead.
-    fill_circle(c, cx, cy - 1.5, 5.2, rgb(40, 36, 52));
+    fill_circle(c, cx, cy - 1.5, 5.2, DOME);
     fill_circle(c, cx - 1.2, cy - 2.8, 1.7, rgb(84, 80, 104));
     int ex = static_cast<int>(std::floor(cx));
     int ey = static_cast<int>(cy);
@@ -123,12 +137,41 @@ void draw_enemy_body(Canvas &c, int level, double sway)
     int width = level * 3 - 1;
     int px0 = ex - width / 2;
     for (int i = 0; i < level; ++i)
-        fill_rect(c, px0 + 3 * i, ey + 5, px0 + 3 * i + 1, ey + 6, rgb(250, 244, 210));
+        fill_rect(c, px0 + 3 * i, ey + 5, px0 + 3 * i + 1, ey + 6, PIP);
 }
 
-void draw_player_body(Canvas &c, double sway)
+// Where the pips of a die's face 1..6 sit on its 3x3 grid, one bit a cell
+// from the top-left, row by row.
+constexpr int DieFaces[7] = {0, 0x010, 0x104, 0x111, 0x145, 0x155, 0x1c7};
+
+// The safe colours' enemy: the level also shows as a die's face on its back,
+// 2x2 pips on a dark plate, which reads at the game's own scale and needs no
+// colour at all. The dome moves forward to make room for it.
+void draw_safe_enemy_body(Canvas &c, int level, double sway)
 {
-    Rgb shell = LevelColours[0];
+    Rgb body = SafeLevelColours[level];
+    double cx = 24.5 + sway, cy = 25;
+    octagon(c, cx, cy, 10.0, scale(body, 0.5));
+    octagon(c, cx - 0.4, cy - 0.5, 8.8, body);
+    octagon(c, cx - 5.2, cy - 3.0, 2.4, mix(body, WHITE, 0.4));
+    fill_circle(c, cx, cy - 5.6, 4.0, DOME);
+    fill_circle(c, cx - 1.0, cy - 6.6, 1.3, rgb(84, 80, 104));
+    int ex = static_cast<int>(std::floor(cx));
+    int ey = static_cast<int>(cy);
+    fill_rect(c, ex - 3, ey - 8, ex + 2, ey - 7, rgb(255, 60, 40));
+    fill_rect(c, ex - 1, ey - 8, ex, ey - 8, rgb(255, 200, 150));
+    // The plate: 10x10, the pips at 1, 4 and 7 px in.
+    int x0 = ex - 5, y0 = ey - 1;
+    fill_rect(c, x0, y0, x0 + 9, y0 + 9, DOME);
+    for (int cell = 0; cell < 9; ++cell)
+        if (DieFaces[level] & (1 << cell)) {
+            int px = x0 + 1 + 3 * (cell % 3), py = y0 + 1 + 3 * (cell / 3);
+            fill_rect(c, px, py, px + 1, py + 1, PIP);
+        }
+}
+
+void draw_player_body(Canvas &c, Rgb shell, double sway)
+{
     double cx = 24.5 + sway, cy = 25;
     int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
     // A power pack on the back and a whip antenna: the scout's own outline.
@@ -148,19 +191,21 @@ void draw_player_body(Canvas &c, double sway)
 }
 
 // One 48x48 frame: 0 standing, 1..4 walking, 5..9 the same with a hot gun.
-Canvas make_robot(int level, int frame)
+Canvas make_robot(int level, int frame, bool safe)
 {
     Canvas c = make_canvas(48, 48, MASK);
     bool hot = frame >= 5;
     int walk = frame % 5;
     double sway = walk == 1 ? -0.5 : walk == 3 ? 0.5 : 0.0;
     draw_feet(c, walk);
-    Rgb body = LevelColours[level];
+    Rgb body = (safe ? SafeLevelColours : LevelColours)[level];
     draw_shoulders(c, body, sway);
     draw_gun(c, GUN_LEFT_X, body, hot);
     draw_gun(c, GUN_RIGHT_X, body, hot);
     if (level == 0)
-        draw_player_body(c, sway);
+        draw_player_body(c, body, sway);
+    else if (safe)
+        draw_safe_enemy_body(c, level, sway);
     else
         draw_enemy_body(c, level, sway);
     outline(c, INK);
@@ -170,23 +215,55 @@ Canvas make_robot(int level, int frame)
     return c;
 }
 
+// A safe-colours shot: an enemy's a star of as many points as its level plus
+// two, the player's a round bolt, each in its colour with a dark outline, so
+// that the shape tells the shooter's level as well as the colour does.
+Canvas make_safe_shot(int level)
+{
+    Canvas f = make_canvas(LASER_FRAME_SIZE, LASER_FRAME_SIZE, MASK);
+    if (level == 0) {
+        fill_circle(f, 8, 8, 4.6, SAFE_PLAYER_SHOT);
+    } else {
+        Rgb colour = SafeLevelColours[level];
+        const int points = level + 2;
+        double xs[16], ys[16];
+        for (int i = 0; i < 2 * points; ++i) {
+            double a = i * 3.14159265358979 / points - 3.14159265358979 / 2;
+            double r = (i % 2 == 0) ? 6.8 : 3.0;
+            xs[i] = 8 + r * std::cos(a);
+            ys[i] = 8 + r * std::sin(a);
+        }
+        fill_polygon(f, xs, ys, 2 * points, colour);
+    }
+    fill_circle(f, 8, 8, 1.6, WHITE);
+    outline(f, INK);
+    for (Rgb &p : f.px)
+        if (p != MASK)
+            p = not_mask(p);
+    return f;
+}
+
 }  // namespace
 
-Canvas make_robot_sheet()
+Canvas make_robot_sheet(bool safe)
 {
     Canvas sheet = make_canvas(ROBOT_FRAMES_PER_ROW * ROBOT_FRAME_SIZE, ROBOT_LEVELS * ROBOT_FRAME_SIZE, MASK);
     for (int level = 0; level < ROBOT_LEVELS; ++level)
         for (int frame = 0; frame < 10; ++frame)
-            paste(sheet, make_robot(level, frame), frame * ROBOT_FRAME_SIZE, level * ROBOT_FRAME_SIZE);
+            paste(sheet, make_robot(level, frame, safe), frame * ROBOT_FRAME_SIZE, level * ROBOT_FRAME_SIZE);
     return sheet;
 }
 
-Canvas make_laser_sheet()
+Canvas make_laser_sheet(bool safe)
 {
     Canvas sheet = make_canvas(ROBOT_LEVELS * LASER_FRAME_SIZE, LASER_FRAME_SIZE, MASK);
     for (int level = 0; level < ROBOT_LEVELS; ++level) {
+        if (safe) {
+            paste(sheet, make_safe_shot(level), level * LASER_FRAME_SIZE, 0);
+            continue;
+        }
         Canvas f = make_canvas(LASER_FRAME_SIZE, LASER_FRAME_SIZE, MASK);
-        Rgb colour = level == 0 ? rgb(90, 200, 255) : LevelColours[level];
+        Rgb colour = level == 0 ? PLAYER_SHOT : LevelColours[level];
         // A four-pointed star: it spins in flight, so it reads from every side.
         double xs[8], ys[8];
         for (int i = 0; i < 8; ++i) {

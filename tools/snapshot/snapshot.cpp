@@ -1,5 +1,7 @@
 // Draws full game frames of one world, built from a fixed seed, with the camera
-// at a few places and angles, and saves each as OUTDIR/render-NAME.png.
+// at a few places and angles, and saves each as OUTDIR/render-NAME.png; then
+// a few of them again in the still view and north-up minimap
+// (render-north-NAME.png) and in the safe colours (render-safe-NAME.png).
 //
 //   snapshot OUTDIR [DATADIR/]
 //
@@ -29,19 +31,37 @@ struct View {
     float x, y;     // where the player stands
     float heading;  // the player's heading, which the view follows
     int energy;
-    int shots;  // shots in flight ahead of the player
+    int shots;         // shots in flight ahead of the player
+    int shot_level;    // whose shots they are: 0 the player's
+    const char *note;  // under the banner, if any
 };
 
 // The start, the start turned, a ring corridor, the crystal's hall, and a lost
 // game; the two gap views are filled in once the world is built.
 View Views[] = {
-    {"start", 4096.0f, 3936.0f, 0.0f, 64, 0},
-    {"start-turned", 4096.0f, 3936.0f, 0.6f, 64, 6},
-    {"corridor", 2400.0f, 2048.0f, 2.2f, 40, 4},
-    {"crystal", 4096.0f, 2140.0f, -0.9f, 22, 3},
-    {"lost", 5200.0f, 1400.0f, 4.0f, 0, 0},
-    {"gap-outer", 0, 0, 0, 64, 2},
-    {"gap-inner", 0, 0, 0, 50, 0},
+    {"start", 4096.0f, 3936.0f, 0.0f, 64, 0, 0, nullptr},
+    {"start-turned", 4096.0f, 3936.0f, 0.6f, 64, 6, 0, nullptr},
+    {"corridor", 2400.0f, 2048.0f, 2.2f, 40, 4, 0, nullptr},
+    {"crystal", 4096.0f, 2140.0f, -0.9f, 22, 3, 0, nullptr},
+    {"lost", 5200.0f, 1400.0f, 4.0f, 0, 0, 0, "3:25 \xc2\xb7 118 robots destroyed"},
+    {"gap-outer", 0, 0, 0, 64, 2, 0, nullptr},
+    {"gap-inner", 0, 0, 0, 50, 0, 0, nullptr},
+};
+
+// Views drawn with other view options: the start turned and a corridor in the
+// still view; the crystal's hall in the safe colours; and a line-up of every
+// level's robot and shot at the start, in both colours (last, as it moves
+// robots).
+struct OptionView {
+    const char *prefix;
+    ViewOptions options;
+    View view;
+};
+const View LINE_UP = {"levels", 4096.0f, 3936.0f, 0.0f, 64, 7, -1, nullptr};
+const OptionView OptionViews[] = {
+    {"north-", {true, true, false}, Views[1]}, {"north-", {true, true, false}, Views[2]},
+    {"safe-", {false, false, true}, Views[3]}, {"standard-", {false, false, false}, LINE_UP},
+    {"safe-", {false, false, true}, LINE_UP},
 };
 
 constexpr double PI = 3.14159265358979323846;
@@ -90,27 +110,50 @@ void look_through_gap(View &v, int wall)
     v.heading = static_cast<float>(std::atan2(v.x - 4096.0, v.y - 2048.0));
 }
 
-// A few of the player's shots in a fan ahead, the last one in its impact.
+// One robot of every enemy level in a row ahead of the player, turned this
+// way and that, and no other robot awake.
+void line_up_robots(const View &v)
+{
+    for (int j = 2; j < AWAKE_SLOTS; ++j)
+        AwakeList[j] = 0;
+    for (int level = 1; level < ROBOT_LEVELS; ++level) {
+        const int slot = 1 + level;
+        Actor &a = Actors[slot];
+        a.x = v.x - 175.0f + 50.0f * static_cast<float>(level);
+        a.y = v.y - 90.0f;
+        a.heading = 0.5f * static_cast<float>(level);
+        a.level = level;
+        a.frame = 0;
+        a.alive = 1;
+        a.awake = 1;
+        AwakeList[slot] = slot;
+    }
+}
+
+// A few shots in a fan ahead, the last one in its impact; with a shot level
+// of -1, one shot of every level in a row and none in its impact.
 void place_shots(const View &v)
 {
     for (int k = 1; k < SHOT_SLOTS; ++k)
         Shots[k].state = 0;
+    const bool every_level = v.shot_level < 0;
     for (int k = 1; k <= v.shots; ++k) {
         Shot &s = Shots[k];
-        const double h = v.heading + 0.15 * (k - (v.shots + 1) / 2.0);
-        const double d = 30.0 + 22.0 * k;
+        const double h =
+            every_level ? v.heading + 0.32 * (k - (v.shots + 1) / 2.0) : v.heading + 0.15 * (k - (v.shots + 1) / 2.0);
+        const double d = every_level ? 50.0 : 30.0 + 22.0 * k;
         s.x = static_cast<float>(v.x - d * std::sin(h));
         s.y = static_cast<float>(v.y - d * std::cos(h));
         s.heading = static_cast<float>(h);
         s.spin = static_cast<float>(h + 0.7 * k);
-        s.level = 0;
+        s.level = every_level ? k - 1 : v.shot_level;
         s.owner = 1;
-        s.impact = k == v.shots ? 9 : 0;
+        s.impact = !every_level && k == v.shots ? 9 : 0;
         s.state = 1;
     }
 }
 
-int save_png(const std::string &out_dir, const char *name)
+int save_png(const std::string &out_dir, const std::string &name)
 {
     const std::string bmp = out_dir + "render-" + name + ".bmp";
     const std::string png = out_dir + "render-" + name + ".png";
@@ -127,6 +170,20 @@ int save_png(const std::string &out_dir, const char *name)
     }
     std::printf("%s\n", png.c_str());
     return 0;
+}
+
+// The player placed as `v` says, the frame drawn with the frame counter, and
+// saved as render-PREFIXNAME.png.
+int draw_view(const std::string &out_dir, const char *prefix, const View &v)
+{
+    place_player(v.x, v.y, v.heading);
+    Actors[PLAYER_SLOT].energy = v.energy;
+    place_shots(v);
+    if (v.shot_level < 0)
+        line_up_robots(v);
+    forget_game_frame();
+    draw_game_frame(true, v.note);
+    return save_png(out_dir, std::string(prefix) + v.name);
 }
 
 }  // namespace
@@ -162,13 +219,11 @@ int main(int argc, char **argv)
     look_through_gap(Views[6], 1);
 
     int failures = 0;
-    for (const View &v : Views) {
-        place_player(v.x, v.y, v.heading);
-        Actors[PLAYER_SLOT].energy = v.energy;
-        place_shots(v);
-        forget_game_frame();
-        draw_game_frame(true);  // with the frame counter
-        failures += save_png(out_dir, v.name);
+    for (const View &v : Views)
+        failures += draw_view(out_dir, "", v);
+    for (const OptionView &o : OptionViews) {
+        set_view_options(o.options);
+        failures += draw_view(out_dir, o.prefix, o.view);
     }
     return failures == 0 ? 0 : 1;
 }
