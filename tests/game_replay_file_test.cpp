@@ -26,19 +26,6 @@
 
 namespace {
 
-std::string read_all(const std::string &path)
-{
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // One key change at each of these ticks, as HeldKey bits.
 struct KeyChange {
     std::uint64_t tick;
@@ -93,7 +80,7 @@ TEST(Recording, ReadsBackAsWrittenAndReproduces)
     const std::string name = path.substr(path.rfind('/') + 1);
     EXPECT_EQ(name.size(), std::string("YYYYMMDD-HHMMSS-seed-1704067200.ccreplay").size()) << name;
     EXPECT_NE(name.find("-seed-1704067200.ccreplay"), std::string::npos) << name;
-    EXPECT_LT(read_all(path).size(), 200u) << "the keys are not run-length coded";
+    EXPECT_LT(read_file(path).size(), 200u) << "the keys are not run-length coded";
 
     Replay r;
     char why[200] = "";
@@ -123,7 +110,7 @@ TEST(Recording, AFlippedKeyIsADeparture)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string path = record_game(dir, 7u, 1000, WALK_AND_FIRE);
-    std::string bytes = read_all(path);
+    std::string bytes = read_file(path);
     Replay r;
     char why[200] = "";
     ASSERT_EQ(parse_replay(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &r, why, sizeof why),
@@ -156,7 +143,7 @@ TEST(Recording, AFileCutAnywhereReadsUpToItsLastWholeRecord)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string path = record_game(dir, 3u, 700, WALK_AND_FIRE);
-    const std::string bytes = read_all(path);
+    const std::string bytes = read_file(path);
     const std::size_t header = 8 + 1 + 1 + static_cast<unsigned char>(bytes[9]) + 4;
     std::uint64_t last_ticks = 0;
     for (std::size_t n = 0; n < bytes.size(); ++n) {
@@ -184,7 +171,7 @@ TEST(Recording, AFileCutAnywhereReadsUpToItsLastWholeRecord)
 TEST(Recording, DamagedAndForeignFilesSayWhatIsWrong)
 {
     const std::string dir = make_scratch_dir("replays");
-    const std::string good = read_all(record_game(dir, 5u, 100, {{0, HELD_UP}}));
+    const std::string good = read_file(record_game(dir, 5u, 100, {{0, HELD_UP}}));
     const std::size_t header = 8 + 1 + 1 + static_cast<unsigned char>(good[9]) + 4;
     const std::string head = good.substr(0, header);
     auto with = [&](std::size_t at, unsigned char byte) {
@@ -254,7 +241,7 @@ TEST(Recording, TheFolderKeepsTheNewestAndTheBest)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string recorded = record_game(dir, 5u, 10, {});
-    const std::string real = read_all(recorded);
+    const std::string real = read_file(recorded);
     ASSERT_EQ(std::remove(recorded.c_str()), 0);
     // 60 games, old to new by name; the 4th and the 11th set best times.
     for (int i = 0; i < 60; ++i) {
@@ -290,7 +277,7 @@ TEST(Recording, AFolderThatCannotBeMadeLeavesTheWriterClosed)
     replay_writer_tick(&w, HELD_UP);
     EXPECT_NE(replay_writer_flush(&w, 0), 0);
     EXPECT_NE(replay_writer_end(&w, REPLAY_WON, true, 0), 0);
-    EXPECT_EQ(read_all(dir + "replays"), "not a folder");
+    EXPECT_EQ(read_file(dir + "replays"), "not a folder");
 }
 
 std::string name_of(const std::string &path)

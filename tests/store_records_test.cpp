@@ -151,19 +151,6 @@ int lines_in(const std::string &text)
     return n;
 }
 
-std::string read_all(const std::string &path)
-{
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // The records of a program over its run: each change saved at once, a won
 // game's best time kept with its seed only when it is better.
 TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
@@ -262,10 +249,10 @@ TEST(PlayerRecords, ADamagedFileIsKeptBesideTheNewOne)
         struct stat st;
         EXPECT_EQ(stat((path + ".bad").c_str(), &st), 0) << "the damaged file was not kept";
         if (!c.bytes.empty()) {
-            EXPECT_EQ(read_all(path + ".bad"), c.bytes);
+            EXPECT_EQ(read_file(path + ".bad"), c.bytes);
         }
         Records back = {};
-        const std::string text = read_all(path);
+        const std::string text = read_file(path);
         EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0);
         Records expected = c.usable;
         ++expected.games_started;
@@ -338,7 +325,7 @@ TEST(RecordsMerge, CountsAddAndTheBetterBestTimeStays)
 Records file_records(const std::string &path)
 {
     Records r = {};
-    const std::string text = read_all(path);
+    const std::string text = read_file(path);
     EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &r), 0) << text;
     return r;
 }
@@ -398,7 +385,7 @@ TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
         struct stat st;
         EXPECT_EQ(stat((path + ".bad").c_str(), &st) == 0, c.bad);
         if (c.bad) {
-            EXPECT_EQ(read_all(path + ".bad"), c.between);
+            EXPECT_EQ(read_file(path + ".bad"), c.between);
         }
     }
     unsetenv("XDG_DATA_HOME");
@@ -493,7 +480,7 @@ TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
     const Records r = file_records(path);
     const unsigned long long won = 2 * ((GAMES + 2) / 3);
     EXPECT_EQ(r, (Records{2 * GAMES, won, 2 * GAMES - won, 3 * GAMES, 10000 - 147 * 2 - 1, 101}))
-        << "stderr: " << read_all(dir + "stderr-0") << read_all(dir + "stderr-1");
+        << "stderr: " << read_file(dir + "stderr-0") << read_file(dir + "stderr-1");
     unsetenv("XDG_DATA_HOME");
 }
 

@@ -378,19 +378,6 @@ TEST(SettingLines, ReplaceOrAddTheGivenKeysAndKeepEveryOtherLine)
     }
 }
 
-std::string read_text(const std::string &path)
-{
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // A fresh settings folder, named by XDG_CONFIG_HOME, with the game's folder
 // in it; returns the file's path.
 std::string fresh_settings_home()
@@ -413,7 +400,7 @@ TEST(RememberedSettings, AChangeKeepsWhatAnotherCopySaved)
     remember_setting(SETTING_FULLSCREEN, 0);
     remember_setting(SETTING_STRETCH, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(read_text(path), "# mine\nmusic=off\nfullscreen=off\nkey_fire = Control\nmusic_volume=40\nstretch=on\n");
+    EXPECT_EQ(read_file(path), "# mine\nmusic=off\nfullscreen=off\nkey_fire = Control\nmusic_volume=40\nstretch=on\n");
 
     // Removed meanwhile: the whole of this run's settings, with the change.
     ASSERT_EQ(unlink(path.c_str()), 0);
@@ -438,7 +425,7 @@ TEST(RememberedSettings, ControlsAreSavedWholeBesideAnotherCopysChanges)
     testing::internal::CaptureStderr();
     EXPECT_EQ(remember_controls(c), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    const std::string text = read_text(path);
+    const std::string text = read_file(path);
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0) << text;
     EXPECT_EQ(back.music, 0) << text;
@@ -518,10 +505,10 @@ TEST(RememberedSettings, TwoProcessesChangingAtOnceLoseNoChange)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    const std::string text = read_text(path);
+    const std::string text = read_file(path);
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 1) << text;
-    EXPECT_EQ(back, S(0, 1, 1)) << text << read_text(dir + "stderr-0") << read_text(dir + "stderr-1");
+    EXPECT_EQ(back, S(0, 1, 1)) << text << read_file(dir + "stderr-0") << read_file(dir + "stderr-1");
     EXPECT_NE(text.find("game_speed=2\n"), std::string::npos) << text;
     unsetenv("XDG_CONFIG_HOME");
 }
