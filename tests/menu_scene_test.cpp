@@ -11,6 +11,7 @@
 #include "shell/display.h"
 #include "shell/shell_internal.h"
 #include "shell/sound.h"
+#include "store/saves.h"
 #include "store/settings.h"
 #include "support/display.h"
 #include "support/headless.h"
@@ -265,6 +266,7 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
     };
     for (const Step &step : steps) {
         choose(step.item);
+        wait_for_saves();
         const std::string text = read_file(path);
         EXPECT_NE(text.find(step.file), std::string::npos) << "after item " << step.item << ":\n" << text;
     }
@@ -615,7 +617,11 @@ protected:
         current_scene().update();
     }
 
-    std::string file() const { return read_file(Path); }
+    std::string file() const
+    {
+        wait_for_saves();
+        return read_file(Path);
+    }
     std::string Path;
 };
 

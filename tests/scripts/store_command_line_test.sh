@@ -68,7 +68,7 @@ env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out"
 grep -qxF "games won: 2" "$work/records.out" && grep -qxF "robots destroyed: 311" "$work/records.out" &&
     grep -qxF "best time to the crystal: 3:12.25 (seed 42)" "$work/records.out" && [[ ! -s $work/records.err ]] ||
     fail "--records: $(cat "$work/records.out" "$work/records.err")"
-printf 'games_won=3\nhighscore=lots\n' >"$records_dir/records"
+printf 'games_won=3\ngames_lost=lots\n' >"$records_dir/records"
 env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out" 2>"$work/records.err" ||
     fail "--records with a damaged file: status $?"
 grep -qxF "games won: 3" "$work/records.out" || fail "--records with a damaged file: $(cat "$work/records.out")"
