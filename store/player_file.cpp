@@ -131,23 +131,23 @@ int save_player_file(const PlayerFileKind &kind, const char *path, int wait_ms, 
     unsigned char *text = nullptr;
     std::size_t size = 0;
     char aside[PATH_MAX + 16];
+    // A file whose lines past the bound were never read: a save would drop them.
+    const bool kept_lines_cut = now.cut && !kind.moves_damage_aside;
     if (now.state == FILE_UNREADABLE) {
         say(kind, path, notes, TROUBLE_UNREADABLE, now.error);
     } else if (now.state == FILE_DAMAGED && kind.moves_damage_aside &&
                move_file_aside(file, aside, sizeof aside) != 0) {
         say(kind, path, notes, TROUBLE_ASIDE, errno, aside);
-    } else if (now.cut && !kind.moves_damage_aside) {
-        // Its lines past the bound were never read: a save would drop them.
-        say(kind, path, notes, TROUBLE_TOO_LONG, 0);
-    } else if (make(now, context, &text, &size) != 0) {
-        say(kind, path, notes, TROUBLE_WRITE, errno);
-    } else if (size > PLAYER_FILE_MAX) {
-        say(kind, path, notes, TROUBLE_TOO_LONG, 0);
-    } else if (write_file_atomically(path, text, size) != 0) {
-        say(kind, path, notes, TROUBLE_WRITE, errno);
     } else {
-        notes->said = TROUBLE_NONE;
-        result = 0;
+        const bool made = !kept_lines_cut && make(now, context, &text, &size) == 0;
+        if (kept_lines_cut || (made && size > PLAYER_FILE_MAX)) {
+            say(kind, path, notes, TROUBLE_TOO_LONG, 0);
+        } else if (!made || write_file_atomically(path, text, size) != 0) {
+            say(kind, path, notes, TROUBLE_WRITE, errno);
+        } else {
+            notes->said = TROUBLE_NONE;
+            result = 0;
+        }
     }
     if (now.state != FILE_UNREADABLE)
         notes->damage_said = false;

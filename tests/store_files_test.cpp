@@ -167,7 +167,7 @@ TEST(Links, AWholeWriteKeepsTheLinkAndThePermissions)
     std::vector<std::string> left;
     if (DIR *d = opendir(dir.c_str())) {
         while (const dirent *e = readdir(d))
-            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 left.emplace_back(e->d_name);
         closedir(d);
     }

@@ -193,7 +193,7 @@ std::string fresh_records_home()
 // any, on stderr); returns the file's path.
 std::string records_home_with(const std::string &bytes)
 {
-    const std::string path = fresh_records_home();
+    std::string path = fresh_records_home();
     mkdir((std::string(std::getenv("XDG_DATA_HOME")) + "crystalcore").c_str(), 0700);
     EXPECT_TRUE(write_file(path, bytes));
     load_records();
@@ -206,7 +206,7 @@ std::vector<std::string> files_in(const std::string &dir)
     std::vector<std::string> names;
     if (DIR *d = opendir(dir.c_str())) {
         while (const dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, ".."))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 names.emplace_back(e->d_name);
         closedir(d);
     }

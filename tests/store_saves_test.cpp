@@ -46,14 +46,15 @@ void note_flush()
 }  // namespace
 
 // Every flush the game's code makes goes through these, then to the C library's own.
-extern "C" int fsync(int fd)
+// (The C library names the parameters with reserved names.)
+extern "C" int fsync(int fd)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     note_flush();
     static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     return real(fd);
 }
 
-extern "C" int fdatasync(int fd)
+extern "C" int fdatasync(int fd)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     note_flush();
     static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
@@ -65,7 +66,7 @@ namespace {
 // A home of its own for the records, the settings and the replays.
 std::string fresh_home()
 {
-    const std::string home = make_scratch_dir("saves");
+    std::string home = make_scratch_dir("saves");
     setenv("XDG_DATA_HOME", (home + "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "config").c_str(), 1);
     return home;
