@@ -1,7 +1,8 @@
 // The saving thread: the game's calls that change the records and the
 // settings, and the recording of a game, hand the disk's waits to it and
-// never call fsync themselves, even on a disk that takes its time; and a
-// program that ends saves everything it was asked to first.
+// never call fsync themselves, even on a disk that takes its time; a signal
+// that interrupts a flush or a close fails no save; and a program that ends
+// saves everything it was asked to first.
 #include "game/replay_file.h"
 #include "store/records.h"
 #include "store/saves.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -35,12 +37,22 @@ constexpr long SLOW_FLUSH_NS = 20 * 1000 * 1000;
 pthread_t MainThread = pthread_self();
 std::atomic<int> FlushesOnMainThread{0};
 std::atomic<int> FlushesElsewhere{0};
+// Flushes to interrupt by a signal before they start; closes off the main
+// thread to report an interruption after closing (as Linux may).
+std::atomic<int> FlushesToInterrupt{0};
+std::atomic<bool> InterruptCloses{false};
 
-void note_flush()
+// Returns false when the flush is to be interrupted instead.
+bool note_flush()
 {
+    if (FlushesToInterrupt.fetch_sub(1) > 0) {
+        errno = EINTR;
+        return false;
+    }
     (pthread_equal(pthread_self(), MainThread) ? FlushesOnMainThread : FlushesElsewhere)++;
     const timespec slow = {0, SLOW_FLUSH_NS};
     nanosleep(&slow, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -49,16 +61,29 @@ void note_flush()
 // (The C library names the parameters with reserved names.)
 extern "C" int fsync(int fd)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
-    note_flush();
+    if (!note_flush())
+        return -1;
     static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     return real(fd);
 }
 
 extern "C" int fdatasync(int fd)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
-    note_flush();
+    if (!note_flush())
+        return -1;
     static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
     return real(fd);
+}
+
+extern "C" int close(int fd)  // NOLINT(readability-inconsistent-declaration-parameter-name)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "close"));
+    const int closed = real(fd);
+    if (closed == 0 && InterruptCloses && !pthread_equal(pthread_self(), MainThread)) {
+        errno = EINTR;
+        return -1;
+    }
+    return closed;
 }
 
 namespace {
@@ -117,6 +142,39 @@ TEST(Saves, NoFrameCallFlushesOnItsOwnThread)
     EXPECT_TRUE(r.has_ending);
     free_replay(&r);
     EXPECT_EQ(FlushesOnMainThread.load(), 0);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A signal during a save's flushes and closes (an interrupted fsync is
+// tried again; an interrupted close has closed all the same): the save gets
+// through, silently, and nothing waits for another try.
+TEST(Saves, AnInterruptedFlushOrCloseFailsNoSave)
+{
+    const std::string home = fresh_home();
+    const struct {
+        const char *what;
+        int flushes;
+        bool closes;
+    } cases[] = {
+        {"fsync interrupted", 1, false},
+        {"fsync interrupted twice", 2, false},
+        {"close interrupted", 0, true},
+    };
+    int games = 0;
+    load_records();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FlushesToInterrupt = c.flushes;
+        InterruptCloses = c.closes;
+        testing::internal::CaptureStderr();
+        record_game_started();
+        wait_for_saves();
+        InterruptCloses = false;
+        FlushesToInterrupt = 0;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(records_in(home + "data/crystalcore/records").games_started, static_cast<unsigned>(++games));
+    }
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
 }
