@@ -33,7 +33,7 @@ static char BannerNote[BANNER_NOTE_SIZE] = "";
 
 // The replay of the game in play.
 static bool RecordingFailed = false;  // said once; this run records no more
-static ReplayWriter Recorder = {-1, "", 0, 0, 0};
+static ReplayWriter Recorder = {-1, "", 0, 0, 0, false};
 // The replays folder keeps this many games, and every best time.
 static constexpr int REPLAYS_KEPT = 50;
 // Flushed at least this often while played, and whenever the game pauses.

@@ -4,9 +4,11 @@
 #include "game/replay_file.h"
 
 #include "store/files.h"
+#include "store/saves.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #ifndef CRYSTALCORE_VERSION
 #error "CRYSTALCORE_VERSION comes from the build (the Debian changelog's first entry)"
@@ -26,6 +27,17 @@ constexpr char MAGIC[8] = {'C', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr unsigned char RECORD_CHECK = 0xFE;
 constexpr unsigned char RECORD_END = 0xFF;
 constexpr unsigned HELD_BITS = 0x1F;
+// The largest rules' version a file may name.
+constexpr std::uint64_t RULES_MAX = 65535;
+
+// The game's versions from before the rules had a version of their own (their
+// files are format 1, and carry only the game's version), with the rules they
+// played by. Every build of them played by today's.
+struct VersionRules {
+    const char *version;
+    unsigned rules;
+};
+constexpr VersionRules RulesOfVersions[] = {{"0.1.0", 1}};
 
 int fail(char *why, std::size_t size, const char *format, ...)
 {
@@ -106,6 +118,15 @@ int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char
                     REPLAY_FORMAT);
     if (format == 0)
         return fail(why, why_size, "damaged: format 0");
+    out->format = format;
+    if (format >= 2) {
+        std::uint64_t rules = 0;
+        if (!read_varint(bytes, size, &at, RULES_MAX, &rules) || rules == 0)
+            return fail(why, why_size, at >= size ? "cut short in its header" : "damaged: the version of its rules");
+        out->rules = static_cast<unsigned>(rules);
+        if (at + 1 > size)
+            return fail(why, why_size, "cut short in its header");
+    }
     const std::size_t version_len = bytes[at++];
     if (version_len == 0 || version_len >= sizeof out->version || at + version_len + 4 > size)
         return fail(why, why_size,
@@ -209,66 +230,76 @@ void free_replay(Replay *r)
 
 int replay_is_playable(const Replay &r, char *why, std::size_t why_size)
 {
-    if (std::strcmp(r.version, CRYSTALCORE_VERSION) != 0)
-        return fail(why, why_size, "recorded by crystalcore %s; this is %s, whose rules may differ", r.version,
-                    CRYSTALCORE_VERSION);
+    unsigned rules = r.rules;
+    for (const VersionRules &known : RulesOfVersions)
+        if (r.format == 1 && std::strcmp(r.version, known.version) == 0)
+            rules = known.rules;
+    if (rules == REPLAY_RULES)
+        return 0;
+    if (rules == 0)
+        return fail(why, why_size, "recorded by crystalcore %s, whose rules this crystalcore (%s) does not know",
+                    r.version, CRYSTALCORE_VERSION);
+    return fail(why, why_size, "recorded by crystalcore %s under %s rules (version %u) than this crystalcore's (%u)",
+                r.version, rules > REPLAY_RULES ? "newer" : "older", rules, REPLAY_RULES);
+}
+
+unsigned replay_keys_at(const Replay &r, std::uint64_t tick, ReplayCursor *cursor)
+{
+    if (tick < cursor->first)
+        *cursor = {};  // an earlier tick: from the first run
+    while (cursor->run < r.run_count && tick - cursor->first >= r.runs[cursor->run].ticks) {
+        cursor->first += r.runs[cursor->run].ticks;
+        ++cursor->run;
+    }
+    return cursor->run < r.run_count ? r.runs[cursor->run].held : 0;
+}
+
+namespace {
+
+// Creates a replay file only when no file has its name, and takes its
+// shared lock at once, before a pruning copy of the game could take it.
+int create_replay(const char *path, void *context)
+{
+    int *fd = static_cast<int *>(context);
+    *fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (*fd < 0)
+        return -1;
+    // Where the file system has no such locks, the file goes unprotected.
+    flock(*fd, LOCK_SH | LOCK_NB);
     return 0;
 }
 
-unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor)
+// Stops the recording: the file closed, and removed when it holds nothing
+// past its header (a game that could not be written is no replay).
+void stop_writing(ReplayWriter *w)
 {
-    // The run that holds `tick`, found from where the last call stood.
-    std::uint64_t first = 0;
-    std::size_t i = 0;
-    if (*cursor > 0 && *cursor < r.run_count) {
-        // Start of the cursor's run: the ticks of the runs before it.
-        for (std::size_t k = 0; k < *cursor; ++k)
-            first += r.runs[k].ticks;
-        if (tick >= first) {
-            i = *cursor;
-        } else {
-            first = 0;
-        }
-    }
-    for (; i < r.run_count; ++i) {
-        if (tick < first + r.runs[i].ticks) {
-            *cursor = i;
-            return r.runs[i].held;
-        }
-        first += r.runs[i].ticks;
-    }
-    return 0;
+    const int why = errno;
+    close(w->fd);
+    w->fd = -1;
+    if (!w->has_records)
+        unlink(w->path);
+    errno = why;
 }
+
+}  // namespace
 
 int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
 {
-    *w = ReplayWriter{-1, "", 0, 0, 0};
+    *w = ReplayWriter{-1, "", 0, 0, 0, false};
     if (make_folders(dir) != 0)
         return -1;
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local;
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    for (int n = 1; n < 1000 && w->fd < 0; ++n) {
-        const int len = n == 1
-                            ? std::snprintf(w->path, sizeof w->path, "%s/%s-seed-%u.ccreplay", dir, stamp, seed)
-                            : std::snprintf(w->path, sizeof w->path, "%s/%s-seed-%u-%d.ccreplay", dir, stamp, seed, n);
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof w->path) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        w->fd = open(w->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (w->fd < 0 && errno != EEXIST)
-            return -1;
-    }
-    if (w->fd < 0)
+    char seed_part[24];
+    std::snprintf(seed_part, sizeof seed_part, "-seed-%u", seed);
+    int fd = -1;
+    if (make_dated_file(dir, "", seed_part, ".ccreplay", create_replay, &fd, w->path, sizeof w->path) != 0)
         return -1;
-    unsigned char header[sizeof MAGIC + 2 + REPLAY_VERSION_SIZE + 4];
+    w->fd = fd;
+    unsigned char header[sizeof MAGIC + 1 + 10 + 1 + REPLAY_VERSION_SIZE + 4];
     std::size_t n = 0;
     std::memcpy(header, MAGIC, sizeof MAGIC);
     n += sizeof MAGIC;
     header[n++] = REPLAY_FORMAT;
+    n += put_varint(header + n, REPLAY_RULES);
     const std::size_t version_len = std::strlen(CRYSTALCORE_VERSION);
     static_assert(sizeof CRYSTALCORE_VERSION < REPLAY_VERSION_SIZE, "the version fits a replay's header");
     header[n++] = static_cast<unsigned char>(version_len);
@@ -277,10 +308,7 @@ int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
     for (int i = 0; i < 4; ++i)
         header[n++] = static_cast<unsigned char>(seed >> (8 * i));
     if (write_all(w->fd, header, n) != 0) {
-        const int why = errno;
-        close(w->fd);
-        w->fd = -1;
-        errno = why;
+        stop_writing(w);
         return -1;
     }
     return 0;
@@ -288,17 +316,26 @@ int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
 
 namespace {
 
-// Writes `n` bytes, and with `to_disk` hands the file to the disk; a failure
-// stops the recording.
-int write_records(ReplayWriter *w, const unsigned char *bytes, std::size_t n, bool to_disk)
+// Writes `n` bytes of whole records; a failure stops the recording.
+int write_records(ReplayWriter *w, const unsigned char *bytes, std::size_t n)
 {
-    if (write_all(w->fd, bytes, n) == 0 && (!to_disk || fdatasync(w->fd) == 0))
-        return 0;
-    const int why = errno;
-    close(w->fd);
-    w->fd = -1;
-    errno = why;
-    return -1;
+    if (write_all(w->fd, bytes, n) != 0) {
+        stop_writing(w);
+        return -1;
+    }
+    w->has_records = w->has_records || n > 0;
+    return 0;
+}
+
+// A hand-over to the disk that failed since the last look stops the recording.
+int check_flushed(ReplayWriter *w)
+{
+    if (const int error = take_flush_error()) {
+        errno = error;
+        stop_writing(w);
+        return -1;
+    }
+    return 0;
 }
 
 // The run counted so far, as its record; nothing when there is none.
@@ -323,7 +360,7 @@ void replay_writer_tick(ReplayWriter *w, unsigned held)
         // The run ends: written at once, handed to the disk at the next flush.
         unsigned char bytes[16];
         const std::size_t n = put_run(w, bytes);
-        if (write_records(w, bytes, n, false) != 0)
+        if (write_records(w, bytes, n) != 0)
             return;
     }
     if (w->run_ticks == 0)
@@ -340,7 +377,14 @@ int replay_writer_flush(ReplayWriter *w, std::uint64_t digest)
     std::size_t n = put_run(w, bytes);
     bytes[n++] = RECORD_CHECK;
     n += put_u64(bytes + n, digest);
-    return write_records(w, bytes, n, true);
+    if (write_records(w, bytes, n) != 0 || check_flushed(w) != 0)
+        return -1;
+    // A descriptor of its own for the saving thread; without one (none left)
+    // the data reaches the disk all the same, with the system's writeback.
+    const int copy = fcntl(w->fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0)
+        flush_and_close_soon(copy);
+    return 0;
 }
 
 int replay_writer_end(ReplayWriter *w, int ending, bool best, std::uint64_t digest)
@@ -354,11 +398,12 @@ int replay_writer_end(ReplayWriter *w, int ending, bool best, std::uint64_t dige
     bytes[n++] = static_cast<unsigned char>(ending);
     bytes[n++] = best ? 1 : 0;
     n += put_u64(bytes + n, digest);
-    if (write_records(w, bytes, n, true) != 0)
+    if (write_records(w, bytes, n) != 0 || check_flushed(w) != 0)
         return -1;
-    const int closed = close(w->fd);
+    // Closed by the saving thread once on the disk; the lock goes with it.
+    flush_and_close_soon(w->fd);
     w->fd = -1;
-    return closed == 0 ? 0 : -1;
+    return 0;
 }
 
 namespace {
@@ -412,12 +457,21 @@ int prune_replays(const char *dir, int keep, const char *writing)
         char path[1024];
         if (std::snprintf(path, sizeof path, "%s/%s", dir, names[i]) >= static_cast<int>(sizeof path))
             continue;
+        // Another copy of the game writing it holds its lock: it stays.
+        // (A file system without such locks protects nothing, and stops nothing.)
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            continue;
+        }
         Replay r;
         char why[160];
         const bool best = read_replay_file(path, &r, why, sizeof why) == 0 && r.best;
         free_replay(&r);
         if (!best && unlink(path) == 0)
             ++removed;
+        if (fd >= 0)
+            close(fd);
     }
     for (std::size_t i = 0; i < count; ++i)
         std::free(names[i]);

@@ -3,13 +3,17 @@
 //
 // A file holds, little-endian:
 //
-//   "CCREPLAY", the format (1), the game's version (a length byte and its
-//   text), the world's seed (4 bytes);
+//   "CCREPLAY", the format (2), the version of the rules (a LEB128 varint),
+//   the game's version (a length byte and its text), the world's seed (4
+//   bytes);
 //   then records: a run of ticks (a byte 0..31, the HeldKey bits, then the
 //   number of ticks as a LEB128 varint), a checkpoint (0xFE and the
 //   simulation_digest after the ticks so far, 8 bytes), and last the ending
 //   (0xFF, the ticks as a varint, how the game ended, a flags byte with bit 0
 //   set when it was a new best time, and the digest at the end, 8 bytes).
+//
+// Format 1, the first, lacks the rules' version: its rules are those of the
+// game's version that wrote it.
 //
 // The world of a game is built from its seed alone, so the seed and the held
 // keys of every tick played reproduce the whole game. A file cut short (a
@@ -20,7 +24,13 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr unsigned REPLAY_FORMAT = 1;
+// The file's layout: a new one is read beside the older ones.
+constexpr unsigned REPLAY_FORMAT = 2;
+// The version of the rules: what a seed and the held keys of every tick
+// play. Bumped by hand with any change to the simulation that could play a
+// recorded game differently; a file of other rules is refused, not played
+// into a departure. The game's own version (its changelog) is not it.
+constexpr unsigned REPLAY_RULES = 1;
 constexpr std::size_t REPLAY_FILE_MAX = 16 * 1024 * 1024;
 // The longest game a file may hold: a day of play. A file claiming more is
 // damaged, and nothing could play it through in reason anyway.
@@ -45,6 +55,8 @@ struct ReplayCheck {
 
 // A replay read from a file. Its arrays are the reader's (free_replay).
 struct Replay {
+    unsigned format;
+    unsigned rules;                     // the rules' version; 0 in format 1 (its game version's)
     char version[REPLAY_VERSION_SIZE];  // the game's version that recorded it
     std::uint32_t seed;
     ReplayRun *runs;
@@ -67,37 +79,53 @@ int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char
 int read_replay_file(const char *path, Replay *out, char *why, std::size_t why_size);
 void free_replay(Replay *r);
 
-// Whether this program can play `r` the same: the same format and the same
-// version of the game (whose rules it carries). Returns 0, or -1 with why not.
+// Whether this program can play `r` the same: a format it reads, and the
+// rules it plays by (for format 1, a version of the game known to have
+// played by them). Returns 0, or -1 with why not.
 int replay_is_playable(const Replay &r, char *why, std::size_t why_size);
 
-// The held keys at `tick` (from 0), or 0 past the end. `cursor` remembers
-// where the last call was, for reading tick after tick: start it at 0.
-unsigned replay_keys_at(const Replay &r, std::uint64_t tick, std::size_t *cursor);
+// Where replay_keys_at stood last: start it at {}.
+struct ReplayCursor {
+    std::size_t run;      // the run it stands in
+    std::uint64_t first;  // that run's first tick
+};
+
+// The held keys at `tick` (from 0), or 0 past the end. `cursor` keeps its
+// place, so that reading tick after tick costs the same at any length; an
+// earlier tick starts it again from the first run.
+unsigned replay_keys_at(const Replay &r, std::uint64_t tick, ReplayCursor *cursor);
 
 // The game's recorder: writes the game in play to a new file in `dir`, named
 // YYYYMMDD-HHMMSS-seed-N.ccreplay (with -2, -3... when taken). The file is
 // only ever created new, never opened when a file has its name, so two
-// copies of the game starting in the same second never write into one.
+// copies of the game starting in the same second never write into one. It
+// holds a shared lock (flock) on the file while it writes, which pruning
+// respects. The disk's own wait (fdatasync) is the saving thread's
+// (store/saves.h): no call here waits on it.
 struct ReplayWriter {
     int fd;  // -1: not recording
     char path[1024];
     std::uint8_t held;        // the keys of the run being counted
     std::uint32_t run_ticks;  // ticks in it, not written yet
     std::uint64_t ticks;      // played in all
+    bool has_records;         // a record was written after the header
 };
 
 // Starts a recording of the world of `seed`. Returns 0, or -1 with errno set
-// (then `w` records nothing, and its calls do nothing).
+// (then `w` records nothing, its calls do nothing, and no file is left).
 int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed);
 // One tick played with `held`.
 void replay_writer_tick(ReplayWriter *w, unsigned held);
-// Writes what was counted and a checkpoint of `digest`, and hands the file to
-// the disk. Returns 0, or -1 with errno set (the recording stops).
+// Writes what was counted and a checkpoint of `digest`, and has the saving
+// thread hand the file to the disk. Returns 0, or -1 with errno set (a write
+// failed, or an earlier hand-over to the disk did; the recording stops, and
+// a file that got no record past its header is removed).
 int replay_writer_flush(ReplayWriter *w, std::uint64_t digest);
-// Writes the ending and closes the file. Returns 0, or -1 with errno set.
+// Writes the ending, and has the saving thread hand the file to the disk and
+// close it. Returns 0, or -1 with errno set.
 int replay_writer_end(ReplayWriter *w, int ending, bool best, std::uint64_t digest);
 
 // Keeps the newest `keep` replays of `dir` and every one that set a best time;
-// removes the rest, never `writing`. Returns how many were removed.
+// removes the rest, never `writing` nor one another copy of the game is still
+// writing (its lock held). Returns how many were removed.
 int prune_replays(const char *dir, int keep, const char *writing);

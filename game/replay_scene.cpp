@@ -25,7 +25,7 @@ namespace {
 
 const Replay *Watched = nullptr;
 std::uint64_t Tick = 0;
-std::size_t Cursor = 0;
+ReplayCursor Cursor = {};
 bool Paused = false;
 bool Ended = false;
 int EndWait = 0;
@@ -51,7 +51,7 @@ int replay_init()
     seed_simulation(Watched->seed);
     new_world();
     Tick = 0;
-    Cursor = 0;
+    Cursor = {};
     Paused = false;
     Ended = false;
     EndWait = 0;

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 static bool ScreenshotWanted = false;
@@ -157,6 +156,12 @@ static std::vector<char> read_user_dirs()
     return text;
 }
 
+// Writes the screenshot under a name make_dated_file chose (EEXIST when taken).
+static int write_picture(const char *path, void *picture)
+{
+    return write_doubled_png(static_cast<BITMAP *>(picture), path);
+}
+
 int save_screenshot(BITMAP *picture)
 {
     char dir[PATH_MAX];
@@ -169,24 +174,9 @@ int save_screenshot(BITMAP *picture)
         std::fprintf(stderr, "crystalcore: cannot save the screenshot in %s (%s)\n", dir, std::strerror(errno));
         return -1;
     }
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local;
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     char path[PATH_MAX];
-    for (int n = 1; n < 1000; ++n) {
-        const int len = n == 1 ? std::snprintf(path, sizeof path, "%s/crystalcore-%s.png", dir, stamp)
-                               : std::snprintf(path, sizeof path, "%s/crystalcore-%s-%d.png", dir, stamp, n);
-        if (len < 0 || static_cast<std::size_t>(len) >= sizeof path) {
-            errno = ENAMETOOLONG;
-            break;
-        }
-        if (write_doubled_png(picture, path) == 0)
-            return 0;
-        if (errno != EEXIST)
-            break;  // taken: the next suffix; anything else ends it
-    }
+    if (make_dated_file(dir, "crystalcore-", "", ".png", write_picture, picture, path, sizeof path) == 0)
+        return 0;
     std::fprintf(stderr, "crystalcore: cannot save the screenshot in %s (%s)\n", dir, std::strerror(errno));
     return -1;
 }

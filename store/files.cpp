@@ -7,17 +7,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+int open_plainly(const char *path, int flags)
+{
+    return open(path, flags);
+}
+
+ssize_t read_plainly(int fd, void *bytes, std::size_t size)
+{
+    return read(fd, bytes, size);
+}
+
+// Set by a test, read by whichever thread reads a file.
+std::atomic<OpenCall> OpenFile{open_plainly};
+std::atomic<ReadCall> ReadFile{read_plainly};
+
+}  // namespace
+
+void set_file_read_calls(OpenCall open_call, ReadCall read_call)
+{
+    OpenFile.store(open_call ? open_call : open_plainly);
+    ReadFile.store(read_call ? read_call : read_plainly);
+}
+
 int read_file_bounded(const char *path, std::size_t max, FileRead *out)
 {
     *out = {nullptr, 0, false};
+    const OpenCall open_file = OpenFile.load();
+    const ReadCall read_file = ReadFile.load();
     // Non-blocking, so that a fifo in the file's place is refused, not waited on.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd;
+    do
+        fd = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -39,7 +69,7 @@ int read_file_bounded(const char *path, std::size_t max, FileRead *out)
     std::size_t got = 0;
     int error = 0;
     while (got < room) {
-        const ssize_t n = read(fd, data + got, room - got);
+        const ssize_t n = read_file(fd, data + got, room - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
         } else if (n == 0) {
@@ -135,23 +165,84 @@ int write_all(int fd, const unsigned char *bytes, std::size_t size)
     return 0;
 }
 
+namespace {
+
+// Copies `text` into `out`; -1 with ENAMETOOLONG when it does not fit.
+int put_path(const char *text, char *out, std::size_t size)
+{
+    const std::size_t n = std::strlen(text);
+    if (n >= size) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(out, text, n + 1);
+    return 0;
+}
+
+}  // namespace
+
+int file_behind_links(const char *path, char *out, std::size_t size)
+{
+    char at[PATH_MAX];
+    if (put_path(path, at, sizeof at) != 0)
+        return -1;
+    // As many links as the kernel itself follows.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at, &st) != 0) {
+            // A link to nothing: the file it names is made.
+            if (errno == ENOENT)
+                return put_path(at, out, size);
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISREG(st.st_mode))
+                return put_path(at, out, size);
+            break;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = readlink(at, target, sizeof target - 1);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target - 1)
+            break;
+        target[n] = '\0';
+        if (target[0] == '/') {
+            std::memcpy(at, target, static_cast<std::size_t>(n) + 1);
+            continue;
+        }
+        // A relative link names a file beside the link.
+        const char *slash = std::strrchr(at, '/');
+        const std::size_t dir_len = slash ? static_cast<std::size_t>(slash - at) + 1 : 0;
+        if (dir_len + static_cast<std::size_t>(n) >= sizeof at)
+            break;
+        std::memcpy(at + dir_len, target, static_cast<std::size_t>(n) + 1);
+    }
+    return put_path(path, out, size);
+}
+
 int write_file_atomically(const char *path, const void *bytes, std::size_t size)
 {
+    char file[PATH_MAX];
     char dir[PATH_MAX];
     char temp[PATH_MAX];
-    const char *slash = std::strrchr(path, '/');
-    if (path[0] != '/' || slash == path) {
+    if (path[0] != '/') {
         errno = EINVAL;  // only a file in a folder of an absolute path
         return -1;
     }
-    const int dir_len = static_cast<int>(slash - path);
+    if (file_behind_links(path, file, sizeof file) != 0)
+        return -1;
+    const char *slash = std::strrchr(file, '/');
+    if (slash == file) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int dir_len = static_cast<int>(slash - file);
     if (static_cast<std::size_t>(dir_len) >= sizeof dir ||
-        std::snprintf(temp, sizeof temp, "%.*s/.%s-XXXXXX", dir_len, path, slash + 1) >=
+        std::snprintf(temp, sizeof temp, "%.*s/.%s-XXXXXX", dir_len, file, slash + 1) >=
             static_cast<int>(sizeof temp)) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(dir, path, static_cast<std::size_t>(dir_len));
+    std::memcpy(dir, file, static_cast<std::size_t>(dir_len));
     dir[dir_len] = '\0';
     if (make_folders(dir) != 0)
         return -1;
@@ -159,14 +250,26 @@ int write_file_atomically(const char *path, const void *bytes, std::size_t size)
     const int fd = mkostemp(temp, O_CLOEXEC);
     if (fd < 0)
         return -1;
+    // The file replaced keeps who may read it (a new one is the player's alone).
+    struct stat old;
+    bool failed = stat(file, &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0;
     // Written and flushed to the disk before it takes the old file's name.
-    bool failed = write_all(fd, static_cast<const unsigned char *>(bytes), size) != 0 || fsync(fd) != 0;
+    if (!failed)
+        failed = write_all(fd, static_cast<const unsigned char *>(bytes), size) != 0;
+    if (!failed) {
+        int synced;
+        do
+            synced = fsync(fd);
+        while (synced != 0 && errno == EINTR);
+        failed = synced != 0;
+    }
     int why = errno;
-    if (close(fd) != 0 && !failed) {
+    // An interrupted close has closed all the same (Linux): no failure.
+    if (close(fd) != 0 && errno != EINTR && !failed) {
         failed = true;
         why = errno;
     }
-    if (!failed && rename(temp, path) != 0) {
+    if (!failed && rename(temp, file) != 0) {
         failed = true;
         why = errno;
     }
@@ -182,6 +285,58 @@ int write_file_atomically(const char *path, const void *bytes, std::size_t size)
         close(dir_fd);
     }
     return 0;
+}
+
+int move_file_aside(const char *path, char *moved, std::size_t size)
+{
+    for (int n = 0; n < 1000; ++n) {
+        const int len =
+            n == 0 ? std::snprintf(moved, size, "%s.bad", path) : std::snprintf(moved, size, "%s.bad.%d", path, n);
+        if (len < 0 || static_cast<std::size_t>(len) >= size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if (renameat2(AT_FDCWD, path, AT_FDCWD, moved, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return -1;
+        // A file system without a rename that refuses to replace: a look
+        // first, which the caller's lock keeps true.
+        struct stat st;
+        if (lstat(moved, &st) == 0)
+            continue;
+        if (errno != ENOENT)
+            return -1;
+        return rename(path, moved) == 0 ? 0 : -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int make_dated_file(const char *dir, const char *prefix, const char *middle, const char *ext,
+                    int (*create)(const char *path, void *context), void *context, char *path, std::size_t size)
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 1; n < 1000; ++n) {
+        const int len = n == 1 ? std::snprintf(path, size, "%s/%s%s%s%s", dir, prefix, stamp, middle, ext)
+                               : std::snprintf(path, size, "%s/%s%s%s-%d%s", dir, prefix, stamp, middle, n, ext);
+        if (len < 0 || static_cast<std::size_t>(len) >= size) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        if (create(path, context) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 int lock_file(const char *path, int wait_ms)

@@ -4,6 +4,8 @@
 // change is read, changed and written under a lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 struct FileRead {
@@ -17,6 +19,12 @@ struct FileRead {
 // errno set: ENOENT when there is none, EINVAL when it is no regular file,
 // ENOMEM, or what the read failed with.
 int read_file_bounded(const char *path, std::size_t max, FileRead *out);
+
+// Test seam: the calls read_file_bounded opens and reads with, to make them
+// fail as a busy or failing system would. Null puts back open(2) and read(2).
+using OpenCall = int (*)(const char *path, int flags);
+using ReadCall = ssize_t (*)(int fd, void *bytes, std::size_t size);
+void set_file_read_calls(OpenCall open_call, ReadCall read_call);
 
 // The path of the game's file `name` under an XDG base folder: the folder
 // the variable names (`xdg_value`, say $XDG_CONFIG_HOME) when it is an
@@ -34,11 +42,34 @@ int make_folders(const char *dir);
 // 0, or -1 on a write error (errno says which).
 int write_all(int fd, const unsigned char *bytes, std::size_t size);
 
+// The file a write to `path` (an absolute path) replaces: when `path` is a
+// symbolic link, the regular file its links end at (or the missing file they
+// name), so that a link the player made stays a link; else `path` itself
+// (a link to a folder, a device or a loop is the player's file no more).
+// Returns 0, or -1 with errno ENAMETOOLONG.
+int file_behind_links(const char *path, char *out, std::size_t size);
+
 // Writes `size` bytes to `path` (an absolute path) through a temporary file
 // in the same folder, flushed to the disk and then renamed over the old
 // file, so that the file is never left half-written; missing folders are
-// made. Returns 0, or -1 with errno set (the temporary file removed).
+// made. Through a symbolic link, the file it ends at is replaced
+// (file_behind_links); a file replaced keeps its permissions. Returns 0, or
+// -1 with errno set (the temporary file removed).
 int write_file_atomically(const char *path, const void *bytes, std::size_t size);
+
+// Moves the file at `path` aside as `path`.bad, or .bad.1, .bad.2 ... when
+// that is taken, never over another file. Returns 0 (the name taken in
+// `moved`), or -1 with errno set.
+int move_file_aside(const char *path, char *moved, std::size_t size);
+
+// Makes a new file in `dir` named `prefix`, the local time as
+// YYYYMMDD-HHMMSS, `middle` and `ext` ("crystalcore-20260101-120000.png"),
+// with -2, -3 ... before `ext` when the name is taken: create(path, context)
+// makes the file only when no file has its name (O_EXCL) and returns 0, or
+// -1 with errno set (EEXIST: taken, the next name is tried). Returns 0 with
+// the name in `path`, or -1 with errno set.
+int make_dated_file(const char *dir, const char *prefix, const char *middle, const char *ext,
+                    int (*create)(const char *path, void *context), void *context, char *path, std::size_t size);
 
 // Takes the advisory lock (flock) of the lock file at `path`, made (with its
 // folders) when missing. A lock another process holds is tried again every

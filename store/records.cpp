@@ -4,6 +4,7 @@
 
 #include "store/files.h"
 #include "store/key_value.h"
+#include "store/saves.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -67,31 +69,101 @@ bool apply_record(TextSpan key, TextSpan value, void *context)
             return true;
         }
     }
-    return false;
+    // A key of a newer version is passed over (and kept in the file); one
+    // that is no key at all is not understood.
+    if (key.n == 0)
+        return false;
+    for (std::size_t i = 0; i < key.n; ++i) {
+        const unsigned char c = key.p[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
 }
 
-char RecordsPath[RECORDS_PATH_SIZE] = "";
-// What the file held when this run last read or wrote it, with what this run
-// has counted since on top: what the game shows.
-Records PlayerRecords = {};
-// What this run has counted since its last save: the counts, and its best
-// game when that is not in the file yet (best_ticks 0: none). Another copy of
-// the game may have saved meanwhile, so a save adds these to what the file
-// holds then, never writes this run's whole view over it.
-Records Unsaved = {};
-// The file read at start-up was damaged, and its message given: the first
-// save keeps it as records.bad without another one.
-bool DamageReported = false;
-// After the first failed save nothing more is tried: a folder that cannot be
-// written would otherwise cost a message on every robot destroyed.
-bool SavingFailed = false;
-// A lock missed costs one line until a save gets through again.
-bool LockMissReported = false;
+// The file's first line, and each key's digits at most.
+constexpr char RECORDS_HEADER[] = "# crystalcore: the player's records; times are 60ths of a second of play\n";
+constexpr std::size_t SEED_DIGITS = 10;
 
-// How long a save may wait for another copy's save: a few milliseconds in a
-// frame; at the end of the run, when nothing waits on it, a second.
-constexpr int LOCK_WAIT_IN_FRAME_MS = 4;
-constexpr int LOCK_WAIT_AT_END_MS = 1000;
+constexpr std::size_t digits_of(unsigned long long n)
+{
+    std::size_t d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
+}
+
+constexpr std::size_t length_of(const char *s)
+{
+    std::size_t n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+// The longest text format_records writes: every value at its largest, and
+// every slower speed with a best ("best_ticks_at_90=...").
+constexpr std::size_t longest_records_text()
+{
+    std::size_t n = sizeof RECORDS_HEADER - 1;
+    for (const RecordRule &rule : RecordRules)
+        n += length_of(rule.name) + 1 + digits_of(rule.max) + 1;
+    const std::size_t speed_digits = 2;
+    n += SLOW_SPEEDS * (length_of(SLOW_TICKS_KEY) + speed_digits + 1 + digits_of(RECORD_COUNT_MAX) + 1 +
+                        length_of(SLOW_SEED_KEY) + speed_digits + 1 + SEED_DIGITS + 1);
+    return n;
+}
+static_assert(longest_records_text() <= RECORDS_TEXT_MAX, "the largest records file fits its buffer");
+
+// Every line of a records file, as key=value pairs to write.
+struct RecordLines {
+    static constexpr int MOST = 6 + 2 * SLOW_SPEEDS;
+    KeyValue lines[MOST];
+    char names[MOST][32];
+    char values[MOST][24];
+    std::size_t count;
+};
+
+void add_record_line(RecordLines *out, const char *name, int speed, unsigned long long value)
+{
+    const std::size_t i = out->count++;
+    if (speed > 0)
+        std::snprintf(out->names[i], sizeof out->names[i], "%s%d", name, speed);
+    else
+        std::snprintf(out->names[i], sizeof out->names[i], "%s", name);
+    std::snprintf(out->values[i], sizeof out->values[i], "%llu", value);
+    out->lines[i] = {out->names[i], out->values[i]};
+}
+
+void record_lines(const Records &r, RecordLines *out)
+{
+    out->count = 0;
+    for (const RecordRule &rule : RecordRules)
+        add_record_line(out, rule.name, 0, r.*rule.field);
+    // A slower speed's lines only once it has a best.
+    for (int i = 0; i < SLOW_SPEEDS; ++i) {
+        if (r.slow_best[i].ticks == 0 && r.slow_best[i].seed == 0)
+            continue;
+        const int speed = 90 - 10 * i;
+        add_record_line(out, SLOW_TICKS_KEY, speed, r.slow_best[i].ticks);
+        add_record_line(out, SLOW_SEED_KEY, speed, r.slow_best[i].seed);
+    }
+}
+
+int parse_records_into(const unsigned char *bytes, std::size_t size, void *out)
+{
+    return parse_records(bytes, size, static_cast<Records *>(out));
+}
+
+const PlayerFileKind RecordsFile = {
+    "records",
+    parse_records_into,
+    "the records start afresh",
+    "what it holds is kept for when it can be read",
+    "the records keep what the others say",
+    "this run's new counts",
+    true,
+};
 
 unsigned long long add_counts(unsigned long long a, unsigned long long b)
 {
@@ -99,112 +171,123 @@ unsigned long long add_counts(unsigned long long a, unsigned long long b)
     return b > RECORD_COUNT_MAX - (a < RECORD_COUNT_MAX ? a : RECORD_COUNT_MAX) ? RECORD_COUNT_MAX : a + b;
 }
 
-// Reads the file at `path` over `out`. A missing file leaves `out` as it was;
-// an unreadable, empty or damaged one keeps what could be used and, with
-// `say`, prints one line naming the file. Returns 0, or -1 when damaged.
-int read_records_file(const char *path, Records *out, bool say)
-{
-    FileRead file;
-    if (read_file_bounded(path, RECORDS_FILE_MAX, &file) != 0) {
-        if (errno == ENOENT)
-            return 0;
-        if (!say)
-            return -1;
-        if (errno == EINVAL)
-            std::fprintf(stderr, "crystalcore: the records file %s is not a regular file; the records start afresh\n",
-                         path);
-        else
-            std::fprintf(stderr, "crystalcore: cannot read the records file %s (%s); the records start afresh\n", path,
-                         std::strerror(errno));
-        return -1;
-    }
-    int result = 0;
-    if (file.cut) {
-        std::size_t whole = file.size;
-        while (whole > 0 && file.data[whole - 1] != '\n')
-            --whole;
-        parse_records(file.data, whole, out);
-        if (say)
-            std::fprintf(
-                stderr,
-                "crystalcore: the records file %s is longer than %zu bytes; only the lines before that are used\n",
-                path, RECORDS_FILE_MAX);
-        result = -1;
-    } else if (file.size == 0) {
-        if (say)
-            std::fprintf(stderr, "crystalcore: the records file %s is empty; the records start afresh\n", path);
-        result = -1;
-    } else if (const int bad = parse_records(file.data, file.size, out); bad > 0) {
-        if (say)
-            std::fprintf(stderr, "crystalcore: the records file %s has %d line%s that %s not understood; %s\n", path,
-                         bad, bad == 1 ? "" : "s", bad == 1 ? "is" : "are", "the records keep what the others say");
-        result = -1;
-    }
-    std::free(file.data);
-    return result;
-}
+// Set by load_records, while the saving thread is idle; read by it.
+char RecordsPath[RECORDS_PATH_SIZE] = "";
+// What the file held when this run last read or saved it, with what this run
+// has counted since on top: what the game shows. The main thread's alone.
+Records PlayerRecords = {};
 
-// Whether this run has counted anything the file does not hold yet.
-bool has_unsaved()
+// What the game and the saving thread hand each other, under HandoverLock.
+std::mutex HandoverLock;
+struct Handover {
+    // What this run counted that no save has taken yet: the counts, and its
+    // best games when they are not in the file yet (ticks 0: none). Another
+    // copy of the game may have saved meanwhile, so a save adds these to what
+    // the file holds then, never writes this run's whole view over it.
+    Records unsaved;
+    Records saving;  // taken by the save being made
+    Records file;    // what the file held after the last save that got through
+    bool file_new;   // `file` is newer than what the game shows
+} Shared = {};
+
+// The saving thread's own: what it has said.
+SaveNotes Notes = {};
+
+// How long a save waits for another copy's: it waits on no frame, and a save
+// takes milliseconds, but a disk may stall.
+constexpr int LOCK_WAIT_MS = 1000;
+
+bool has_counts(const Records &r)
 {
-    for (const SlowBest &b : Unsaved.slow_best)
+    for (const SlowBest &b : r.slow_best)
         if (b.ticks != 0)
             return true;
-    return Unsaved.games_started != 0 || Unsaved.games_won != 0 || Unsaved.games_lost != 0 ||
-           Unsaved.robots_destroyed != 0 || Unsaved.best_ticks != 0;
+    return r.games_started != 0 || r.games_won != 0 || r.games_lost != 0 || r.robots_destroyed != 0 ||
+           r.best_ticks != 0;
 }
 
-// Adds what this run counted since its last save to what the file holds now,
-// under the records' lock, and writes the sum through a temporary file
-// renamed over the old one. A lock another copy holds past `wait_ms` leaves
-// the counts for the next save.
-void save_records(int wait_ms)
+// One save's work: what it adds to the file, and what the file then holds.
+struct RecordsSave {
+    Records file;     // read from the file under the lock
+    Records unsaved;  // what it adds
+    Records merged;
+};
+
+// The file with this run's counts added: its own lines (comments, keys of a
+// newer version) kept when it was whole; a new file otherwise.
+int make_records_text(const PlayerFileText &now, void *context, unsigned char **out, std::size_t *out_size)
 {
-    if (RecordsPath[0] == '\0' || SavingFailed || !has_unsaved())
-        return;
-    char lock[RECORDS_PATH_SIZE + 8];
-    std::snprintf(lock, sizeof lock, "%s.lock", RecordsPath);
-    const int held = lock_file(lock, wait_ms);
-    if (held < 0) {
-        if (errno == EWOULDBLOCK) {
-            if (!LockMissReported)
-                std::fprintf(stderr,
-                             "crystalcore: another crystalcore is saving the records in %s; this run's new counts "
-                             "wait for the next save\n",
-                             RecordsPath);
-            LockMissReported = true;
-        } else {
-            SavingFailed = true;
-            std::fprintf(stderr, "crystalcore: cannot save the records in %s (%s); this run's are not kept\n",
-                         RecordsPath, std::strerror(errno));
-        }
-        return;
+    RecordsSave *save = static_cast<RecordsSave *>(context);
+    save->merged = merge_records(save->file, save->unsaved);
+    if (now.state == FILE_WHOLE) {
+        static RecordLines lines;  // the saving thread's; kept off its stack
+        record_lines(save->merged, &lines);
+        return set_key_value_lines(now.text, now.size, RECORDS_LINE_MAX, lines.lines, lines.count, out, out_size);
     }
-    Records now = {};
-    struct stat st;
-    if (read_records_file(RecordsPath, &now, !DamageReported) != 0 && lstat(RecordsPath, &st) == 0) {
-        // Nothing the player had is lost silently: the damaged file stays
-        // beside, and what could be used of it is kept in the new one.
-        char bad[RECORDS_PATH_SIZE + 8];
-        std::snprintf(bad, sizeof bad, "%s.bad", RecordsPath);
-        if (std::rename(RecordsPath, bad) != 0 && errno != ENOENT)
-            std::fprintf(stderr, "crystalcore: cannot keep the damaged records file as %s (%s)\n", bad,
-                         std::strerror(errno));
+    char text[RECORDS_TEXT_MAX];
+    const std::size_t size = format_records(save->merged, text, sizeof text);
+    *out = static_cast<unsigned char *>(std::malloc(size));
+    if (!*out) {
+        errno = ENOMEM;
+        return -1;
     }
-    DamageReported = false;
-    const Records merged = merge_records(now, Unsaved);
-    char text[512];
-    const std::size_t size = format_records(merged, text, sizeof text);
-    if (size == 0 || write_file_atomically(RecordsPath, text, size) != 0) {
-        SavingFailed = true;
-        std::fprintf(stderr, "crystalcore: cannot save the records in %s (%s); this run's are not kept\n", RecordsPath,
-                     std::strerror(size == 0 ? ENAMETOOLONG : errno));
+    std::memcpy(*out, text, size);
+    *out_size = size;
+    return 0;
+}
+
+// On the saving thread: adds what this run counted since its last save to
+// what the file holds now. A failed save gives the counts back for the next.
+void save_records_now()
+{
+    RecordsSave save = {};
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        if (RecordsPath[0] == '\0' || !has_counts(Shared.unsaved))
+            return;
+        save.unsaved = Shared.saving = Shared.unsaved;
+        Shared.unsaved = {};
+    }
+    const int result =
+        save_player_file(RecordsFile, RecordsPath, LOCK_WAIT_MS, &save.file, make_records_text, &save, &Notes);
+    const std::lock_guard<std::mutex> hold(HandoverLock);
+    Shared.saving = {};
+    if (result == 0) {
+        Shared.file = save.merged;
+        Shared.file_new = true;
     } else {
-        PlayerRecords = merged;
-        Unsaved = {};
-        LockMissReported = false;
+        Shared.unsaved = merge_records(save.unsaved, Shared.unsaved);
     }
-    unlock_file(held);
+}
+
+// Hands a change to the saving thread.
+void count(const Records &change)
+{
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        Shared.unsaved = merge_records(Shared.unsaved, change);
+    }
+    save_soon(save_records_now);
+}
+
+// What the game shows after a save got through: the file as saved, with
+// what this run counted since (being saved, or waiting).
+void take_saved()
+{
+    const std::lock_guard<std::mutex> hold(HandoverLock);
+    if (!Shared.file_new)
+        return;
+    PlayerRecords = merge_records(merge_records(Shared.file, Shared.saving), Shared.unsaved);
+    Shared.file_new = false;
+}
+
+// Reads the file at `path` over `out`. A missing file leaves `out` as it was;
+// an unreadable, empty or damaged one keeps what could be used and prints
+// one line naming the file. Returns 0, or -1 after the line.
+int read_records_file(const char *path, Records *out)
+{
+    const FileState state = read_player_file(RecordsFile, path, out, true);
+    return state == FILE_WHOLE || state == FILE_MISSING ? 0 : -1;
 }
 
 }  // namespace
@@ -216,24 +299,15 @@ int parse_records(const unsigned char *bytes, std::size_t size, Records *out)
 
 std::size_t format_records(const Records &r, char *out, std::size_t size)
 {
+    RecordLines lines;
+    record_lines(r, &lines);
     std::size_t used = 0;
-    int n = std::snprintf(out, size, "# crystalcore: the player's records; times are 60ths of a second of play\n");
-    for (const RecordRule &rule : RecordRules) {
+    int n = std::snprintf(out, size, "%s", RECORDS_HEADER);
+    for (std::size_t i = 0; i < lines.count; ++i) {
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
             return 0;
         used += static_cast<std::size_t>(n);
-        n = std::snprintf(out + used, size - used, "%s=%llu\n", rule.name, r.*rule.field);
-    }
-    // A slower speed's lines only once it has a best.
-    for (int i = 0; i < SLOW_SPEEDS; ++i) {
-        if (r.slow_best[i].ticks == 0 && r.slow_best[i].seed == 0)
-            continue;
-        if (n < 0 || static_cast<std::size_t>(n) >= size - used)
-            return 0;
-        used += static_cast<std::size_t>(n);
-        const int speed = 90 - 10 * i;
-        n = std::snprintf(out + used, size - used, "%s%d=%llu\n%s%d=%llu\n", SLOW_TICKS_KEY, speed,
-                          r.slow_best[i].ticks, SLOW_SEED_KEY, speed, r.slow_best[i].seed);
+        n = std::snprintf(out + used, size - used, "%s=%s\n", lines.lines[i].key, lines.lines[i].value);
     }
     if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
@@ -282,69 +356,80 @@ int slow_speed_slot(int speed_percent)
 
 void load_records()
 {
+    // A save asked before stays the file's it was asked for.
+    wait_for_saves();
     PlayerRecords = {};
-    Unsaved = {};
-    SavingFailed = false;
-    DamageReported = false;
-    LockMissReported = false;
-    if (records_path_from(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), RecordsPath, sizeof RecordsPath) != 0)
-        return;
-    DamageReported = read_records_file(RecordsPath, &PlayerRecords, true) != 0;
+    Notes = {};
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        Shared = {};
+        if (records_path_from(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), RecordsPath, sizeof RecordsPath) != 0)
+            return;
+    }
+    // The damaged file's line is said once: the first save keeps it as
+    // records.bad without another.
+    Notes.damage_said = read_records_file(RecordsPath, &PlayerRecords) != 0;
 }
 
 const Records &records()
 {
+    take_saved();
     return PlayerRecords;
 }
 
 void record_game_started()
 {
+    take_saved();
     PlayerRecords.games_started = add_counts(PlayerRecords.games_started, 1);
-    ++Unsaved.games_started;
-    save_records(LOCK_WAIT_IN_FRAME_MS);
+    Records change = {};
+    change.games_started = 1;
+    count(change);
 }
 
-void record_robots_destroyed(unsigned long long count)
+void record_robots_destroyed(unsigned long long count_now)
 {
-    // Nothing new: only a save an earlier lock missed is tried again.
-    if (count != 0) {
-        PlayerRecords.robots_destroyed = add_counts(PlayerRecords.robots_destroyed, count);
-        Unsaved.robots_destroyed = add_counts(Unsaved.robots_destroyed, count);
+    take_saved();
+    // Nothing new: only a save that failed is tried again.
+    Records change = {};
+    if (count_now != 0) {
+        PlayerRecords.robots_destroyed = add_counts(PlayerRecords.robots_destroyed, count_now);
+        change.robots_destroyed = count_now;
     }
-    save_records(LOCK_WAIT_IN_FRAME_MS);
+    count(change);
 }
 
 bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed, int speed_percent)
 {
+    take_saved();
     // A slower game's best is its speed's own; any other speed is the usual one.
     const int slot = slow_speed_slot(speed_percent);
-    SlowBest usual = {PlayerRecords.best_ticks, PlayerRecords.best_seed};
-    SlowBest &shown = slot >= 0 ? PlayerRecords.slow_best[slot] : usual;
+    const SlowBest shown =
+        slot >= 0 ? PlayerRecords.slow_best[slot] : SlowBest{PlayerRecords.best_ticks, PlayerRecords.best_seed};
+    Records change = {};
     bool best = false;
     if (won) {
         PlayerRecords.games_won = add_counts(PlayerRecords.games_won, 1);
-        ++Unsaved.games_won;
+        change.games_won = 1;
         best = ticks > 0 && (shown.ticks == 0 || ticks < shown.ticks);
         if (best && slot >= 0) {
-            PlayerRecords.slow_best[slot] = Unsaved.slow_best[slot] = {ticks, seed};
+            PlayerRecords.slow_best[slot] = change.slow_best[slot] = {ticks, seed};
         } else if (best) {
-            PlayerRecords.best_ticks = Unsaved.best_ticks = ticks;
-            PlayerRecords.best_seed = Unsaved.best_seed = seed;
+            PlayerRecords.best_ticks = change.best_ticks = ticks;
+            PlayerRecords.best_seed = change.best_seed = seed;
         }
     } else {
         PlayerRecords.games_lost = add_counts(PlayerRecords.games_lost, 1);
-        ++Unsaved.games_lost;
+        change.games_lost = 1;
     }
-    save_records(LOCK_WAIT_IN_FRAME_MS);
-    // Another copy may have saved a better time (or the same) meanwhile.
-    const SlowBest now =
-        slot >= 0 ? PlayerRecords.slow_best[slot] : SlowBest{PlayerRecords.best_ticks, PlayerRecords.best_seed};
-    return best && now.ticks == ticks && now.seed == seed;
+    count(change);
+    return best;
 }
 
 void save_unsaved_records()
 {
-    save_records(LOCK_WAIT_AT_END_MS);
+    save_soon(save_records_now);
+    wait_for_saves();
+    take_saved();
 }
 
 int print_records(std::FILE *to)
@@ -356,7 +441,7 @@ int print_records(std::FILE *to)
     if (records_path_from(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), path, sizeof path) == 0) {
         struct stat st;
         any = stat(path, &st) == 0 || errno != ENOENT;
-        result = read_records_file(path, &r, true);
+        result = read_records_file(path, &r);
     }
     if (!any) {
         std::fputs("no games yet\n", to);

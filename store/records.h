@@ -14,10 +14,15 @@
 // are game ticks actually played, 60 a second: a pause in the menu never
 // counts, and the same keys from the same seed give the same time. A game
 // played at a slower speed, even in part, keeps its best time apart for the
-// slowest speed it was played at, never as the best time. A damaged
-// file never stops the game: what can be used is used, one line on stderr
-// names the file, and it is kept as records.bad before a new one is written.
+// slowest speed it was played at, never as the best time. Keys this version
+// does not know (a newer one's) are kept as they are. A damaged file never
+// stops the game: what can be used is used, one line on stderr names the
+// file, and it is kept as records.bad (records.bad.1 ... when that is taken)
+// before a new one is written. A file that cannot be read now is never
+// written over: this run's counts wait until it can be.
 #pragma once
+
+#include "store/player_file.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -44,17 +49,22 @@ struct Records {
 };
 
 // A records file longer than this is read only this far.
-constexpr std::size_t RECORDS_FILE_MAX = 4096;
+constexpr std::size_t RECORDS_FILE_MAX = PLAYER_FILE_MAX;
 constexpr std::size_t RECORDS_LINE_MAX = 200;
 constexpr std::size_t RECORDS_PATH_SIZE = 1024;
 // The largest count a line may hold; a game's counts never come near it.
 constexpr unsigned long long RECORD_COUNT_MAX = 1000000000000000ull;
 
 // Reads records lines from any bytes over `out`: each understood line sets its
-// key, the last one wins. Returns the number of lines not understood (unknown
-// key, a value that is not a whole number up to RECORD_COUNT_MAX, a seed
-// past 4294967295, too long, or not text).
+// key, the last one wins; a key this version does not know is passed over.
+// Returns the number of lines not understood (a value of a known key that is
+// not a whole number up to RECORD_COUNT_MAX, a seed past 4294967295, no '=',
+// too long, or not text).
 int parse_records(const unsigned char *bytes, std::size_t size, Records *out);
+
+// The longest text format_records writes: every count and seed at its largest.
+constexpr std::size_t RECORDS_TEXT_MAX = 640;
+static_assert(RECORDS_TEXT_MAX <= PLAYER_FILE_MAX, "the largest records file is read back whole");
 
 // The file's text for `r`. Returns its length, or 0 when `size` is too small.
 std::size_t format_records(const Records &r, char *out, std::size_t size);
@@ -75,30 +85,31 @@ Records merge_records(const Records &file, const Records &unsaved);
 void format_play_time(unsigned long long ticks, char *out, std::size_t size);
 
 // The records of this program, kept here: read once at start-up, changed by
-// the verbs below, each change saved at once. A save takes the lock file
-// records.lock beside the records (flock), reads the file, adds what this run
-// counted since its last save (merge_records) and writes the sum through a
-// temporary file renamed over the old one. A lock another copy of the game
-// holds for more than a few milliseconds costs one line on stderr (until a
-// save gets through again) and leaves the counts for the next save: the game
-// never waits on it in a frame. The first save that fails otherwise prints
-// one line on stderr and this run saves nothing more; the game plays on
-// either way.
+// the verbs below, which hand each change to the saving thread
+// (store/saves.h) and return: a frame never waits for the disk. A save takes
+// the lock file records.lock beside the records (flock), reads the file, adds
+// what this run counted since its last save (merge_records) and writes the
+// sum, its unknown keys kept, through a temporary file renamed over the old
+// one. A save that fails (another copy holding the lock for a second, a file
+// that cannot be read now, a full disk) keeps this run's counts for the next
+// save and the end of the run, and costs one line on stderr until a save
+// gets through; the game plays on either way.
 void load_records();
 // What the file held when last read or written, with this run's counts since.
 const Records &records();
 // A new world entered.
 void record_game_started();
-// `count` more robots destroyed; with 0, only a save a missed lock left
-// waiting is tried again.
+// `count` more robots destroyed; with 0, only a save that failed is tried again.
 void record_robots_destroyed(unsigned long long count);
 // A game ended after `ticks` of play in the world of `seed`, played at
 // `speed_percent` at the slowest. Returns true when it was won in the best
-// time yet at that speed (the file's included): the best time at 100, a best
-// of its own at a slower speed.
+// time yet at that speed, as far as this run knows (the file as last read or
+// saved, with this run's games): the best time at 100, a best of its own at a
+// slower speed.
 bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed, int speed_percent = 100);
-// Saves what a missed lock left waiting, waiting up to a second for the lock:
-// for the end of the run, when no frame waits on it.
+// Saves what waits, waiting up to a second for another copy's lock, and
+// returns once the save is made or has failed: for the end of the run, when
+// no frame waits on it.
 void save_unsaved_records();
 
 // The records as a person reads them, for --records; "no games yet" without

@@ -5,28 +5,34 @@
 
 #include "store/files.h"
 #include "store/key_value.h"
+#include "store/player_file.h"
+#include "store/saves.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 char SettingsPath[SETTINGS_PATH_SIZE] = "";
 Settings RememberedSettings = DEFAULT_SETTINGS;
 
-// After the first failed save nothing more is tried: a folder that cannot be
-// written would otherwise cost a message on every change.
-static bool SavingFailed = false;
-// The keys changed since the last save that got through, and the controls.
-static bool Unsaved[SETTING_COUNT] = {};
-static bool ControlsUnsaved = false;
-// A lock missed costs one line until a save gets through again.
-static bool LockMissReported = false;
+// What the game hands the saving thread, under HandoverLock: the keys changed
+// since the last save that got through, the controls, and the values and the
+// path as they were then.
+static std::mutex HandoverLock;
+static struct {
+    bool unsaved[SETTING_COUNT];
+    bool controls_unsaved;
+    Settings values;
+    char path[SETTINGS_PATH_SIZE];
+} Shared = {{}, false, DEFAULT_SETTINGS, ""};
+// The saving thread's own: what it has said.
+static SaveNotes Notes = {};
 
-// How long a save may wait for another copy's save: a few milliseconds in a
-// frame; at the end of the run, when nothing waits on it, a second.
-static constexpr int LOCK_WAIT_IN_FRAME_MS = 4;
-static constexpr int LOCK_WAIT_AT_END_MS = 1000;
+// How long a save waits for another copy's: it waits on no frame, and a
+// save takes milliseconds, but a disk may stall.
+static constexpr int LOCK_WAIT_MS = 1000;
 
 // Every key: its name in the file, its field, and the values it takes (a
 // switch is written on or off).
@@ -221,44 +227,25 @@ int settings_path_from(const char *xdg_config_home, const char *home, char *out,
     return xdg_file_path(xdg_config_home, home, ".config", "crystalcore/settings", out, size);
 }
 
+static int parse_settings_into(const unsigned char *bytes, std::size_t size, void *out)
+{
+    return parse_settings(bytes, size, static_cast<Settings *>(out));
+}
+
+static const PlayerFileKind SettingsFile = {
+    "settings",
+    parse_settings_into,
+    "the settings keep their defaults",
+    "the settings keep their defaults",
+    "what they set keeps its default",
+    "the changes",
+    false,
+};
+
 int read_settings_file(const char *path, Settings *out)
 {
-    FileRead file;
-    if (read_file_bounded(path, SETTINGS_FILE_MAX, &file) != 0) {
-        if (errno == ENOENT)
-            return 0;
-        if (errno == EINVAL)
-            std::fprintf(stderr,
-                         "crystalcore: the settings file %s is not a regular file; the settings keep their defaults\n",
-                         path);
-        else
-            std::fprintf(stderr,
-                         "crystalcore: cannot read the settings file %s (%s); the settings keep their defaults\n", path,
-                         std::strerror(errno));
-        return -1;
-    }
-    int result = 0;
-    if (file.cut) {
-        // Only whole lines from the part that is read.
-        std::size_t whole = file.size;
-        while (whole > 0 && file.data[whole - 1] != '\n')
-            --whole;
-        parse_settings(file.data, whole, out);
-        std::fprintf(
-            stderr, "crystalcore: the settings file %s is longer than %zu bytes; only the lines before that are used\n",
-            path, SETTINGS_FILE_MAX);
-        result = -1;
-    } else if (file.size == 0) {
-        // Nothing in it at all: more likely a file cut short than a choice.
-        std::fprintf(stderr, "crystalcore: the settings file %s is empty; the settings keep their defaults\n", path);
-        result = -1;
-    } else if (const int bad = parse_settings(file.data, file.size, out); bad > 0) {
-        std::fprintf(stderr, "crystalcore: the settings file %s has %d line%s that %s not understood; %s\n", path, bad,
-                     bad == 1 ? "" : "s", bad == 1 ? "is" : "are", "what they set keeps its default");
-        result = -1;
-    }
-    std::free(file.data);
-    return result;
+    const FileState state = read_player_file(SettingsFile, path, out, true);
+    return state == FILE_WHOLE || state == FILE_MISSING ? 0 : -1;
 }
 
 int write_settings_file(const char *path, const Settings &s)
@@ -272,43 +259,28 @@ int write_settings_file(const char *path, const Settings &s)
     return write_file_atomically(path, text, size);
 }
 
-int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms)
+// One save's lines, and the whole settings for a file that gives nothing to keep.
+struct SettingsSave {
+    const KeyValue *lines;
+    std::size_t count;
+    const Settings *values;
+};
+
+// The file's text with each saved key's line replaced or added, every other
+// line kept as it is (keys this program does not know too); a missing,
+// empty or unusable file gets the whole settings around them, so that it
+// shows them all.
+static int make_settings_text(const PlayerFileText &now, void *context, unsigned char **out, std::size_t *out_size)
 {
-    char lock[SETTINGS_PATH_SIZE + 8];
-    if (std::snprintf(lock, sizeof lock, "%s.lock", path) >= static_cast<int>(sizeof lock)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int held = lock_file(lock, wait_ms);
-    if (held < 0)
-        return -1;
-    // The file as it is now: another copy may have saved since this one read it.
-    FileRead file = {nullptr, 0, false};
-    const bool read = read_file_bounded(path, SETTINGS_FILE_MAX, &file) == 0;
-    static char whole[SETTINGS_FILE_MAX];  // kept off the stack
-    const unsigned char *base = file.data;
-    std::size_t base_size = file.size;
-    if (read && file.cut) {
-        // Only whole lines from the part that is read, as the reader uses them.
-        while (base_size > 0 && base[base_size - 1] != '\n')
-            --base_size;
-    }
-    if (!read || base_size == 0) {
-        // Nothing to keep: the whole settings, so that the file shows them all.
+    const SettingsSave *save = static_cast<const SettingsSave *>(context);
+    static char whole[SETTINGS_FILE_MAX];  // the saving thread's; kept off its stack
+    const unsigned char *base = now.text;
+    std::size_t base_size = now.size;
+    if (!base || base_size == 0) {
         base = reinterpret_cast<const unsigned char *>(whole);
-        base_size = format_settings(s, whole, sizeof whole);
+        base_size = format_settings(*save->values, whole, sizeof whole);
     }
-    unsigned char *text = nullptr;
-    std::size_t size = 0;
-    int result = set_key_value_lines(base, base_size, SETTINGS_LINE_MAX, lines, count, &text, &size);
-    std::free(file.data);
-    if (result == 0)
-        result = write_file_atomically(path, text, size);
-    const int why = errno;
-    std::free(text);
-    unlock_file(held);
-    errno = why;
-    return result;
+    return set_key_value_lines(base, base_size, SETTINGS_LINE_MAX, save->lines, save->count, out, out_size);
 }
 
 // The lines of one save: the changed keys, and every action's controls.
@@ -328,53 +300,73 @@ static void add_line(SaveLines *out, const char *name, const char *value)
     out->lines[i] = {out->names[i], out->values[i]};
 }
 
-// Saves every key changed since the last save into the file.
-static void save_settings(int wait_ms)
+// On the saving thread: writes every key changed since the last save that
+// got through into the file. A failed save leaves them for the next.
+static void save_settings_now()
 {
-    if (SettingsPath[0] == '\0' || SavingFailed)
-        return;
     static SaveLines save;  // kept off the stack: a few kilobytes
+    static Settings values;
+    static char path[SETTINGS_PATH_SIZE];
+    bool keys[SETTING_COUNT];
+    bool controls = false;
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        for (int k = 0; k < SETTING_COUNT; ++k) {
+            keys[k] = Shared.unsaved[k];
+            Shared.unsaved[k] = false;
+        }
+        controls = Shared.controls_unsaved;
+        Shared.controls_unsaved = false;
+        values = Shared.values;
+        std::memcpy(path, Shared.path, sizeof path);
+    }
     save.count = 0;
     for (int k = 0; k < SETTING_COUNT; ++k) {
-        if (!Unsaved[k])
+        if (!keys[k])
             continue;
         const SettingRule &rule = SettingRules[k];
         char value[16];
-        format_value(rule, RememberedSettings.*rule.field, value, sizeof value);
+        format_value(rule, values.*rule.field, value, sizeof value);
         add_line(&save, rule.name, value);
     }
     // The controls go together: keys lines are read as one set, and one
     // action's keys line alone could clash with another's the file holds.
-    for (int a = 0; ControlsUnsaved && a < ACTION_COUNT; ++a) {
+    for (int a = 0; controls && a < ACTION_COUNT; ++a) {
         char name[32];
-        char keys[64];
-        if (format_keys(RememberedSettings.controls, a, keys, sizeof keys) == 0)
-            keys[0] = '\0';
+        char text[64];
+        if (format_keys(values.controls, a, text, sizeof text) == 0)
+            text[0] = '\0';
         std::snprintf(name, sizeof name, "keys_%s", action_file_name(a));
-        add_line(&save, name, keys);
-        const char *pad = pad_file_name(RememberedSettings.controls.pad[a]);
+        add_line(&save, name, text);
+        const char *pad = pad_file_name(values.controls.pad[a]);
         std::snprintf(name, sizeof name, "button_%s", action_file_name(a));
         add_line(&save, name, pad ? pad : "none");
     }
-    if (save.count == 0)
+    if (save.count == 0 || path[0] == '\0')
         return;
-    if (save_setting_lines(SettingsPath, save.lines, save.count, RememberedSettings, wait_ms) == 0) {
-        for (bool &u : Unsaved)
-            u = false;
-        ControlsUnsaved = false;
-        LockMissReported = false;
-    } else if (errno == EWOULDBLOCK) {
-        if (!LockMissReported)
-            std::fprintf(stderr,
-                         "crystalcore: another crystalcore is saving the settings in %s; this change waits for the "
-                         "next save\n",
-                         SettingsPath);
-        LockMissReported = true;
-    } else {
-        SavingFailed = true;
-        std::fprintf(stderr, "crystalcore: cannot save the settings in %s (%s); changes are not remembered\n",
-                     SettingsPath, std::strerror(errno));
+    Settings scratch = DEFAULT_SETTINGS;
+    SettingsSave context = {save.lines, save.count, &values};
+    if (save_player_file(SettingsFile, path, LOCK_WAIT_MS, &scratch, make_settings_text, &context, &Notes) == 0)
+        return;
+    const std::lock_guard<std::mutex> hold(HandoverLock);
+    for (int k = 0; k < SETTING_COUNT; ++k)
+        Shared.unsaved[k] = Shared.unsaved[k] || keys[k];
+    Shared.controls_unsaved = Shared.controls_unsaved || controls;
+}
+
+// Hands the settings as remembered now to the saving thread, with the key
+// (or the controls) that changed.
+static void hand_over(int key, bool controls)
+{
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        if (key >= 0)
+            Shared.unsaved[key] = true;
+        Shared.controls_unsaved = Shared.controls_unsaved || controls;
+        Shared.values = RememberedSettings;
+        std::memcpy(Shared.path, SettingsPath, sizeof Shared.path);
     }
+    save_soon(save_settings_now);
 }
 
 static SettingsOverrides Overrides = NO_OVERRIDES;
@@ -416,12 +408,16 @@ void apply_settings_with(SettingsApplier apply)
 
 void load_remembered_settings()
 {
+    // A save asked before stays the file's it was asked for.
+    wait_for_saves();
     RememberedSettings = DEFAULT_SETTINGS;
-    SavingFailed = false;
-    LockMissReported = false;
-    for (bool &u : Unsaved)
-        u = false;
-    ControlsUnsaved = false;
+    Notes = {};
+    {
+        const std::lock_guard<std::mutex> hold(HandoverLock);
+        for (bool &u : Shared.unsaved)
+            u = false;
+        Shared.controls_unsaved = false;
+    }
     if (settings_path_from(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), SettingsPath, sizeof SettingsPath) == 0)
         read_settings_file(SettingsPath, &RememberedSettings);
     settings_changed(-1);
@@ -431,7 +427,6 @@ void remember_setting(SettingKey key, int value)
 {
     const SettingRule &rule = SettingRules[key];
     RememberedSettings.*rule.field = value < rule.min ? rule.min : value > rule.max ? rule.max : value;
-    Unsaved[key] = true;
     // The player's own choice wins over the command line's from now on.
     if (key == SETTING_MUSIC)
         Overrides.music = -1;
@@ -439,7 +434,7 @@ void remember_setting(SettingKey key, int value)
         Overrides.fullscreen = -1;
     else if (key == SETTING_STRETCH)
         Overrides.stretch = -1;
-    save_settings(LOCK_WAIT_IN_FRAME_MS);
+    hand_over(key, false);
     settings_changed(key);
 }
 
@@ -448,13 +443,13 @@ int remember_controls(const Controls &c)
     if (action_without_key(c) >= 0)
         return -1;
     RememberedSettings.controls = c;
-    ControlsUnsaved = true;
-    save_settings(LOCK_WAIT_IN_FRAME_MS);
+    hand_over(-1, true);
     settings_changed(SETTING_COUNT);
     return 0;
 }
 
 void save_unsaved_settings()
 {
-    save_settings(LOCK_WAIT_AT_END_MS);
+    save_soon(save_settings_now);
+    wait_for_saves();
 }

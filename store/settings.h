@@ -20,11 +20,13 @@
 // file never stops the game: what can be used is used, the rest keeps its
 // default, and one line on stderr names the file. Two copies of the game may
 // run at once with one home: a change is written into the file as it is then,
-// so neither loses what the other changed.
+// so neither loses what the other changed. A settings file that is a link
+// stays one: the file it ends at is written.
 #pragma once
 
 #include "store/controls.h"
 #include "store/key_value.h"
+#include "store/player_file.h"
 
 #include <cstddef>
 
@@ -50,8 +52,9 @@ constexpr int GAME_SPEED_MIN = 50;
 constexpr int GAME_SPEED_MAX = 100;
 constexpr int GAME_SPEED_STEP = 10;
 
-// A settings file longer than this is read only this far.
-constexpr std::size_t SETTINGS_FILE_MAX = 4096;
+// A settings file longer than this is read only this far, and a change that
+// would make it longer is not saved.
+constexpr std::size_t SETTINGS_FILE_MAX = PLAYER_FILE_MAX;
 // A longer line is not understood.
 constexpr std::size_t SETTINGS_LINE_MAX = 200;
 constexpr std::size_t SETTINGS_PATH_SIZE = 1024;
@@ -104,15 +107,6 @@ int read_settings_file(const char *path, Settings *out);
 // errno set (the temporary file removed).
 int write_settings_file(const char *path, const Settings &s);
 
-// Writes the given key=value lines into the settings file at `path` as it is
-// now, under the lock file `path`.lock (flock), tried for at most `wait_ms`
-// milliseconds: each key's line is replaced or added, every other line kept
-// as it is (keys this program does not know too); a missing, empty or
-// unreadable file gets `s` whole around them. Written through a temporary
-// file renamed over the old one. Returns 0, or -1 with errno set: EWOULDBLOCK
-// when another process held the lock all that time.
-int save_setting_lines(const char *path, const KeyValue *lines, std::size_t count, const Settings &s, int wait_ms);
-
 // The settings of this program: where they are kept (empty: nothing is
 // saved) and what this run remembers: the file as read at start-up, with the
 // player's changes since. Set up once at start-up.
@@ -124,15 +118,18 @@ extern Settings RememberedSettings;
 void load_remembered_settings();
 
 // Remembers one option the player changed in the menu (a switch 0 or 1, a
-// volume, a speed), and saves it into the file at once (save_setting_lines),
-// with any change an earlier save left waiting. The game never waits on
-// another copy's save in a frame: a lock held for more than a few
-// milliseconds costs one line on stderr (until a save gets through again)
-// and leaves the change for the next save. The first save that fails
-// otherwise prints one line on stderr; after it this run saves nothing more.
+// volume, a speed), and hands it to the saving thread (store/saves.h), which
+// writes it into the file as it is then, with any change an earlier save
+// left waiting: each changed key's line replaced or added, every other line
+// kept (keys this program does not know too). Returns at once: a frame never
+// waits for the disk. A save that fails (another copy holding the lock for a
+// second, a file that cannot be read now, a file that would grow past
+// SETTINGS_FILE_MAX, a full disk) leaves the file as it was and the change
+// for the next save and the end of the run, and costs one line on stderr
+// until a save gets through.
 void remember_setting(SettingKey key, int value);
 
-// Remembers the controls the player changed, and saves them at once, as
+// Remembers the controls the player changed, and saves them as
 // remember_setting does: every action's keys and button lines together, so
 // that the file's controls stay one whole. Controls with an action that has
 // no key are not taken (returns -1); else returns 0.
@@ -160,6 +157,7 @@ const Settings &settings_in_force();
 using SettingsApplier = void (*)(int key);
 void apply_settings_with(SettingsApplier apply);
 
-// Saves the changes a missed lock left waiting, waiting up to a second for
-// the lock: for the end of the run, when no frame waits on it.
+// Saves what waits, waiting up to a second for another copy's lock, and
+// returns once the save is made or has failed: for the end of the run, when
+// no frame waits on it.
 void save_unsaved_settings();

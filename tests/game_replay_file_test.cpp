@@ -1,20 +1,26 @@
 // Recorded games: what the writer writes reads back; a file cut anywhere
 // reads up to its last whole record (or, cut in its header, not at all);
-// damaged and foreign files say what is wrong; verification reproduces a
-// recorded game and finds the tick where a changed one departs; the folder
-// keeps its newest games and its best times; a folder that cannot be made
-// leaves the writer closed; games started in the same second, by two copies
-// of the game, each get a file of their own.
+// damaged and foreign files say what is wrong; files of the first format
+// still play; verification reproduces a recorded game and finds the tick
+// where a changed one departs; reading keys tick by tick keeps its place; the
+// folder keeps its newest games and its best times, and never one another
+// process is writing; a folder that cannot be made leaves the writer closed,
+// and a file that cannot be written is not left behind; games started in the
+// same second, by two copies of the game, each get a file of their own.
 #include "actors/actors.h"
 #include "game/game.h"
 #include "game/replay_file.h"
 #include "shell/display.h"
+#include "store/saves.h"
 #include "support/headless.h"
 #include "world/world.h"
 
 #include <allegro.h>
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,17 +32,20 @@
 
 namespace {
 
-std::string read_all(const std::string &path)
+// Where the header's fields lie in a file of today's format (a rules version
+// below 128 is one byte): the game's version's length, and the header's size.
+constexpr std::size_t VERSION_LENGTH_AT = 8 + 1 + 1;
+std::size_t header_size(const std::string &bytes)
 {
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
+    return VERSION_LENGTH_AT + 1 + static_cast<unsigned char>(bytes[VERSION_LENGTH_AT]) + 4;
+}
+
+// The same game in a file of the first format, as the game's version
+// `version` wrote it: no rules' version in its header.
+std::string as_first_format(const std::string &bytes, const std::string &version)
+{
+    return "CCREPLAY\x01" + std::string(1, static_cast<char>(version.size())) + version +
+           bytes.substr(header_size(bytes) - 4);
 }
 
 // One key change at each of these ticks, as HeldKey bits.
@@ -93,7 +102,7 @@ TEST(Recording, ReadsBackAsWrittenAndReproduces)
     const std::string name = path.substr(path.rfind('/') + 1);
     EXPECT_EQ(name.size(), std::string("YYYYMMDD-HHMMSS-seed-1704067200.ccreplay").size()) << name;
     EXPECT_NE(name.find("-seed-1704067200.ccreplay"), std::string::npos) << name;
-    EXPECT_LT(read_all(path).size(), 200u) << "the keys are not run-length coded";
+    EXPECT_LT(read_file(path).size(), 200u) << "the keys are not run-length coded";
 
     Replay r;
     char why[200] = "";
@@ -105,7 +114,7 @@ TEST(Recording, ReadsBackAsWrittenAndReproduces)
     EXPECT_EQ(r.digest, digest);
     EXPECT_EQ(r.check_count, 3u);
     EXPECT_EQ(replay_is_playable(r, why, sizeof why), 0) << why;
-    std::size_t cursor = 0;
+    ReplayCursor cursor = {};
     for (const KeyChange &c : WALK_AND_FIRE)
         EXPECT_EQ(replay_keys_at(r, c.tick, &cursor), c.held) << "tick " << c.tick;
     EXPECT_EQ(replay_keys_at(r, 10, &cursor), static_cast<unsigned>(HELD_UP)) << "an earlier tick after a later one";
@@ -123,7 +132,7 @@ TEST(Recording, AFlippedKeyIsADeparture)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string path = record_game(dir, 7u, 1000, WALK_AND_FIRE);
-    std::string bytes = read_all(path);
+    std::string bytes = read_file(path);
     Replay r;
     char why[200] = "";
     ASSERT_EQ(parse_replay(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &r, why, sizeof why),
@@ -131,8 +140,7 @@ TEST(Recording, AFlippedKeyIsADeparture)
     // The second run's keys (Up and fire from tick 40) become Up alone.
     ASSERT_GE(r.run_count, 2u);
     free_replay(&r);
-    const std::size_t header = 8 + 1 + 1 + bytes[9] + 4;
-    std::size_t at = header;
+    std::size_t at = header_size(bytes);
     at += 1;
     while (static_cast<unsigned char>(bytes[at]) & 0x80)
         ++at;
@@ -156,8 +164,8 @@ TEST(Recording, AFileCutAnywhereReadsUpToItsLastWholeRecord)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string path = record_game(dir, 3u, 700, WALK_AND_FIRE);
-    const std::string bytes = read_all(path);
-    const std::size_t header = 8 + 1 + 1 + static_cast<unsigned char>(bytes[9]) + 4;
+    const std::string bytes = read_file(path);
+    const std::size_t header = header_size(bytes);
     std::uint64_t last_ticks = 0;
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         Replay r;
@@ -184,9 +192,8 @@ TEST(Recording, AFileCutAnywhereReadsUpToItsLastWholeRecord)
 TEST(Recording, DamagedAndForeignFilesSayWhatIsWrong)
 {
     const std::string dir = make_scratch_dir("replays");
-    const std::string good = read_all(record_game(dir, 5u, 100, {{0, HELD_UP}}));
-    const std::size_t header = 8 + 1 + 1 + static_cast<unsigned char>(good[9]) + 4;
-    const std::string head = good.substr(0, header);
+    const std::string good = read_file(record_game(dir, 5u, 100, {{0, HELD_UP}}));
+    const std::string head = good.substr(0, header_size(good));
     auto with = [&](std::size_t at, unsigned char byte) {
         std::string b = good;
         b[at] = static_cast<char>(byte);
@@ -201,8 +208,10 @@ TEST(Recording, DamagedAndForeignFilesSayWhatIsWrong)
         {"another file", "\x89PNG\r\n\x1a\n", "not a crystalcore replay"},
         {"a newer format", with(8, REPLAY_FORMAT + 1), "newer format"},
         {"format 0", with(8, 0), "damaged"},
-        {"a version of no length", with(9, 0), "damaged"},
-        {"a version that is not text", with(10, 0x01), "not text"},
+        {"rules of version 0", with(9, 0), "damaged"},
+        {"a version of no length", with(VERSION_LENGTH_AT, 0), "damaged"},
+        {"a version that is not text", with(VERSION_LENGTH_AT + 1, 0x01), "not text"},
+        {"cut in its rules' version", head.substr(0, 9) + "\x81", "cut short"},
         {"an empty run", head + std::string("\x04\x00", 2), "an empty run"},
         {"a run of more than a day", head + std::string("\x04\xff\xff\xff\xff\x7f", 6), "a day"},
         {"an unknown record", head + "\x40\x01", "unknown record"},
@@ -221,20 +230,107 @@ TEST(Recording, DamagedAndForeignFilesSayWhatIsWrong)
         free_replay(&r);
     }
 
-    // Another version of the game: read, but not played.
-    std::string other = good;
-    other[10] = other[10] == '9' ? '8' : '9';
+    // Other rules, and in the first format a version of the game whose rules
+    // are not known: read, but not played, and the reason says whose.
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *says;
+    } foreign[] = {
+        {"newer rules", with(9, REPLAY_RULES + 1), "newer rules"},
+        {"another version's, in the first format", as_first_format(good, "9.9.9"), "9.9.9, whose rules"},
+    };
+    for (const auto &c : foreign) {
+        Replay r;
+        char why[200] = "";
+        ASSERT_EQ(
+            parse_replay(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), &r, why, sizeof why),
+            0)
+            << c.what << ": " << why;
+        EXPECT_EQ(replay_is_playable(r, why, sizeof why), -1) << c.what;
+        EXPECT_NE(std::string(why).find(c.says), std::string::npos) << c.what << ": " << why;
+        free_replay(&r);
+    }
     Replay r;
     char why[200] = "";
-    ASSERT_EQ(parse_replay(reinterpret_cast<const unsigned char *>(other.data()), other.size(), &r, why, sizeof why),
-              0);
-    EXPECT_EQ(replay_is_playable(r, why, sizeof why), -1);
-    EXPECT_NE(std::string(why).find("rules may differ"), std::string::npos) << why;
-    free_replay(&r);
 
     // Not a regular file, and none at all.
     EXPECT_EQ(read_replay_file(dir.c_str(), &r, why, sizeof why), -1);
     EXPECT_EQ(read_replay_file((dir + "none.ccreplay").c_str(), &r, why, sizeof why), -1);
+}
+
+// The game's first 600 ticks in the world of seed 42, with random keys held
+// 37 ticks each, as crystalcore 0.1.0 recorded them in the first format
+// (a file cut after its second checkpoint).
+const char FIRST_FORMAT_GAME[] = "43435245504c41590105302e312e302a000000022506250225112500250925132518251404fe51ae"
+                                 "a078e74399021421012504250e251f251d25152505250a08fe55b8a033c873f58f";
+
+std::string from_hex(const char *hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Files of the first format, which carry the game's version alone, play on
+// when that version played by today's rules: one the old writer wrote, and a
+// game of today's in that format.
+TEST(Recording, FilesOfTheFirstFormatStillPlay)
+{
+    const std::string dir = make_scratch_dir("replays");
+    const std::string today = read_file(record_game(dir, 11u, 900, WALK_AND_FIRE));
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::uint64_t ticks;
+        std::size_t checks;
+    } cases[] = {
+        {"recorded by 0.1.0", from_hex(FIRST_FORMAT_GAME), 600, 2},
+        {"today's game in the first format", as_first_format(today, "0.1.0"), 900, 3},
+    };
+    for (const auto &c : cases) {
+        Replay r;
+        char why[200] = "";
+        ASSERT_EQ(
+            parse_replay(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), &r, why, sizeof why),
+            0)
+            << c.what << ": " << why;
+        EXPECT_EQ(r.format, 1u) << c.what;
+        EXPECT_STREQ(r.version, "0.1.0") << c.what;
+        EXPECT_EQ(replay_is_playable(r, why, sizeof why), 0) << c.what << ": " << why;
+        EXPECT_EQ(r.ticks, c.ticks) << c.what;
+        EXPECT_EQ(r.check_count, c.checks) << c.what;
+        ReplayVerdict verdict;
+        verify_replay(r, &verdict);
+        EXPECT_TRUE(verdict.reproduces) << c.what << ": " << verdict.detail;
+        EXPECT_EQ(verdict.ticks, c.ticks) << c.what;
+        free_replay(&r);
+    }
+}
+
+// A crafted file of millions of one-tick runs, its keys read tick after tick
+// as the replay scene and the replay tool read them: each read goes on from
+// the last, so the whole takes as long as the file is (summing every run
+// before the cursor on each tick would take days here).
+TEST(Recording, ReadingKeysTickByTickKeepsItsPlace)
+{
+    constexpr std::size_t RUNS = 3000000;
+    Replay r = {};
+    r.runs = static_cast<ReplayRun *>(std::malloc(RUNS * sizeof(ReplayRun)));
+    ASSERT_NE(r.runs, nullptr);
+    r.run_count = RUNS;
+    for (std::size_t i = 0; i < RUNS; ++i)
+        r.runs[i] = {static_cast<std::uint8_t>(i % 32), 1};
+    r.ticks = RUNS;
+    ReplayCursor cursor = {};
+    std::size_t wrong = 0;
+    for (std::uint64_t t = 0; t < RUNS; ++t)
+        wrong += replay_keys_at(r, t, &cursor) != t % 32;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(replay_keys_at(r, RUNS, &cursor), 0u) << "past the end";
+    EXPECT_EQ(replay_keys_at(r, 33, &cursor), 1u) << "back to an earlier tick";
+    free_replay(&r);
 }
 
 int replays_in(const std::string &dir)
@@ -254,7 +350,7 @@ TEST(Recording, TheFolderKeepsTheNewestAndTheBest)
 {
     const std::string dir = make_scratch_dir("replays");
     const std::string recorded = record_game(dir, 5u, 10, {});
-    const std::string real = read_all(recorded);
+    const std::string real = read_file(recorded);
     ASSERT_EQ(std::remove(recorded.c_str()), 0);
     // 60 games, old to new by name; the 4th and the 11th set best times.
     for (int i = 0; i < 60; ++i) {
@@ -290,7 +386,7 @@ TEST(Recording, AFolderThatCannotBeMadeLeavesTheWriterClosed)
     replay_writer_tick(&w, HELD_UP);
     EXPECT_NE(replay_writer_flush(&w, 0), 0);
     EXPECT_NE(replay_writer_end(&w, REPLAY_WON, true, 0), 0);
-    EXPECT_EQ(read_all(dir + "replays"), "not a folder");
+    EXPECT_EQ(read_file(dir + "replays"), "not a folder");
 }
 
 std::string name_of(const std::string &path)
@@ -344,6 +440,114 @@ TEST(Recording, GamesStartedInTheSameSecondGetFilesOfTheirOwn)
         EXPECT_EQ(r.digest, 100u + static_cast<unsigned>(i)) << w[i].path;
         free_replay(&r);
     }
+}
+
+// Another process writing a replay (a second copy of the game, waiting in its
+// menu mid-game) while this one prunes the folder down to nothing: the file
+// being written stays, whole, and the others go.
+TEST(Recording, PruningLeavesAReplayAnotherProcessIsWriting)
+{
+    const std::string dir = make_scratch_dir("replays");
+    const std::string old = dir + "20200101-000000-seed-1.ccreplay";
+    ASSERT_TRUE(write_file(old, read_file(record_game(dir, 5u, 10, {}))));
+    int opened[2], go_on[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(go_on), 0);
+    wait_for_saves();  // no save under way while the process is copied
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ReplayWriter w;
+        if (replay_writer_open(&w, dir.c_str(), 9u) != 0)
+            _exit(2);
+        for (int t = 0; t < 100; ++t)
+            replay_writer_tick(&w, HELD_UP);
+        replay_writer_flush(&w, 1);
+        const bool told = write(opened[1], w.path, std::strlen(w.path) + 1) > 0;
+        char byte;
+        const bool waited = read(go_on[0], &byte, 1) == 1;
+        replay_writer_tick(&w, HELD_LEFT);
+        const int ended = replay_writer_end(&w, REPLAY_LOST, false, 2);
+        wait_for_saves();
+        _exit(told && waited && ended == 0 ? 0 : 3);
+    }
+    char path[1024] = "";
+    ASSERT_GT(read(opened[0], path, sizeof path), 0);
+    EXPECT_GE(prune_replays(dir.c_str(), 0, nullptr), 1);
+    struct stat st;
+    EXPECT_EQ(stat(path, &st), 0) << "the replay being written was removed";
+    EXPECT_NE(stat(old.c_str(), &st), 0) << "an old replay was kept";
+    ASSERT_EQ(write(go_on[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Replay r;
+    char why[200] = "";
+    ASSERT_EQ(read_replay_file(path, &r, why, sizeof why), 0) << why;
+    EXPECT_TRUE(r.has_ending);
+    EXPECT_EQ(r.ticks, 101u);
+    free_replay(&r);
+    for (int fd : {opened[0], opened[1], go_on[0], go_on[1]})
+        close(fd);
+}
+
+// A disk that takes no more (a file size limit stands in for a full disk):
+// a file that got no record past its header is removed, so that no empty
+// replay is left to be listed; one that got some keeps them and reads as an
+// unfinished game up to there.
+TEST(Recording, AFileThatCannotBeWrittenIsNotLeftBehind)
+{
+    start_headless(32);
+    const struct {
+        const char *what;
+        rlim_t room;  // bytes the disk takes
+        bool left;
+    } cases[] = {
+        {"nothing", 0, false},
+        {"half a header", 12, false},
+        {"the header alone", 30, false},
+        {"some records", 60, true},
+    };
+    struct sigaction ignore = {}, was = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &was);
+    rlimit limit = {}, usual = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+    for (const auto &c : cases) {
+        const std::string dir = make_scratch_dir("full");
+        limit = usual;
+        limit.rlim_cur = c.room;
+        ReplayWriter w;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        int opened = replay_writer_open(&w, dir.c_str(), 3u);
+        int flushed = -1;
+        for (int run = 0; run < 20 && w.fd >= 0; ++run) {
+            for (int t = 0; t < 5; ++t)
+                replay_writer_tick(&w, static_cast<unsigned>(run % 2 ? HELD_UP : HELD_LEFT));
+            flushed = replay_writer_flush(&w, 7);
+        }
+        replay_writer_end(&w, REPLAY_UNFINISHED, false, 7);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &usual), 0);
+        wait_for_saves();
+        EXPECT_TRUE(opened != 0 || flushed != 0) << c.what << ": the disk took it all";
+        std::vector<std::string> left;
+        if (DIR *d = opendir(dir.c_str())) {
+            while (const dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    left.emplace_back(e->d_name);
+            closedir(d);
+        }
+        ASSERT_EQ(left.size(), c.left ? 1u : 0u) << c.what;
+        if (c.left) {
+            Replay r;
+            char why[200] = "";
+            EXPECT_EQ(read_replay_file((dir + left[0]).c_str(), &r, why, sizeof why), 0) << c.what << ": " << why;
+            EXPECT_GT(r.ticks, 0u) << c.what;
+            EXPECT_FALSE(r.has_ending) << c.what;
+            free_replay(&r);
+        }
+    }
+    sigaction(SIGXFSZ, &was, nullptr);
 }
 
 }  // namespace

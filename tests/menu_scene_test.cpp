@@ -12,6 +12,7 @@
 #include "shell/loop.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/saves.h"
 #include "store/settings.h"
 #include "support/display.h"
 #include "support/headless.h"
@@ -296,7 +297,8 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
     };
     for (const Step &step : steps) {
         choose(step.item);
-        const std::string text = read_text_file(path);
+        wait_for_saves();
+        const std::string text = read_file(path);
         EXPECT_NE(text.find(step.file), std::string::npos) << "after item " << step.item << ":\n" << text;
     }
     SettingsPath[0] = '\0';
@@ -339,7 +341,7 @@ TEST_F(MainMenuScene, EscapeChoosesQuitAndTheLoopEndsNormally)
     QueuedKeys = {keycode(KEY_ESC, 27)};
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
     EXPECT_FALSE(SafetyStop) << "Escape did not quit";
-    EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
+    EXPECT_EQ(MessageLog.empty() ? std::string() : read_file(MessageLog), "");
 }
 
 // Desktops close a program with its window's close button.
@@ -350,7 +352,7 @@ TEST_F(MainMenuScene, TheCloseButtonQuitsHere)
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), 0);
     EXPECT_FALSE(SafetyStop) << "the close button did not quit";
     EXPECT_STREQ(label(MENU_MUSIC), "X Music") << "it chose the item with the focus";
-    EXPECT_EQ(MessageLog.empty() ? std::string() : read_text_file(MessageLog), "");
+    EXPECT_EQ(MessageLog.empty() ? std::string() : read_file(MessageLog), "");
 }
 
 // A tap on a touchpad: the button goes down and up between two updates, so
@@ -582,7 +584,7 @@ TEST_F(MainMenuScene, AFailedDisplayChangeShowsTheModeReallyInForce)
     settle();
     draw_and_present();
     EXPECT_TRUE(presented_as({1, 0, 0}));
-    EXPECT_EQ(read_text_file(MessageLog), "");
+    EXPECT_EQ(read_file(MessageLog), "");
 }
 
 // With a colour depth no driver has, neither the new mode nor the one before
@@ -594,7 +596,7 @@ TEST_F(MainMenuScene, NoModeAtAllIsAFailedStart)
     EXPECT_EQ(run_scene_loop_on(ProgramScenes, SCENE_MENU, SimPlatform), -1);
     EXPECT_FALSE(SafetyStop) << "the menu went on without a screen";
     EXPECT_EQ(screen, nullptr);
-    EXPECT_EQ(read_text_file(MessageLog), "Initialization failed.\n");
+    EXPECT_EQ(read_file(MessageLog), "Initialization failed.\n");
 }
 
 }  // namespace
@@ -639,7 +641,11 @@ protected:
         current_scene().update(tick({keycode(scancode, scancode == KEY_ESC ? 27 : 0)}));
     }
 
-    std::string file() const { return read_text_file(Path); }
+    std::string file() const
+    {
+        wait_for_saves();
+        return read_file(Path);
+    }
     std::string Path;
 };
 

@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -431,8 +429,7 @@ TEST(BmpCheck, AcceptsImagesTheLibrarySaves)
         get_palette(pal);
         ASSERT_EQ(save_bitmap(p.c_str(), b, pal), 0);
         destroy_bitmap(b);
-        std::ifstream in(p, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = read_file(p);
         int w = 0, h = 0;
         EXPECT_EQ(check_bmp_data(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &w, &h), 0)
             << depth;

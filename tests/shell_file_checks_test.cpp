@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,12 +28,6 @@ int run_check(const Check &check, const std::string &bytes)
 const Check bmp_check = [](const unsigned char *d, std::size_t n) { return check_bmp_data(d, n, nullptr, nullptr); };
 const Check midi_check = check_midi_data;
 const Check wav_check = check_wav_data;
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // No proper prefix of a valid file is a valid file of these formats.
 void expect_every_prefix_refused(const Check &check, const std::string &bytes)

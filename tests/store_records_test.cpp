@@ -1,23 +1,31 @@
 // The player's records: the reader on any bytes, the play time as a person
 // reads it, the file's place, and the program's records over runs: damaged
-// files kept as records.bad before a new one is written, a folder that cannot
-// be written costing one line, and --records' text. Two copies of the game
-// with one home: each save adds to what the other saved, a lock held by the
-// other costs one line and loses nothing, and two processes saving at once
-// lose no count.
+// files kept as records.bad (never over an earlier one) before a new one is
+// written, a file that cannot be read now never moved aside nor written over,
+// keys of a newer version kept, the largest file saved, a failed save costing
+// one line and tried again, and --records' text. Two copies of the game with
+// one home: each save adds to what the other saved, a lock held by the other
+// costs one line and loses nothing, and two processes saving at once lose no
+// count.
 #include "store/files.h"
 #include "store/records.h"
+#include "store/saves.h"
 #include "support/headless.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +46,17 @@ static std::ostream &operator<<(std::ostream &out, const Records &r)
         if (r.slow_best[i].ticks)
             out << " best_at_" << 90 - 10 * i << "=" << r.slow_best[i].ticks << "/" << r.slow_best[i].seed;
     return out;
+}
+
+// Every count and seed at its largest, with a best at every slower speed:
+// the longest file the game writes.
+static Records largest_records()
+{
+    Records r = {RECORD_COUNT_MAX, RECORD_COUNT_MAX, RECORD_COUNT_MAX,
+                 RECORD_COUNT_MAX, RECORD_COUNT_MAX, 4294967295ull};
+    for (SlowBest &b : r.slow_best)
+        b = {RECORD_COUNT_MAX, 4294967295ull};
+    return r;
 }
 
 // Records with one slower speed's best.
@@ -71,13 +90,15 @@ TEST(RecordsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"robots_destroyed=1000000000000000\n", {0, 0, 0, 1000000000000000ull, 0, 0}, 0},
         {"robots_destroyed=1000000000000001\n", {}, 1},
         {"robots_destroyed=99999999999999999999999\n", {}, 1},
-        {"score=10\n", {}, 1},
+        {"score=10\ncolour_of_robots=blue\n", {}, 0},  // a newer version's keys: passed over
+        {"games won=1\n", {}, 1},
         {"games_won\n", {}, 1},
         {std::string("games_won=1\0\n", 13), {}, 1},
+        {std::string("games\0won=1\n", 12), {}, 1},
         {"games_won=" + std::string(RECORDS_LINE_MAX, ' ') + "1\n", {}, 1},
         {"best_ticks_at_70=13020\nbest_seed_at_70=5\nbest_ticks_at_50=9\n",
          with_slow_best(with_slow_best({}, 70, 13020, 5), 50, 9, 0), 0},
-        {"best_ticks_at_75=1\nbest_ticks_at_100=1\nbest_ticks_at_40=1\nbest_ticks_at_=1\n", {}, 4},
+        {"best_ticks_at_75=1\nbest_ticks_at_100=1\nbest_ticks_at_40=1\nbest_ticks_at_=1\n", {}, 0},
         {"best_seed_at_90=4294967296\n", {}, 1},
     };
     for (const Case &c : cases) {
@@ -95,9 +116,10 @@ TEST(RecordsReader, ReadsBackEverythingTheWriterWrites)
         {1, 0, 1, 0, 0, 0},
         {12, 2, 9, 311, 11535, 4294967295ull},
         {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7},
-        with_slow_best(with_slow_best({2, 2, 0, 0, 0, 0}, 90, RECORD_COUNT_MAX, 4294967295ull), 50, 700, 3)};
+        with_slow_best(with_slow_best({2, 2, 0, 0, 0, 0}, 90, RECORD_COUNT_MAX, 4294967295ull), 50, 700, 3),
+        largest_records()};
     for (const Records &r : cases) {
-        char text[RECORDS_FILE_MAX];
+        char text[RECORDS_TEXT_MAX];
         const std::size_t n = format_records(r, text, sizeof text);
         ASSERT_GT(n, 0u);
         Records back = {7, 7, 7, 7, 7, 7};
@@ -151,20 +173,48 @@ int lines_in(const std::string &text)
     return n;
 }
 
-std::string read_all(const std::string &path)
+Records file_records(const std::string &path)
 {
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
+    Records r = {};
+    const std::string text = read_file(path);
+    EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &r), 0) << text;
+    return r;
 }
 
-// The records of a program over its run: each change saved at once, a won
+// A fresh records folder, named by XDG_DATA_HOME; returns the file's path.
+std::string fresh_records_home()
+{
+    const std::string data = make_scratch_dir("records");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    return data + "crystalcore/records";
+}
+
+// A records folder with `bytes` as its file, read at start-up (its line, if
+// any, on stderr); returns the file's path.
+std::string records_home_with(const std::string &bytes)
+{
+    std::string path = fresh_records_home();
+    mkdir((std::string(std::getenv("XDG_DATA_HOME")) + "crystalcore").c_str(), 0700);
+    EXPECT_TRUE(write_file(path, bytes));
+    load_records();
+    return path;
+}
+
+// The names in `dir`, sorted.
+std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The records of a program over its run: each change saved soon, a won
 // game's best time kept with its seed only when it is better.
 TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
 {
@@ -182,6 +232,7 @@ TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
     EXPECT_FALSE(record_game_ended(true, 9500, 13));
     record_game_started();
     EXPECT_TRUE(record_game_ended(true, 8000, 14));
+    wait_for_saves();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     const Records expected = {4, 3, 1, 3, 8000, 14};
@@ -225,18 +276,22 @@ TEST(PlayerRecords, ABestAtASlowerSpeedIsKeptApart)
 }
 
 // A damaged file: what can be used is used, one line names the file, and the
-// file is kept as records.bad when the first change writes a new one.
+// file is kept as records.bad when the first change writes a new one; a
+// records.bad of an earlier time is never written over (records.bad.1, .2).
 TEST(PlayerRecords, ADamagedFileIsKeptBesideTheNewOne)
 {
     const struct {
         const char *what;
         std::string bytes;  // empty: a directory in the file's place
         Records usable;
+        int earlier;  // records.bad files there before
     } cases[] = {
-        {"a line not understood", "games_won=2\nhighscore=lots\n", {0, 2, 0, 0, 0, 0}},
-        {"not text", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}},
-        {"cut", "games_won=5\n" + std::string(RECORDS_FILE_MAX, '#'), {0, 5, 0, 0, 0, 0}},
-        {"a directory", "", {}},
+        {"a line not understood", "games_won=2\ngames_lost=lots\n", {0, 2, 0, 0, 0, 0}, 0},
+        {"not text", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}, 0},
+        {"cut", "games_won=5\n" + std::string(RECORDS_FILE_MAX, '#'), {0, 5, 0, 0, 0, 0}, 0},
+        {"a directory", "", {}, 0},
+        {"not understood, beside an earlier damaged one", "games_won=x\n", {}, 1},
+        {"a value too large, beside two", "games_won=3\nrobots_destroyed=1000000000000001\n", {0, 3, 0, 0, 0, 0}, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,6 +303,11 @@ TEST(PlayerRecords, ADamagedFileIsKeptBesideTheNewOne)
             ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
         else
             ASSERT_TRUE(write_file(path, c.bytes));
+        std::vector<std::string> earlier;
+        for (int i = 0; i < c.earlier; ++i) {
+            earlier.push_back(i == 0 ? path + ".bad" : path + ".bad." + std::to_string(i));
+            ASSERT_TRUE(write_file(earlier.back(), "games_started=" + std::to_string(i) + "\n"));
+        }
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         testing::internal::CaptureStderr();
         load_records();
@@ -258,27 +318,69 @@ TEST(PlayerRecords, ADamagedFileIsKeptBesideTheNewOne)
 
         testing::internal::CaptureStderr();
         record_game_started();
+        wait_for_saves();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string kept = c.earlier == 0 ? path + ".bad" : path + ".bad." + std::to_string(c.earlier);
         struct stat st;
-        EXPECT_EQ(stat((path + ".bad").c_str(), &st), 0) << "the damaged file was not kept";
+        EXPECT_EQ(stat(kept.c_str(), &st), 0) << "the damaged file was not kept as " << kept;
         if (!c.bytes.empty()) {
-            EXPECT_EQ(read_all(path + ".bad"), c.bytes);
+            EXPECT_EQ(read_file(kept), c.bytes);
         }
-        Records back = {};
-        const std::string text = read_all(path);
-        EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0);
+        for (int i = 0; i < c.earlier; ++i)
+            EXPECT_EQ(read_file(earlier[static_cast<std::size_t>(i)]), "games_started=" + std::to_string(i) + "\n");
         Records expected = c.usable;
         ++expected.games_started;
-        EXPECT_EQ(back, expected);
+        EXPECT_EQ(file_records(path), expected);
     }
     unsetenv("XDG_DATA_HOME");
 }
 
-// A folder that cannot be written costs one line for the first failed save
-// and none after it; the records go on in memory.
-TEST(PlayerRecords, AFolderThatCannotBeWrittenCostsOneLine)
+// Keys this version does not know (a newer version wrote them) and the
+// player's comments stay in the file, and nothing is moved aside.
+TEST(PlayerRecords, KeysOfANewerVersionAreKept)
 {
-    const std::string blocked = make_scratch_dir("records") + "file";
+    const std::string text = "# mine\ngames_started=3\nbest_ticks_at_75=900\nrobot_colour=blue\nbest_seed=5\n";
+    testing::internal::CaptureStderr();
+    const std::string path = records_home_with(text);
+    record_game_started();
+    wait_for_saves();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string now = read_file(path);
+    EXPECT_EQ(now.rfind("# mine\ngames_started=4\nbest_ticks_at_75=900\nrobot_colour=blue\nbest_seed=5\n", 0), 0u)
+        << now;
+    EXPECT_EQ(file_records(path), (Records{4, 0, 0, 0, 0, 5}));
+    EXPECT_EQ(files_in(path.substr(0, path.rfind('/'))), (std::vector<std::string>{"records", "records.lock"}));
+    unsetenv("XDG_DATA_HOME");
+}
+
+// The largest file the game writes (every count and seed at its largest)
+// reads back whole and saves again.
+TEST(PlayerRecords, TheLargestFileSaves)
+{
+    char text[RECORDS_TEXT_MAX];
+    const std::size_t n = format_records(largest_records(), text, sizeof text);
+    ASSERT_GT(n, 0u);
+    testing::internal::CaptureStderr();
+    const std::string path = records_home_with(std::string(text, n));
+    EXPECT_EQ(records(), largest_records());
+    record_game_started();
+    record_game_ended(true, 1, 1);
+    wait_for_saves();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Records expected = largest_records();
+    expected.best_ticks = 1;
+    expected.best_seed = 1;
+    EXPECT_EQ(file_records(path), expected);
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A save that fails (a folder that cannot be made) costs one line however
+// often it is tried, the records go on in memory, and every save tries
+// again: once the place can be written, all that waited is saved.
+TEST(PlayerRecords, AFailedSaveCostsOneLineAndIsTriedAgain)
+{
+    const std::string top = make_scratch_dir("records");
+    const std::string blocked = top + "file";
     ASSERT_TRUE(write_file(blocked, "x"));
     setenv("XDG_DATA_HOME", blocked.c_str(), 1);
     testing::internal::CaptureStderr();
@@ -287,12 +389,23 @@ TEST(PlayerRecords, AFolderThatCannotBeWrittenCostsOneLine)
     EXPECT_EQ(lines_in(at_start), 1) << at_start;
     testing::internal::CaptureStderr();
     record_game_started();
+    wait_for_saves();
     record_robots_destroyed(2);
+    wait_for_saves();
     record_game_ended(true, 100, 1);
+    wait_for_saves();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(err), 1) << err;
     EXPECT_NE(err.find(blocked), std::string::npos) << err;
     EXPECT_EQ(records().games_won, 1u);
+
+    // The place made writable: the next save writes everything, silently.
+    ASSERT_EQ(unlink(blocked.c_str()), 0);
+    testing::internal::CaptureStderr();
+    record_robots_destroyed(0);
+    save_unsaved_records();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(file_records(blocked + "/crystalcore/records"), (Records{1, 1, 0, 2, 100, 1}));
     unsetenv("XDG_DATA_HOME");
 
     const std::string empty = make_scratch_dir("records");
@@ -300,6 +413,85 @@ TEST(PlayerRecords, AFolderThatCannotBeWrittenCostsOneLine)
     testing::internal::CaptureStdout();
     EXPECT_EQ(print_records(stdout), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no games yet\n");
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A fault made to order in the records' reads: `Fault.left` calls fail with
+// `Fault.error`, the later ones go through.
+struct {
+    std::atomic<int> left{0};
+    std::atomic<int> error{0};
+} Fault;
+
+int failing_open(const char *path, int flags)
+{
+    if (Fault.left.fetch_sub(1) > 0) {
+        errno = Fault.error.load();
+        return -1;
+    }
+    return open(path, flags);
+}
+
+ssize_t failing_read(int fd, void *bytes, std::size_t size)
+{
+    if (Fault.left.fetch_sub(1) > 0) {
+        errno = Fault.error.load();
+        return -1;
+    }
+    return read(fd, bytes, size);
+}
+
+// The file cannot be read for a while (no descriptor left, a disk error, a
+// file of another user's, a signal): it is never moved aside nor written
+// over, and once it can be read again, every count of both reaches it. An
+// interrupted call is only tried again.
+TEST(PlayerRecords, AFileThatCannotBeReadNowIsNeverMovedAsideNorLost)
+{
+    const struct {
+        const char *what;
+        bool on_open;
+        int error;
+        int calls;  // that fail
+    } cases[] = {
+        {"open: no descriptor left", true, EMFILE, 1000},   {"open: a disk error", true, EIO, 1000},
+        {"open: another user's file", true, EACCES, 1000},  {"open: a signal", true, EINTR, 1},
+        {"read: no descriptor left", false, EMFILE, 1000},  {"read: a disk error", false, EIO, 1000},
+        {"read: another user's file", false, EACCES, 1000}, {"read: a signal", false, EINTR, 1},
+    };
+    const std::string text = "games_started=500\ngames_won=20\ngames_lost=470\nrobots_destroyed=9000\n"
+                             "best_ticks=4000\nbest_seed=8\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool lasting = c.error != EINTR;
+        // At start-up and at the first save alike.
+        const std::string path = fresh_records_home();
+        mkdir((std::string(std::getenv("XDG_DATA_HOME")) + "crystalcore").c_str(), 0700);
+        ASSERT_TRUE(write_file(path, text));
+        Fault.error = c.error;
+        Fault.left = c.calls;
+        set_file_read_calls(c.on_open ? failing_open : nullptr, c.on_open ? nullptr : failing_read);
+        testing::internal::CaptureStderr();
+        load_records();
+        EXPECT_EQ(records().games_started, lasting ? 0u : 500u);
+        record_game_started();
+        record_robots_destroyed(4);
+        wait_for_saves();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines_in(err), lasting ? 2 : 0) << "one at start-up, one for the saves: " << err;
+        if (lasting) {
+            EXPECT_EQ(read_file(path), text) << "written over";
+        }
+        set_file_read_calls(nullptr, nullptr);
+        Fault.left = 0;
+
+        testing::internal::CaptureStderr();
+        save_unsaved_records();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(file_records(path), (Records{501, 20, 470, 9004, 4000, 8}));
+        EXPECT_EQ(records(), (Records{501, 20, 470, 9004, 4000, 8})) << "the game shows the file's counts";
+        EXPECT_EQ(files_in(path.substr(0, path.rfind('/'))), (std::vector<std::string>{"records", "records.lock"}))
+            << "something was moved aside";
+    }
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -335,22 +527,6 @@ TEST(RecordsMerge, CountsAddAndTheBetterBestTimeStays)
     }
 }
 
-Records file_records(const std::string &path)
-{
-    Records r = {};
-    const std::string text = read_all(path);
-    EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &r), 0) << text;
-    return r;
-}
-
-// A fresh records folder, named by XDG_DATA_HOME; returns the file's path.
-std::string fresh_records_home()
-{
-    const std::string data = make_scratch_dir("records");
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    return data + "crystalcore/records";
-}
-
 // Another copy of the game saves (or the file is damaged, or removed) between
 // two saves of this run: the next save adds what this run counted since its
 // last to what the file holds then, and a damaged file is kept as
@@ -375,6 +551,7 @@ TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
          false,
          0},
         {"damaged in between", "games_started=9\nsomething else\n", {9, 1, 0, 3, 4000, 2}, true, 1},
+        {"a newer version's key in between", "games_started=9\nrobot_colour=red\n", {9, 1, 0, 3, 4000, 2}, false, 0},
         {"removed in between", nullptr, {0, 1, 0, 3, 4000, 2}, false, 0},
     };
     for (const auto &c : cases) {
@@ -384,6 +561,7 @@ TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
         load_records();
         record_game_started();
         record_robots_destroyed(2);
+        wait_for_saves();
         EXPECT_EQ(file_records(path), (Records{1, 0, 0, 2, 0, 0}));
         if (c.between)
             ASSERT_TRUE(write_file(path, c.between));
@@ -391,6 +569,7 @@ TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
             ASSERT_EQ(unlink(path.c_str()), 0);
         record_robots_destroyed(3);
         record_game_ended(true, 4000, 2);
+        wait_for_saves();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(lines_in(err), c.lines) << err;
         EXPECT_EQ(file_records(path), c.after);
@@ -398,56 +577,69 @@ TEST(PlayerRecords, ASaveAddsToWhatTheFileHoldsThen)
         struct stat st;
         EXPECT_EQ(stat((path + ".bad").c_str(), &st) == 0, c.bad);
         if (c.bad) {
-            EXPECT_EQ(read_all(path + ".bad"), c.between);
+            EXPECT_EQ(read_file(path + ".bad"), c.between);
         }
     }
     unsetenv("XDG_DATA_HOME");
 }
 
-// A won game's best time is only news when the file has no better one: a
-// time another copy beat meanwhile is no new best.
+// A won game's best time is news when neither the file as this run last
+// read or saved it nor this run has a better one; a better time another copy
+// saved meanwhile stays the best in the file, and shows once a save read it.
 TEST(PlayerRecords, ABestTimeIsComparedWithTheFilesToo)
 {
-    const std::string path = fresh_records_home();
-    load_records();
+    const std::string path = records_home_with("games_started=1\ngames_won=1\nbest_ticks=2000\nbest_seed=7\n");
+    EXPECT_FALSE(record_game_ended(true, 2500, 3)) << "the file's 2000 at start-up is better";
     record_game_started();
-    ASSERT_TRUE(write_file(path, "games_started=2\ngames_won=1\nbest_ticks=1000\nbest_seed=9\n"));
-    EXPECT_FALSE(record_game_ended(true, 1500, 4)) << "the other copy's 1000 is better";
-    EXPECT_EQ(file_records(path), (Records{2, 2, 0, 0, 1000, 9}));
-    EXPECT_TRUE(record_game_ended(true, 900, 5));
-    EXPECT_EQ(file_records(path), (Records{2, 3, 0, 0, 900, 5}));
+    wait_for_saves();  // another copy saves after this one (under the lock)
+    // The other copy's game: started and won in 1000, added to what this one saved.
+    ASSERT_EQ(file_records(path), (Records{2, 2, 0, 0, 2000, 7}));
+    ASSERT_TRUE(write_file(path, "games_started=3\ngames_won=3\nbest_ticks=1000\nbest_seed=9\n"));
+    EXPECT_TRUE(record_game_ended(true, 1500, 4)) << "better than all this run has seen";
+    wait_for_saves();
+    EXPECT_EQ(file_records(path), (Records{3, 4, 0, 0, 1000, 9})) << "the other copy's 1000 is better";
+    EXPECT_EQ(records(), (Records{3, 4, 0, 0, 1000, 9})) << "the game shows what the file holds";
+    EXPECT_FALSE(record_game_ended(true, 1200, 5));
+    EXPECT_TRUE(record_game_ended(true, 900, 6));
+    wait_for_saves();
+    EXPECT_EQ(file_records(path), (Records{3, 6, 0, 0, 900, 6}));
     unsetenv("XDG_DATA_HOME");
 }
 
-// Another copy holding the lock: the save does not wait for it, one line says
-// so however many saves it misses, and nothing is lost: the next save, or the
-// one at the end of the run, writes all that waited.
+// Another copy holding the lock for longer than a save waits: no frame waits
+// for it, one line says so however many saves it misses, and nothing is
+// lost: the next save, or the one at the end of the run, writes all that
+// waited.
 TEST(PlayerRecords, ALockHeldElsewhereCostsOneLineAndLosesNothing)
 {
     const std::string path = fresh_records_home();
     load_records();
     record_game_started();
+    wait_for_saves();
     const int held = lock_file((path + ".lock").c_str(), 0);
     ASSERT_GE(held, 0);
     testing::internal::CaptureStderr();
     record_robots_destroyed(4);
     record_game_ended(false, 300, 1);
     record_game_started();
+    EXPECT_EQ(records(), (Records{2, 0, 1, 4, 0, 0})) << "the game shows what it counted";
+    wait_for_saves();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(err), 1) << err;
     EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_EQ(file_records(path), (Records{1, 0, 0, 0, 0, 0})) << "written while the lock was held";
-    EXPECT_EQ(records(), (Records{2, 0, 1, 4, 0, 0})) << "the game shows what it counted";
     unlock_file(held);
 
     testing::internal::CaptureStderr();
     record_robots_destroyed(0);  // the game scene's once-a-second save
+    wait_for_saves();
     EXPECT_EQ(file_records(path), (Records{2, 0, 1, 4, 0, 0}));
 
     // Held again over the end of a game; the end of the run saves it.
     const int again = lock_file((path + ".lock").c_str(), 0);
     ASSERT_GE(again, 0);
     record_game_ended(true, 700, 2);
+    wait_for_saves();
     unlock_file(again);
     save_unsaved_records();
     err = testing::internal::GetCapturedStderr();
@@ -456,14 +648,15 @@ TEST(PlayerRecords, ALockHeldElsewhereCostsOneLineAndLosesNothing)
     unsetenv("XDG_DATA_HOME");
 }
 
-// Two processes of the real records code saving as fast as they can, each
-// change saved at once as the game saves it: every count of both arrives in
-// the file, and the best time is the better of theirs.
+// Two processes of the real records code saving as fast as they can, every
+// game saved on its own: every count of both arrives in the file, and the
+// best time is the better of theirs.
 TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
 {
     const std::string path = fresh_records_home();
     const std::string dir = std::getenv("XDG_DATA_HOME");
     constexpr int GAMES = 150;
+    wait_for_saves();  // no save under way while the process is copied
     pid_t pids[2];
     for (int p = 0; p < 2; ++p) {
         pids[p] = fork();
@@ -480,6 +673,7 @@ TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
                 record_robots_destroyed(robots);
                 record_robots_destroyed(0);
                 record_game_ended(g % 3 == 0, static_cast<unsigned long long>(ticks), 100u + p);
+                wait_for_saves();  // a save for every game at least, as fast as they go
             }
             save_unsaved_records();
             _exit(0);
@@ -493,7 +687,7 @@ TEST(PlayerRecords, TwoProcessesSavingAtOnceLoseNoCount)
     const Records r = file_records(path);
     const unsigned long long won = 2 * ((GAMES + 2) / 3);
     EXPECT_EQ(r, (Records{2 * GAMES, won, 2 * GAMES - won, 3 * GAMES, 10000 - 147 * 2 - 1, 101}))
-        << "stderr: " << read_all(dir + "stderr-0") << read_all(dir + "stderr-1");
+        << "stderr: " << read_file(dir + "stderr-0") << read_file(dir + "stderr-1");
     unsetenv("XDG_DATA_HOME");
 }
 

@@ -1,10 +1,13 @@
 // The remembered settings: the reader on any bytes, the file's place from
 // the environment, the file read in every bad shape it can take, and the
-// writer that never leaves a half-written file. Two copies of the game with
-// one home: a change is written into the file as the other left it, keeping
-// its changes and the lines this program does not know, and two processes
-// changing settings at once lose no change.
+// writer that never leaves a half-written file. A change is saved into the
+// file a link names, never into a file longer than is read back, never over
+// a file that cannot be read now, and a save that fails is tried again. Two
+// copies of the game with one home: a change is written into the file as the
+// other left it, keeping its changes and the lines this program does not
+// know, and two processes changing settings at once lose no change.
 #include "store/files.h"
+#include "store/saves.h"
 #include "store/settings.h"
 #include "support/headless.h"
 
@@ -302,11 +305,13 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     EXPECT_EQ(RememberedSettings, S(0, 1, 0));
 
     remember_setting(SETTING_STRETCH, 1);
+    wait_for_saves();
     Settings back = DEFAULT_SETTINGS;
     read_settings_file(SettingsPath, &back);
     EXPECT_EQ(back, S(0, 1, 1)) << "the other settings must stay as remembered";
 
-    // A blocked place: one line for the first failed save, none after it.
+    // A blocked place: one line for the first failed save, none for the
+    // tries after it; once the place can be written, all that waited is saved.
     const std::string blocked = make_scratch_dir("settings") + "file";
     write_file(blocked, "x");
     setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
@@ -316,12 +321,22 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     EXPECT_EQ(lines_in(at_start), 1) << at_start;
     testing::internal::CaptureStderr();
     remember_setting(SETTING_MUSIC, 0);
+    wait_for_saves();
     remember_setting(SETTING_MUSIC, 1);
+    wait_for_saves();
     remember_setting(SETTING_FULLSCREEN, 0);
+    wait_for_saves();
     const std::string saving = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(saving), 1) << saving;
     EXPECT_NE(saving.find(blocked), std::string::npos) << saving;
     EXPECT_EQ(RememberedSettings, S(1, 0, 0));
+    ASSERT_EQ(unlink(blocked.c_str()), 0);
+    testing::internal::CaptureStderr();
+    save_unsaved_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    back = DEFAULT_SETTINGS;
+    EXPECT_EQ(read_settings_file((blocked + "/crystalcore/settings").c_str(), &back), 0);
+    EXPECT_EQ(back, S(1, 0, 0));
 
     // No place at all: nothing is read or saved, silently.
     unsetenv("XDG_CONFIG_HOME");
@@ -331,6 +346,7 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     testing::internal::CaptureStderr();
     load_remembered_settings();
     remember_setting(SETTING_MUSIC, 0);
+    wait_for_saves();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(SettingsPath, "");
     if (home)
@@ -378,19 +394,6 @@ TEST(SettingLines, ReplaceOrAddTheGivenKeysAndKeepEveryOtherLine)
     }
 }
 
-std::string read_text(const std::string &path)
-{
-    std::string text;
-    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
 // A fresh settings folder, named by XDG_CONFIG_HOME, with the game's folder
 // in it; returns the file's path.
 std::string fresh_settings_home()
@@ -412,12 +415,14 @@ TEST(RememberedSettings, AChangeKeepsWhatAnotherCopySaved)
     testing::internal::CaptureStderr();
     remember_setting(SETTING_FULLSCREEN, 0);
     remember_setting(SETTING_STRETCH, 1);
+    wait_for_saves();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(read_text(path), "# mine\nmusic=off\nfullscreen=off\nkey_fire = Control\nmusic_volume=40\nstretch=on\n");
+    EXPECT_EQ(read_file(path), "# mine\nmusic=off\nfullscreen=off\nkey_fire = Control\nmusic_volume=40\nstretch=on\n");
 
     // Removed meanwhile: the whole of this run's settings, with the change.
     ASSERT_EQ(unlink(path.c_str()), 0);
     remember_setting(SETTING_MUSIC, 0);
+    wait_for_saves();
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
     EXPECT_EQ(back, S(0, 0, 1));
@@ -437,8 +442,9 @@ TEST(RememberedSettings, ControlsAreSavedWholeBesideAnotherCopysChanges)
     ASSERT_EQ(bind_key(&c, ACTION_FIRE, key_from_name("space", 5), &robbed), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(remember_controls(c), 0);
+    wait_for_saves();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    const std::string text = read_text(path);
+    const std::string text = read_file(path);
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 0) << text;
     EXPECT_EQ(back.music, 0) << text;
@@ -451,9 +457,9 @@ TEST(RememberedSettings, ControlsAreSavedWholeBesideAnotherCopysChanges)
     unsetenv("XDG_CONFIG_HOME");
 }
 
-// Another copy holding the lock: the change does not wait for it, one line
-// says so however many changes it misses, and nothing is lost: the next
-// change, or the end of the run, saves all that waited.
+// Another copy holding the lock for longer than a save waits: no frame waits
+// for it, one line says so however many changes it misses, and nothing is
+// lost: the next change, or the end of the run, saves all that waited.
 TEST(RememberedSettings, ALockHeldElsewhereCostsOneLineAndLosesNothing)
 {
     const std::string path = fresh_settings_home();
@@ -463,6 +469,7 @@ TEST(RememberedSettings, ALockHeldElsewhereCostsOneLineAndLosesNothing)
     testing::internal::CaptureStderr();
     remember_setting(SETTING_MUSIC, 0);
     remember_setting(SETTING_STRETCH, 1);
+    wait_for_saves();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(err), 1) << err;
     EXPECT_NE(err.find(path), std::string::npos) << err;
@@ -471,6 +478,7 @@ TEST(RememberedSettings, ALockHeldElsewhereCostsOneLineAndLosesNothing)
     unlock_file(held);
 
     remember_setting(SETTING_FULLSCREEN, 0);
+    wait_for_saves();
     Settings back = DEFAULT_SETTINGS;
     read_settings_file(path.c_str(), &back);
     EXPECT_EQ(back, S(0, 0, 1)) << "the changes that waited were saved with the next";
@@ -479,12 +487,144 @@ TEST(RememberedSettings, ALockHeldElsewhereCostsOneLineAndLosesNothing)
     ASSERT_GE(again, 0);
     testing::internal::CaptureStderr();
     remember_setting(SETTING_MUSIC, 1);
+    wait_for_saves();
     unlock_file(again);
     save_unsaved_settings();
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(err), 1) << err;
     read_settings_file(path.c_str(), &back);
     EXPECT_EQ(back, S(1, 0, 1)) << "the end of the run saves what waited";
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A change to a file near the bound the reader reads (the player's own
+// comments fill it): a change that would make the file longer than that is
+// refused with one line, the file keeps its old text byte for byte and the
+// game what was chosen; a change that fits is saved whole; and a file that
+// is already longer is never saved over, which would drop its lines past the
+// bound.
+TEST(RememberedSettings, AChangeThatWouldNotBeReadBackWholeIsRefused)
+{
+    const std::string path = fresh_settings_home();
+    std::string near = "music=off\n";
+    while (near.size() < 4090 - 14)
+        near += "# mine, mine\n";
+    near += std::string(4090 - near.size() - 1, '#') + "\n";
+    ASSERT_EQ(near.size(), 4090u);
+    const std::string longer = "music=off\n" + std::string(SETTINGS_FILE_MAX, '#') + "\nstretch=on\n";
+    const struct {
+        const char *what;
+        std::string text;
+        SettingKey key;
+        int value;
+        bool saved;
+    } cases[] = {
+        {"a new line past the bound", near, SETTING_GAME_SPEED, 70, false},
+        {"a line of the same length", near, SETTING_MUSIC, 1, true},
+        {"a file already longer", longer, SETTING_MUSIC, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(path, c.text));
+        testing::internal::CaptureStderr();
+        load_remembered_settings();
+        testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        remember_setting(c.key, c.value);
+        wait_for_saves();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines_in(err), c.saved ? 0 : 1) << err;
+        EXPECT_EQ(RememberedSettings.game_speed, c.key == SETTING_GAME_SPEED ? c.value : 100);
+        const std::string now = read_file(path);
+        EXPECT_LE(now.size(), c.saved ? SETTINGS_FILE_MAX : c.text.size());
+        if (!c.saved) {
+            EXPECT_EQ(now, c.text) << "the file changed";
+        } else {
+            Settings back = DEFAULT_SETTINGS;
+            EXPECT_EQ(read_settings_file(path.c_str(), &back), 0);
+            EXPECT_EQ(back.music, c.value);
+        }
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// Dotfiles kept in a repository and linked into place: a change is written
+// into the file the link ends at (relative or absolute, through a chain), its
+// permissions kept, and the link stays a link.
+TEST(RememberedSettings, ASymlinkedFileStaysALink)
+{
+    const struct {
+        const char *what;
+        bool relative;
+        bool chain;
+    } cases[] = {
+        {"an absolute link", false, false},
+        {"a relative link", true, false},
+        {"a link to a link", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fresh_settings_home();
+        const std::string repo = make_scratch_dir("dotfiles");
+        const std::string target = repo + "settings";
+        ASSERT_TRUE(write_file(target, "# kept in git\nmusic=off\n"));
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        std::string first =
+            c.relative ? "../../" + repo.substr(repo.rfind('/', repo.size() - 2) + 1) + "settings" : target;
+        if (c.relative) {
+            // From the settings folder: up to the scratch folders, into the repository's.
+            const std::string cfg = std::getenv("XDG_CONFIG_HOME");
+            ASSERT_EQ(cfg.substr(0, cfg.rfind('/', cfg.size() - 2)), repo.substr(0, repo.rfind('/', repo.size() - 2)));
+        }
+        if (c.chain) {
+            ASSERT_EQ(symlink(target.c_str(), (repo + "between").c_str()), 0);
+            first = repo + "between";
+        }
+        ASSERT_EQ(symlink(first.c_str(), path.c_str()), 0);
+        load_remembered_settings();
+        EXPECT_EQ(RememberedSettings.music, 0);
+        testing::internal::CaptureStderr();
+        remember_setting(SETTING_STRETCH, 1);
+        wait_for_saves();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+        EXPECT_EQ(read_file(target), "# kept in git\nmusic=off\nstretch=on\n");
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(files_in(repo).size(), c.chain ? 2u : 1u) << "a temporary file was left";
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A file that cannot be read when a change is saved (a disk error) is never
+// written over with the settings alone: its lines stay, and the change waits
+// for a save that can read it.
+int failing_open(const char *, int)
+{
+    errno = EIO;
+    return -1;
+}
+
+TEST(RememberedSettings, AFileThatCannotBeReadNowIsNeverWrittenOver)
+{
+    const std::string path = fresh_settings_home();
+    const std::string text = "# mine\nmusic=off\nkeys_fire=space\n";
+    ASSERT_TRUE(write_file(path, text));
+    load_remembered_settings();
+    set_file_read_calls(failing_open, nullptr);
+    testing::internal::CaptureStderr();
+    remember_setting(SETTING_STRETCH, 1);
+    wait_for_saves();
+    remember_setting(SETTING_FULLSCREEN, 0);
+    wait_for_saves();
+    const std::string err = testing::internal::GetCapturedStderr();
+    set_file_read_calls(nullptr, nullptr);
+    EXPECT_EQ(lines_in(err), 1) << err;
+    EXPECT_EQ(read_file(path), text);
+    save_unsaved_settings();
+    EXPECT_EQ(read_file(path), "# mine\nmusic=off\nkeys_fire=space\nfullscreen=off\nstretch=on\n");
     unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -498,6 +638,7 @@ TEST(RememberedSettings, TwoProcessesChangingAtOnceLoseNoChange)
     ASSERT_TRUE(write_file(path, "music=on\nstretch=off\ngame_speed=2\n"));
     constexpr int CHANGES = 201;  // odd: each ends on the other value than it started with
     const SettingKey keys[2] = {SETTING_MUSIC, SETTING_STRETCH};
+    wait_for_saves();  // no save under way while the process is copied
     pid_t pids[2];
     for (int p = 0; p < 2; ++p) {
         pids[p] = fork();
@@ -507,8 +648,10 @@ TEST(RememberedSettings, TwoProcessesChangingAtOnceLoseNoChange)
                 _exit(2);
             load_remembered_settings();
             const int first = p == 0 ? 1 : 0;
-            for (int i = 1; i <= CHANGES; ++i)
+            for (int i = 1; i <= CHANGES; ++i) {
                 remember_setting(keys[p], (first + i) % 2);
+                wait_for_saves();  // every change saved on its own, as fast as they go
+            }
             save_unsaved_settings();
             _exit(0);
         }
@@ -518,10 +661,10 @@ TEST(RememberedSettings, TwoProcessesChangingAtOnceLoseNoChange)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    const std::string text = read_text(path);
+    const std::string text = read_file(path);
     Settings back = DEFAULT_SETTINGS;
     EXPECT_EQ(parse_settings(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &back), 1) << text;
-    EXPECT_EQ(back, S(0, 1, 1)) << text << read_text(dir + "stderr-0") << read_text(dir + "stderr-1");
+    EXPECT_EQ(back, S(0, 1, 1)) << text << read_file(dir + "stderr-0") << read_file(dir + "stderr-1");
     EXPECT_NE(text.find("game_speed=2\n"), std::string::npos) << text;
     unsetenv("XDG_CONFIG_HOME");
 }

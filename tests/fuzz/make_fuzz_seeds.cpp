@@ -127,15 +127,20 @@ std::vector<std::string> records_seeds()
 }
 
 // A replay as the game writes it (the header, runs, a checkpoint, the
-// ending), one cut short, and one with a run too long.
+// ending), one cut short, and one with a run too long; and the first format's
+// header, without the rules' version.
 std::vector<std::string> replay_seeds()
 {
-    const std::string head = std::string("CCREPLAY\x01\x05"
+    const std::string head = std::string("CCREPLAY\x02\x01\x05"
                                          "0.1.0\x05\x00\x00\x00",
-                                         19);
+                                         20);
+    const std::string first = std::string("CCREPLAY\x01\x05"
+                                          "0.1.0\x05\x00\x00\x00",
+                                          19);
     const std::string runs = std::string("\x04\x28\x14\xa0\x01\xfe", 6) + std::string(8, '\x2a');
-    return {head + runs + std::string("\xff\xc8\x01\x01\x00", 5) + std::string(8, '\x11'), head + runs.substr(0, 4),
-            head + std::string("\x04\xff\xff\xff\xff\x0f", 6)};
+    const std::string ending = std::string("\xff\xc8\x01\x01\x00", 5) + std::string(8, '\x11');
+    return {head + runs + ending, head + runs.substr(0, 4), head + std::string("\x04\xff\xff\xff\xff\x0f", 6),
+            first + runs + ending};
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         broken_promise("an ending of no kind");
     if (std::strlen(r.version) >= sizeof r.version)
         broken_promise("a version that fills its buffer");
-    std::size_t cursor = 0;
+    why[0] = '\0';
+    if (replay_is_playable(r, why, sizeof why) != 0 && why[0] == '\0')
+        broken_promise("a replay refused for play without a reason");
+    ReplayCursor cursor = {};
     for (std::uint64_t t = 0; t < r.ticks && t < 4096; t += 7)
         if (replay_keys_at(r, t, &cursor) > 31)
             broken_promise("keys that are no HeldKey bits");

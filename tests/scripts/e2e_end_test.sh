@@ -23,6 +23,14 @@ arranged=$(dirname "$run_dir")/tests/e2e
 
 start_xvfb || fail "Xvfb did not start"
 
+# records_hold LINE...: the records file has a whole line matching each (grep -x).
+records_hold() {
+    local line
+    for line in "$@"; do
+        grep -qx "$line" "$records" 2>/dev/null || return 1
+    done
+}
+
 # build | keys held while waiting | how many times the wait limit the
 # banner may take (the crowd takes minutes on a slow machine) | banner |
 # energy bar under it | the energy bar of the next game | the player's robot
@@ -51,13 +59,14 @@ for entry in "${cases[@]}"; do
     check game "$work/$banner.png" "$run_dir" --banner "$banner" --energy "$bar" --player "$player" --note yes
     keep "$banner"
     records=$XDG_DATA_HOME/crystalcore/records
+    # Saved by the game's saving thread, a moment after the game's end.
     if [[ $banner == congrats ]]; then
-        grep -qx 'games_won=1' "$records" && grep -q '^best_ticks=[1-9]' "$records" ||
+        within records_hold 'games_won=1' 'best_ticks=[1-9][0-9]*' ||
             fail "the records do not hold the won game and its time: $(cat "$records" 2>&1)"
         "$game_dir/crystalcore" --records | grep -q '^best time to the crystal: [0-9]*:[0-9][0-9]\.[0-9][0-9] (seed ' ||
             fail "--records shows no best time"
     else
-        grep -qx 'games_lost=1' "$records" || fail "the records do not hold the lost game: $(cat "$records" 2>&1)"
+        within records_hold 'games_lost=1' || fail "the records do not hold the lost game: $(cat "$records" 2>&1)"
     fi
 
     # The world stands still under the banner: every picture for a second

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end, replays: a game played to the crystal in the real program is
-# recorded in the replays folder; --verify reproduces it; --play shows it
+# recorded in the replays folder; --verify reproduces it, and the same game
+# in the first format (which names the game's version, not its rules); --play shows it
 # from its first tick to the same last frame under the win banner (the line
 # under it aside), leaves it two seconds, opens the menu, and writes no
 # records; a flipped key departs; a file cut before its ending is unfinished
@@ -47,6 +48,12 @@ tool=$(dirname "$run_dir")/tools/replay/replay
 "$tool" "$file" --quiet | tail -n1 | grep -q "^tick $((ticks - 1)) digest " ||
     fail "tools/replay does not play the file to its last tick"
 note "tools/replay plays the same file"
+# The first format: the same game without its rules' version, as 0.1.0 wrote it.
+{ printf 'CCREPLAY\x01'; tail -c +11 "$file"; } >"$work/first-format.ccreplay"
+line=$(env -u DISPLAY "$game" --verify "$work/first-format.ccreplay") ||
+    fail "--verify of the first format: status $?: $line"
+[[ $line == *", won, reproduces" ]] || fail "--verify of the first format said: $line"
+note "the first format: $line"
 
 # --- Watched: the same last frame, then the menu; the records untouched.
 cp "$records" "$work/records-before"
@@ -64,8 +71,8 @@ quit_from_menu
 note "--play: the recorded game to the same last frame, then the menu; no records written"
 
 # --- A flipped key departs: the first run's keys, Up, become Down.
-version_len=$(od -An -tu1 -j9 -N1 "$file" | tr -d ' ')
-first_run=$((8 + 1 + 1 + version_len + 4))
+version_len=$(od -An -tu1 -j10 -N1 "$file" | tr -d ' ')
+first_run=$((8 + 1 + 1 + 1 + version_len + 4))
 cp "$file" "$work/flipped.ccreplay"
 printf '\x08' | dd of="$work/flipped.ccreplay" bs=1 seek="$first_run" conv=notrunc status=none
 line=$(env -u DISPLAY "$game" --verify "$work/flipped.ccreplay") && fail "--verify of a flipped key: status 0: $line"

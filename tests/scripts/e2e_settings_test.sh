@@ -113,9 +113,10 @@ choose 1
 choose 3
 refind_window 640 480
 within shows_menu_pills || fail "the menu stopped after a failed save"
+# The saves are tried again, the last at the end of the run, silently.
+quit_from_menu
 [[ $(lines_naming "$blocked/crystalcore/settings") -eq 2 ]] ||
     fail "not one line for the start and one for the first failed save: $(grep -F "$blocked" "$work/game.err" | tr '\n' ' ')"
-quit_from_menu
 note "an unwritable folder: two lines on stderr, and the game plays on"
 
 # --- Neither HOME nor XDG_CONFIG_HOME: nothing read, nothing written.

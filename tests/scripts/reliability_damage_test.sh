@@ -86,7 +86,7 @@ damage() {
     settings-partly) printf 'stretch=on\nvolume=11\nmusic=maybe\n' >"$path" ;;
     settings-unknown) printf 'colour=blue\n' >"$path" ;;
     settings-long) { printf 'stretch=on\n'; head -c 5000 "$work/template/crystalcore"; } >"$path" ;;
-    records-partly) printf 'games_won=2\nhighscore=lots\n' >"$path" ;;
+    records-partly) printf 'games_won=2\ngames_lost=lots\n' >"$path" ;;
     *)
         cp "$work/template/$file" "$path"
         case $kind in

@@ -3,8 +3,9 @@
 # --version answer on standard output with status 0, and so does --records
 # (the player's records, or "no games yet"; a damaged file named on stderr);
 # a replay that cannot be watched or verified (missing, damaged, foreign, of
-# a newer format or another version of the game) is one line naming the file
-# and what is wrong, status 1, before any window would open; a bad command line gets
+# a newer format, of other rules, or of a version of the game whose rules are
+# not known) is one line naming the file and what is wrong, status 1, before
+# any window would open; a bad command line gets
 # its reason and the usage on standard error and status 2; none of them
 # starts anything (no data path line, and no attempt at a display, which
 # would end in status 1 here). A good command line goes on to the start-up,
@@ -68,7 +69,7 @@ env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out"
 grep -qxF "games won: 2" "$work/records.out" && grep -qxF "robots destroyed: 311" "$work/records.out" &&
     grep -qxF "best time to the crystal: 3:12.25 (seed 42)" "$work/records.out" && [[ ! -s $work/records.err ]] ||
     fail "--records: $(cat "$work/records.out" "$work/records.err")"
-printf 'games_won=3\nhighscore=lots\n' >"$records_dir/records"
+printf 'games_won=3\ngames_lost=lots\n' >"$records_dir/records"
 env -u DISPLAY XDG_DATA_HOME="$work/data" "$game" --records >"$work/records.out" 2>"$work/records.err" ||
     fail "--records with a damaged file: status $?"
 grep -qxF "games won: 3" "$work/records.out" || fail "--records with a damaged file: $(cat "$work/records.out")"
@@ -84,6 +85,7 @@ bad_replays=(
     "a picture|\\x89PNG\\r\\n\\x1a\\n"
     "a newer format|CCREPLAY\\x09\\x05""0.1.0\\x05\\x00\\x00\\x00"
     "another version|CCREPLAY\\x01\\x05""9.9.9\\x05\\x00\\x00\\x00\\x04\\x01"
+    "other rules|CCREPLAY\\x02\\x09\\x05""0.1.0\\x05\\x00\\x00\\x00\\x04\\x01"
     "cut in its header|CCREPLAY\\x01\\x05""0.1"
     "a run past a day|CCREPLAY\\x01\\x05""0.1.0\\x05\\x00\\x00\\x00\\x04\\xff\\xff\\xff\\xff\\x0f"
     "a directory|"

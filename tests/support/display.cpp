@@ -10,9 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -110,12 +108,4 @@ bool start_program_on_private_display(const std::string &data_dir)
         return false;
     apply_settings();
     return set_data_path(data_dir.c_str()) == 0 && load_assets() == 0;
-}
-
-std::string read_text_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }

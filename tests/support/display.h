@@ -19,6 +19,3 @@ std::string capture_library_messages();
 // data read from `data_dir` (ending in '/') and every asset loaded, the music
 // playing. Returns false when any of that fails.
 bool start_program_on_private_display(const std::string &data_dir);
-
-// Reads a whole file; empty when it cannot be read.
-std::string read_text_file(const std::string &path);

@@ -28,6 +28,19 @@ std::string make_scratch_dir(const char *tag)
     return templ + "/";
 }
 
+std::string read_file(const std::string &path)
+{
+    std::string bytes;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 bool write_file(const std::string &path, const std::string &bytes)
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");

@@ -15,3 +15,6 @@ std::string make_scratch_dir(const char *tag);
 
 // Writes `bytes` to `path`; returns true on success.
 bool write_file(const std::string &path, const std::string &bytes);
+
+// Reads the whole file at `path`; empty when it cannot be read.
+std::string read_file(const std::string &path);

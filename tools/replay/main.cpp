@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     FireSample = &FireStandIn;
     PlayActorSample = print_sound;
 
-    std::size_t cursor = 0;
+    ReplayCursor cursor = {};
     for (CurrentTick = 0; CurrentTick < ticks; ++CurrentTick) {
         static TickBefore before;
         tick_before(&before);
