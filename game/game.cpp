@@ -25,6 +25,8 @@
 #include <cstring>
 
 bool GameShowsFps = false;
+// What fire and walking by toggle hold between ticks.
+static HoldLatch HoldLatched = {};
 GameRun ThisGame = {};
 static unsigned FirstWorldSeed = 1;
 static bool FirstWorldDone = false;
@@ -122,7 +124,11 @@ static int game_init()
     if (new_world_due())
         enter_new_world();
     set_music_level(MUSIC_IN_GAME);
-    set_view_options(ViewOptions{});
+    const Settings &s = settings_in_force();
+    set_view_options({s.north_view != 0, s.north_minimap != 0, s.safe_colours != 0});
+    // Back from a pause nothing walks or fires by itself: a toggle starts
+    // again from its first press.
+    HoldLatched = {};
     // A slower game is the same ticks, fewer of them a second; a game played
     // slower even in part keeps its time apart from the best time.
     const int speed = settings_in_force().game_speed;
@@ -200,7 +206,8 @@ static void game_update(const TickInput &input)
     else if (input.commands & COMMAND_OPTIONS)
         obey_command(COMMAND_OPTIONS);
 
-    const unsigned held = held_keys(input);
+    const Settings &s = settings_in_force();
+    const unsigned held = held_keys(input, {s.fire_toggle != 0, s.walk_toggle != 0}, &HoldLatched);
     switch (play_tick(held)) {
     case TICK_PLAYED:
         ++ThisGame.ticks;

@@ -20,3 +20,18 @@ extern GameRun ThisGame;
 struct TickInput;
 // The HeldKey bits of the rules that a tick's input holds.
 unsigned held_keys(const TickInput &input);
+
+// For players who cannot hold a button for minutes: fire, and walking, each
+// by a press that starts it and the next that stops it.
+struct HoldModes {
+    bool fire_toggle;  // a press of fire starts firing, the next stops it
+    bool walk_toggle;  // forward and backward each latch until pressed again or the other is pressed
+};
+// What the toggles hold between ticks: HeldKey bits.
+struct HoldLatch {
+    unsigned held;
+};
+// The HeldKey bits of a tick under `modes`: a toggled action's bits come
+// from `latch`, which its presses change; the others as held_keys. With
+// neither toggle, exactly held_keys(input).
+unsigned held_keys(const TickInput &input, const HoldModes &modes, HoldLatch *latch);

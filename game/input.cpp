@@ -33,3 +33,29 @@ unsigned held_keys(const TickInput &input)
     }
     return held;
 }
+
+// Which of the HeldKey bits an action's press turns on or off, and the bits
+// it turns off besides (walking forward stops walking backward).
+static bool pressed(const TickInput &input, int action)
+{
+    return (input.actions_pressed & (1u << action)) != 0;
+}
+
+unsigned held_keys(const TickInput &input, const HoldModes &modes, HoldLatch *latch)
+{
+    unsigned held = held_keys(input);
+    if (modes.fire_toggle) {
+        if (pressed(input, ACTION_FIRE))
+            latch->held ^= HELD_FIRE;
+        held = (held & ~HELD_FIRE) | (latch->held & HELD_FIRE);
+    }
+    if (modes.walk_toggle) {
+        // Each way latches until it is pressed again or the other is pressed.
+        if (pressed(input, ACTION_WALK_FORWARD))
+            latch->held = (latch->held & ~HELD_DOWN) ^ HELD_UP;
+        if (pressed(input, ACTION_WALK_BACKWARD))
+            latch->held = (latch->held & ~HELD_UP) ^ HELD_DOWN;
+        held = (held & ~(HELD_UP | HELD_DOWN)) | (latch->held & (HELD_UP | HELD_DOWN));
+    }
+    return held;
+}

@@ -15,6 +15,7 @@
 #include "shell/pad.h"
 #include "shell/sound.h"
 #include "store/records.h"
+#include "store/settings.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -57,6 +58,8 @@ int replay_init()
     EndWait = 0;
     Note[0] = '\0';
     set_music_level(MUSIC_IN_GAME);
+    const Settings &s = settings_in_force();
+    set_view_options({s.north_view != 0, s.north_minimap != 0, s.safe_colours != 0});
     return 0;
 }
 

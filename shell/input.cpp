@@ -82,6 +82,7 @@ static int presses_of(const TickInput &in, const int *keys, int key_count, int p
 void bind_controls(TickInput *in, const Controls &controls)
 {
     in->actions_held = 0;
+    in->actions_pressed = 0;
     in->commands = 0;
     for (std::uint8_t &p : in->command_presses)
         p = 0;
@@ -91,6 +92,8 @@ void bind_controls(TickInput *in, const Controls &controls)
             held = held || key_down(*in, k);
         if (held)
             in->actions_held |= 1u << a;
+        if (presses_of(*in, controls.keys[a], KEYS_PER_ACTION, controls.pad[a]) > 0)
+            in->actions_pressed |= 1u << a;
     }
     give(in, COMMAND_MENU, presses_of(*in, controls.keys[ACTION_MENU], KEYS_PER_ACTION, controls.pad[ACTION_MENU]));
     give(in, COMMAND_FRAME_RATE,

@@ -44,8 +44,9 @@ struct TickInput {
     bool close;       // the window's close button was pressed
     bool focus_lost;  // the window lost the keyboard focus
     // What the controls make of the above.
-    unsigned actions_held;  // bit a ControlAction: a key of it down in the tick, or its input held
-    unsigned commands;      // Command bits given in this tick
+    unsigned actions_held;     // bit a ControlAction: a key of it down in the tick, or its input held
+    unsigned actions_pressed;  // bit a ControlAction: a key of it or its input newly pressed
+    unsigned commands;         // Command bits given in this tick
     std::uint8_t command_presses[COMMAND_KINDS];  // how often each, by the number of its bit
 };
 

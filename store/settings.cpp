@@ -35,13 +35,14 @@ static SaveNotes Notes = {};
 static constexpr int LOCK_WAIT_MS = 1000;
 
 // Every key: its name in the file, its field, and the values it takes (a
-// switch is written on or off).
+// switch is written on or off, a choice by the word of its value).
 struct SettingRule {
     const char *name;
     int Settings::*field;
     bool is_switch;
     int min, max;
-    int step;  // a value is min plus a multiple of it
+    int step;                   // a value is min plus a multiple of it
+    const char *words[2] = {};  // a choice's words for 0 and 1
 };
 static const SettingRule SettingRules[SETTING_COUNT] = {
     {"music", &Settings::music, true, 0, 1, 1},
@@ -52,6 +53,11 @@ static const SettingRule SettingRules[SETTING_COUNT] = {
     {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX, 1},
     {"record_games", &Settings::record_games, true, 0, 1, 1},
     {"game_speed", &Settings::game_speed, false, GAME_SPEED_MIN, GAME_SPEED_MAX, GAME_SPEED_STEP},
+    {"view", &Settings::north_view, false, 0, 1, 1, {"turning", "north"}},
+    {"minimap", &Settings::north_minimap, false, 0, 1, 1, {"turning", "north"}},
+    {"colours", &Settings::safe_colours, false, 0, 1, 1, {"standard", "safe"}},
+    {"fire_mode", &Settings::fire_toggle, false, 0, 1, 1, {"hold", "toggle"}},
+    {"walk_mode", &Settings::walk_toggle, false, 0, 1, 1, {"hold", "toggle"}},
 };
 
 // The parse of one file: what it sets, and the keys lines, which are
@@ -164,6 +170,8 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
         int value = -1;
         if (rule.is_switch)
             value = switch_value(text);
+        else if (rule.words[0])
+            value = span_is(text, rule.words[0]) ? 0 : span_is(text, rule.words[1]) ? 1 : -1;
         else if (span_number(text, static_cast<unsigned long long>(rule.max), &number) &&
                  number >= static_cast<unsigned long long>(rule.min) &&
                  (number - static_cast<unsigned long long>(rule.min)) % static_cast<unsigned>(rule.step) == 0)
@@ -183,11 +191,14 @@ int parse_settings(const unsigned char *bytes, std::size_t size, Settings *out)
     return bad + settle_keys(parse);
 }
 
-// A value as the file says it: a switch on or off, a number in digits.
+// A value as the file says it: a switch on or off, a choice by its word, a
+// number in digits.
 static void format_value(const SettingRule &rule, int value, char *out, std::size_t size)
 {
     if (rule.is_switch)
         std::snprintf(out, size, "%s", value ? "on" : "off");
+    else if (rule.words[0])
+        std::snprintf(out, size, "%s", rule.words[value ? 1 : 0]);
     else
         std::snprintf(out, size, "%d", value);
 }
@@ -197,7 +208,8 @@ std::size_t format_settings(const Settings &s, char *out, std::size_t size)
     std::size_t used = 0;
     int n = std::snprintf(out, size,
                           "# crystalcore: on or off, the volumes from 0 to 100, the speed from 50 to 100 in tens,\n"
-                          "# one or two keys for each action, and one controller button or none\n");
+                          "# view and minimap turning or north, colours standard or safe, fire_mode and walk_mode\n"
+                          "# hold or toggle, one or two keys for each action, and one controller button or none\n");
     for (const SettingRule &rule : SettingRules) {
         if (n < 0 || static_cast<std::size_t>(n) >= size - used)
             return 0;

@@ -39,13 +39,19 @@ struct Settings {
     int effects_volume;       // 0..100 of the shots' and steps' usual loudness
     int record_games;         // 1: every game is recorded as a replay
     int game_speed;           // percent of the usual tick rate: 100, 90, ... 50
+    int north_view;           // 1: the world stays still, north up (view=north); 0: it turns (view=turning)
+    int north_minimap;        // 1: the minimap stays north up (minimap=north); 0: it turns
+    int safe_colours;         // 1: colours every colour blindness tells apart (colours=safe)
+    int fire_toggle;          // 1: fire_mode=toggle, a press starts firing and the next stops it
+    int walk_toggle;          // 1: walk_mode=toggle, forward and backward each latch
     Controls controls;
 };
 
 // The start-up without a settings file: full screen, no stretch, music on,
 // a game paused when the window loses the focus, everything at its usual
-// loudness and speed, today's controls.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, DEFAULT_CONTROLS};
+// loudness and speed, the view turning, the usual colours, fire and walking
+// held, today's controls.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, 0, 0, 0, 0, 0, DEFAULT_CONTROLS};
 constexpr int VOLUME_MAX = 100;
 // The game's speeds, in percent of the usual 60 ticks a second.
 constexpr int GAME_SPEED_MIN = 50;
@@ -68,13 +74,20 @@ enum SettingKey {
     SETTING_EFFECTS_VOLUME,
     SETTING_RECORD_GAMES,
     SETTING_GAME_SPEED,
+    SETTING_VIEW,
+    SETTING_MINIMAP,
+    SETTING_COLOURS,
+    SETTING_FIRE_MODE,
+    SETTING_WALK_MODE,
     SETTING_COUNT
 };
 
 // Reads settings lines from any bytes over `out`: each understood line sets
 // its key, the last one wins; blank lines and lines starting with '#' are
 // skipped. A switch reads on or off (yes/no, true/false, 1/0), a volume a
-// whole number from 0 to 100, the speed one of 50, 60 ... 100. A keys line
+// whole number from 0 to 100, the speed one of 50, 60 ... 100, a choice one
+// of its words (view and minimap turning or north, colours standard or safe,
+// fire_mode and walk_mode hold or toggle). A keys line
 // gives an action one or two keys by name; it is refused when a name is
 // unknown or kept by the game (F2, F12), when a key is named twice, by it or by
 // an earlier keys line, or when it would leave another action without a key.

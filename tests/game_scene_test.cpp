@@ -279,6 +279,45 @@ TEST_F(GameSceneTest, ALostFocusPausesTheGameWhenAsked)
     remember_setting(SETTING_PAUSE_ON_FOCUS_LOSS, 1);
 }
 
+// The view, the minimap and the colours the player chose are drawn from the
+// game's entry on; fire by toggle fires with no key held after one press,
+// until the next.
+TEST_F(GameSceneTest, ThePlayersChoicesReachTheDrawingAndTheRules)
+{
+    remember_setting(SETTING_VIEW, 1);
+    remember_setting(SETTING_COLOURS, 1);
+    remember_setting(SETTING_FIRE_MODE, 1);
+    ASSERT_EQ(GameScene.init(), 0);
+    EXPECT_TRUE(view_options().north_view);
+    EXPECT_FALSE(view_options().north_minimap);
+    EXPECT_TRUE(view_options().safe_colours);
+
+    auto shots = [] {
+        int n = 0;
+        for (const Shot &s : Shots)
+            n += s.state != 0 && s.owner == 1;
+        return n;
+    };
+    TickInput press = {};
+    press.actions_held = press.actions_pressed = 1u << ACTION_FIRE;
+    GameScene.update(press);
+    for (int i = 0; i < 40; ++i)
+        GameScene.update(TickInput{});
+    EXPECT_GE(shots(), 2) << "fire by toggle stopped when the key went up";
+    GameScene.update(press);
+    const int fired = shots();
+    for (int i = 0; i < 40; ++i)
+        GameScene.update(TickInput{});
+    EXPECT_LE(shots(), fired) << "the second press did not stop the fire";
+
+    remember_setting(SETTING_VIEW, 0);
+    remember_setting(SETTING_COLOURS, 0);
+    remember_setting(SETTING_FIRE_MODE, 0);
+    ASSERT_EQ(GameScene.init(), 0);
+    EXPECT_FALSE(view_options().north_view);
+    EXPECT_FALSE(view_options().safe_colours);
+}
+
 // A new world only after a lost or a won game; otherwise Play resumes.
 TEST_F(GameSceneTest, GameInitMakesANewWorldOnlyWhenOneIsDue)
 {

@@ -31,6 +31,8 @@ static bool operator==(const Settings &a, const Settings &b)
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
            a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
+           a.north_view == b.north_view && a.north_minimap == b.north_minimap && a.safe_colours == b.safe_colours &&
+           a.fire_toggle == b.fire_toggle && a.walk_toggle == b.walk_toggle &&
            std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
@@ -39,14 +41,36 @@ static std::ostream &operator<<(std::ostream &out, const Settings &s)
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
                << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
-               << " game_speed=" << s.game_speed;
+               << " game_speed=" << s.game_speed << " north_view=" << s.north_view
+               << " north_minimap=" << s.north_minimap << " safe_colours=" << s.safe_colours
+               << " fire_toggle=" << s.fire_toggle << " walk_toggle=" << s.walk_toggle;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
                   int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games, 100, DEFAULT_CONTROLS};
+    Settings s = DEFAULT_SETTINGS;
+    s.music = music;
+    s.fullscreen = fullscreen;
+    s.stretch = stretch;
+    s.pause_on_focus_loss = pause;
+    s.music_volume = music_volume;
+    s.effects_volume = effects_volume;
+    s.record_games = record_games;
+    return s;
+}
+
+// The defaults with the five accessibility choices as given.
+static Settings A(int north_view, int north_minimap, int safe_colours, int fire_toggle, int walk_toggle)
+{
+    Settings s = DEFAULT_SETTINGS;
+    s.north_view = north_view;
+    s.north_minimap = north_minimap;
+    s.safe_colours = safe_colours;
+    s.fire_toggle = fire_toggle;
+    s.walk_toggle = walk_toggle;
+    return s;
 }
 
 namespace {
@@ -91,6 +115,13 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"music_volume=99999999999999999999\n", S(1, 1, 0), 1},
         {"record_games=off\n", S(1, 1, 0, 1, 100, 100, 0), 0},
         {"record_games=7\n", S(1, 1, 0), 1},
+        {"view=north\nminimap=north\ncolours=safe\n", A(1, 1, 1, 0, 0), 0},
+        {"fire_mode=toggle\nwalk_mode=Toggle\n", A(0, 0, 0, 1, 1), 0},  // a choice's word in any case
+        {"view=turning\nminimap=turning\ncolours=standard\nfire_mode=hold\nwalk_mode=hold\n", A(0, 0, 0, 0, 0), 0},
+        {"view=on\n", S(1, 1, 0), 1},        // a switch's word for a choice
+        {"view=1\n", S(1, 1, 0), 1},         // a number for a choice
+        {"colours=north\n", S(1, 1, 0), 1},  // another choice's word
+        {"fire_mode=\n", S(1, 1, 0), 1},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -103,8 +134,13 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
 {
     for (int bits = 0; bits < 16; ++bits) {
-        const Settings s =
+        Settings s =
             S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
+        s.north_view = bits & 1;
+        s.north_minimap = (bits >> 1) & 1;
+        s.safe_colours = (bits >> 2) & 1;
+        s.fire_toggle = (bits >> 3) & 1;
+        s.walk_toggle = (bits >> 2) & 1;
         char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);

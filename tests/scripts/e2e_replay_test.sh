@@ -5,7 +5,8 @@
 # from its first tick to the same last frame under the win banner (the line
 # under it aside), leaves it two seconds, opens the menu, and writes no
 # records; a flipped key departs; a file cut before its ending is unfinished
-# to --verify and plays up to where it ends.
+# to --verify and plays up to where it ends; a game walked by toggle
+# reproduces too.
 #
 # The game is the shipped main and game library with its worlds rearranged
 # (tests/e2e/arranged_world.cpp): the start a few steps below the crystal, so
@@ -108,4 +109,23 @@ file=$(ls "$replays"/*.ccreplay 2>/dev/null)
 line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify after SIGTERM: status $?: $line"
 [[ $line == *", unfinished, reproduces" ]] || fail "--verify after SIGTERM said: $line"
 note "SIGTERM in the game: status 0; $line"
+
+# --- Walking by toggle: one tap of Up walks the robot to the crystal, and the
+# replay, which holds what the rules read, reproduces.
+rm -f "$replays"/*.ccreplay
+mkdir -p "$XDG_CONFIG_HOME/crystalcore"
+printf 'walk_mode=toggle\n' >"$XDG_CONFIG_HOME/crystalcore/settings"
+start_game
+to_menu
+key Return
+within shows_game || fail "Play did not start the game"
+key Up
+within shows_game --banner congrats || fail "no win after one tap of Up with walking by toggle"
+within settled toggled || fail "the won game does not stand still"
+quit_from_game
+file=$(ls "$replays"/*.ccreplay 2>/dev/null)
+line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify of the toggled game: status $?: $line"
+[[ $line == *", won, reproduces" ]] || fail "--verify of the toggled game said: $line"
+rm -f "$XDG_CONFIG_HOME/crystalcore/settings"
+note "walking by toggle: one tap walks to the crystal; $line"
 echo "PASS"
