@@ -15,7 +15,7 @@
 #include <mutex>
 
 char SettingsPath[SETTINGS_PATH_SIZE] = "";
-Settings RememberedSettings = DEFAULT_SETTINGS;
+static Settings RememberedSettings = DEFAULT_SETTINGS;
 
 // What the game hands the saving thread, under HandoverLock: the keys changed
 // since the last save that got through, the controls, and the values and the
@@ -464,4 +464,15 @@ void save_unsaved_settings()
 {
     save_soon(save_settings_now);
     wait_for_saves();
+}
+
+const Settings &remembered_settings()
+{
+    return RememberedSettings;
+}
+
+void set_remembered_settings(const Settings &s)
+{
+    RememberedSettings = s;
+    settings_changed(-1);
 }

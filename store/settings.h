@@ -120,15 +120,17 @@ int read_settings_file(const char *path, Settings *out);
 // errno set (the temporary file removed).
 int write_settings_file(const char *path, const Settings &s);
 
-// The settings of this program: where they are kept (empty: nothing is
-// saved) and what this run remembers: the file as read at start-up, with the
-// player's changes since. Set up once at start-up.
+// Where the settings of this program are kept (empty: nothing is saved).
+// Set up once at start-up.
 extern char SettingsPath[SETTINGS_PATH_SIZE];
-extern Settings RememberedSettings;
 
-// Makes SettingsPath from the environment and reads it into
-// RememberedSettings (the defaults where the file says nothing).
+// Makes SettingsPath from the environment and reads the file into what this
+// run remembers (the defaults where the file says nothing).
 void load_remembered_settings();
+
+// What this run remembers: the file as read at start-up, with the player's
+// changes since; what is saved. The game reads settings_in_force().
+const Settings &remembered_settings();
 
 // Remembers one option the player changed in the menu (a switch 0 or 1, a
 // volume, a speed), and hands it to the saving thread (store/saves.h), which
@@ -174,3 +176,7 @@ void apply_settings_with(SettingsApplier apply);
 // returns once the save is made or has failed: for the end of the run, when
 // no frame waits on it.
 void save_unsaved_settings();
+
+// For the tests: makes `s` what this run remembers, as if the file had said
+// it, with nothing waiting to be saved.
+void set_remembered_settings(const Settings &s);

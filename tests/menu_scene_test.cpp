@@ -281,9 +281,10 @@ TEST_F(MainMenuScene, EachOptionChosenIsSavedAsItsLabelShows)
 {
     const std::string path = make_scratch_dir("menu-settings") + "crystalcore/settings";
     std::snprintf(SettingsPath, sizeof SettingsPath, "%s", path.c_str());
-    RememberedSettings = DEFAULT_SETTINGS;
-    RememberedSettings.stretch = 1;  // this run started without stretch all the same
-    RememberedSettings.music_volume = 35;
+    Settings remembered = DEFAULT_SETTINGS;
+    remembered.stretch = 1;  // this run started without stretch all the same
+    remembered.music_volume = 35;
+    set_remembered_settings(remembered);
     struct Step {
         int item;
         const char *file;
@@ -614,7 +615,7 @@ protected:
             return;
         Path = make_scratch_dir("options-settings") + "crystalcore/settings";
         std::snprintf(SettingsPath, sizeof SettingsPath, "%s", Path.c_str());
-        RememberedSettings = DEFAULT_SETTINGS;
+        set_remembered_settings(DEFAULT_SETTINGS);
     }
     void TearDown() override { SettingsPath[0] = '\0'; }
 
@@ -661,7 +662,7 @@ TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
     focus_on(OptionsPage, OPTIONS_EFFECTS_VOLUME);
     press(KEY_LEFT, 0);
     press(KEY_LEFT, 0);
-    EXPECT_EQ(RememberedSettings.effects_volume, 80);
+    EXPECT_EQ(remembered_settings().effects_volume, 80);
     EXPECT_STREQ(item_label(OptionsPage, OPTIONS_EFFECTS_VOLUME), "Effects 80%");
     EXPECT_EQ(focused(OptionsPage), OPTIONS_EFFECTS_VOLUME) << "Left moved the focus";
     EXPECT_NE(file().find("effects_volume=80\n"), std::string::npos) << file();
@@ -670,12 +671,12 @@ TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
     press(KEY_RIGHT, 0);  // already the fastest
     for (int i = 0; i < 7; ++i)
         press(KEY_LEFT, 0);  // no slower than half
-    EXPECT_EQ(RememberedSettings.game_speed, 50);
+    EXPECT_EQ(remembered_settings().game_speed, 50);
     EXPECT_NE(file().find("game_speed=50\n"), std::string::npos) << file();
 
     focus_on(OptionsPage, OPTIONS_RECORD);
     press(KEY_ENTER, '\r');
-    EXPECT_EQ(RememberedSettings.record_games, 0);
+    EXPECT_EQ(remembered_settings().record_games, 0);
     EXPECT_STREQ(item_label(OptionsPage, OPTIONS_RECORD), "_ Record games");
     EXPECT_NE(file().find("record_games=off\n"), std::string::npos) << file();
 
@@ -702,8 +703,8 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
     EXPECT_NE(std::string(item_label(ControlsPage, ACTION_FIRE)).find("press a key"), std::string::npos);
     tap_key(KEY_F12);  // kept for screenshots: still waiting
     tap_key(KEY_Q);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][0], KEY_Q);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][1], 0);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_FIRE][0], KEY_Q);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_FIRE][1], 0);
     EXPECT_NE(file().find("keys_fire=q\n"), std::string::npos) << file();
 
     // Left for walking forward: turning left has no key, and says so.
@@ -712,7 +713,7 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
     tap_key(KEY_LEFT);
     EXPECT_NE(std::string(item_label(ControlsPage, ACTION_TURN_LEFT)).find("NO KEY"), std::string::npos)
         << item_label(ControlsPage, ACTION_TURN_LEFT);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_WALK_FORWARD][0], KEY_UP) << "kept with an action keyless";
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_WALK_FORWARD][0], KEY_UP) << "kept with an action keyless";
     press(KEY_ESC, 27);
     EXPECT_EQ(OptionsShown, ControlsPage) << "left the controls with an action keyless";
 
@@ -722,8 +723,8 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
     EXPECT_EQ(OptionsShown, ControlsPage);
     press(KEY_ENTER, '\r');
     tap_key(KEY_A);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_WALK_FORWARD][0], KEY_LEFT);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_TURN_LEFT][0], KEY_A);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_WALK_FORWARD][0], KEY_LEFT);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_TURN_LEFT][0], KEY_A);
     EXPECT_NE(file().find("keys_turn_left=a\nbutton_turn_left=stick_left\nkeys_turn_right=right\n"
                           "button_turn_right=stick_right\nkeys_walk_forward=left\n"),
               std::string::npos)
@@ -731,7 +732,7 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
 
     focus_on(ControlsPage, CONTROLS_RESET);
     press(KEY_ENTER, '\r');
-    EXPECT_EQ(std::memcmp(&RememberedSettings.controls, &DEFAULT_CONTROLS, sizeof DEFAULT_CONTROLS), 0);
+    EXPECT_EQ(std::memcmp(&remembered_settings().controls, &DEFAULT_CONTROLS, sizeof DEFAULT_CONTROLS), 0);
     press(KEY_ESC, 27);
     EXPECT_EQ(OptionsShown, OptionsPage);
 }

@@ -207,15 +207,15 @@ TEST(Rebinding, OnlyControlsWithAKeyForEveryActionAreKept)
     EXPECT_EQ(remember_controls(c), 0);
     ASSERT_EQ(bind_key(&c, ACTION_MENU, KEY_Q, &robbed), 0);  // fire has none now
     EXPECT_EQ(remember_controls(c), -1);
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][0], KEY_Q);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_FIRE][0], KEY_Q);
 
     load_remembered_settings();
-    EXPECT_EQ(RememberedSettings.controls.keys[ACTION_FIRE][0], KEY_Q);
-    EXPECT_EQ(action_of_key(RememberedSettings.controls, KEY_ESC), ACTION_MENU);
+    EXPECT_EQ(remembered_settings().controls.keys[ACTION_FIRE][0], KEY_Q);
+    EXPECT_EQ(action_of_key(remembered_settings().controls, KEY_ESC), ACTION_MENU);
 
     EXPECT_EQ(remember_controls(DEFAULT_CONTROLS), 0);
     load_remembered_settings();
-    EXPECT_EQ(describe(RememberedSettings.controls), describe(DEFAULT_CONTROLS));
+    EXPECT_EQ(describe(remembered_settings().controls), describe(DEFAULT_CONTROLS));
 
     const std::string file = std::string(dir) + "/crystalcore/settings";
     std::remove(file.c_str());

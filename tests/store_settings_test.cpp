@@ -338,7 +338,7 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
     load_remembered_settings();
     EXPECT_EQ(std::string(SettingsPath), cfg + "crystalcore/settings");
-    EXPECT_EQ(RememberedSettings, S(0, 1, 0));
+    EXPECT_EQ(remembered_settings(), S(0, 1, 0));
 
     remember_setting(SETTING_STRETCH, 1);
     wait_for_saves();
@@ -365,7 +365,7 @@ TEST(RememberedSettings, LoadFromTheEnvironmentAndSaveEachChange)
     const std::string saving = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines_in(saving), 1) << saving;
     EXPECT_NE(saving.find(blocked), std::string::npos) << saving;
-    EXPECT_EQ(RememberedSettings, S(1, 0, 0));
+    EXPECT_EQ(remembered_settings(), S(1, 0, 0));
     ASSERT_EQ(unlink(blocked.c_str()), 0);
     testing::internal::CaptureStderr();
     save_unsaved_settings();
@@ -570,7 +570,7 @@ TEST(RememberedSettings, AChangeThatWouldNotBeReadBackWholeIsRefused)
         wait_for_saves();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(lines_in(err), c.saved ? 0 : 1) << err;
-        EXPECT_EQ(RememberedSettings.game_speed, c.key == SETTING_GAME_SPEED ? c.value : 100);
+        EXPECT_EQ(remembered_settings().game_speed, c.key == SETTING_GAME_SPEED ? c.value : 100);
         const std::string now = read_file(path);
         EXPECT_LE(now.size(), c.saved ? SETTINGS_FILE_MAX : c.text.size());
         if (!c.saved) {
@@ -618,7 +618,7 @@ TEST(RememberedSettings, ASymlinkedFileStaysALink)
         }
         ASSERT_EQ(symlink(first.c_str(), path.c_str()), 0);
         load_remembered_settings();
-        EXPECT_EQ(RememberedSettings.music, 0);
+        EXPECT_EQ(remembered_settings().music, 0);
         testing::internal::CaptureStderr();
         remember_setting(SETTING_STRETCH, 1);
         wait_for_saves();
