@@ -42,12 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t n = format_settings(s, text, sizeof text);
     if (n == 0)
         broken_promise("the writer could not write what was read");
-    Settings again = {7, 7, 7, 7, 7, 7, 7, 7, {}};
+    Settings again = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, {}};
     if (parse_settings(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 || again.music != s.music ||
         again.fullscreen != s.fullscreen || again.stretch != s.stretch ||
         again.pause_on_focus_loss != s.pause_on_focus_loss || again.music_volume != s.music_volume ||
         again.effects_volume != s.effects_volume || again.record_games != s.record_games ||
-        again.game_speed != s.game_speed || std::memcmp(&again.controls, &s.controls, sizeof s.controls) != 0)
+        again.game_speed != s.game_speed || again.north_view != s.north_view ||
+        again.north_minimap != s.north_minimap || again.safe_colours != s.safe_colours ||
+        again.fire_toggle != s.fire_toggle || again.walk_toggle != s.walk_toggle ||
+        std::memcmp(&again.controls, &s.controls, sizeof s.controls) != 0)
         broken_promise("what was written does not read back the same");
     return 0;
 }
