@@ -213,17 +213,29 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
 }
 
 // F2 and the controller's options button open the options, once a press.
+// (Each case in a fresh fixture: the options' init fails here at once, with
+// no data to load, and builds nothing.)
 TEST_F(GameSceneTest, TheOptionsCommandOpensTheOptions)
 {
-    press(KEY_F2);
-    update();
-    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
-    enter_scene_by_hand(SCENE_GAME);
-    GameScene.update(pad_tick(PAD_BUTTON4, PAD_BUTTON4));
-    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
-    enter_scene_by_hand(SCENE_GAME);
-    GameScene.update(pad_tick(PAD_BUTTON4, 0));
-    EXPECT_EQ(CurrentScene, SCENE_GAME) << "a button held is no new press";
+    struct Case {
+        const char *name;
+        TickInput input;
+        SceneId after;
+    };
+    TickInput f2 = {};
+    f2.key_presses[KEY_F2] = 1;
+    const Case cases[] = {
+        {"F2", bound(f2), SCENE_OPTIONS},
+        {"the fourth button pressed", pad_tick(PAD_BUTTON4, PAD_BUTTON4), SCENE_OPTIONS},
+        {"the fourth button held from before", pad_tick(PAD_BUTTON4, 0), SCENE_GAME},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GameScene.update(c.input);
+        EXPECT_EQ(CurrentScene, c.after);
+    }
 }
 
 // The time of a game is its ticks of play: the menu's wait in between never
