@@ -151,3 +151,9 @@ std::size_t format_keys(const Controls &c, int action, char *out, std::size_t si
 // key that can be bound, none twice. Returns 0 with the scancodes in
 // keys[] (0 after the last), or -1.
 int parse_keys(const unsigned char *text, std::size_t length, int keys[KEYS_PER_ACTION]);
+
+// A key's name as keyboards print it ("Left Ctrl", "F", "Page Up", "Num 7"),
+// from the X keysym name the keyboard's layout gives the key ("Control_L",
+// "f", "Prior", "KP_Home") or, without one, the settings file's name
+// ("lcontrol"). Returns `out`.
+const char *printed_key_name(const char *keysym, char *out, std::size_t size);
