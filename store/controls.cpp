@@ -35,7 +35,9 @@ static_assert(sizeof KeyFileNames / sizeof KeyFileNames[0] == SCANCODE_COUNT, "a
 
 static const char *const PadFileNames[PAD_INPUT_COUNT] = {
     "stick_left", "stick_right", "stick_up", "stick_down",
-    "button1", "button2", "button3", "button4", "button5", "button6", "button7", "button8",
+    "dpad_left", "dpad_right", "dpad_up", "dpad_down",
+    "button1", "button2", "button3", "button4", "button5", "button6",
+    "button7", "button8", "button9", "button10", "button11", "button12",
 };
 // clang-format on
 
@@ -108,6 +110,19 @@ bool pad_can_be_bound(int input)
         if (f.pad_input == input)
             return false;
     return input >= 0 && input < PAD_INPUT_COUNT;
+}
+
+bool pad_can_be_screenshot_partner(int input)
+{
+    return input >= PAD_INPUT_BUTTON1 && pad_can_be_bound(input);
+}
+
+int bind_screenshot_pad(Controls *c, int input)
+{
+    if (!pad_can_be_screenshot_partner(input))
+        return -1;
+    c->screenshot_pad = input;
+    return 0;
 }
 
 int action_of_key(const Controls &c, int scancode)
@@ -292,7 +307,9 @@ const char *printed_key_name(const char *keysym, char *out, std::size_t size)
             return out;
         }
     // "pad7" and "KP_7": the number pad's keys.
-    const char *digit = std::strncmp(keysym, "KP_", 3) == 0 ? keysym + 3 : std::strncmp(keysym, "pad", 3) == 0 ? keysym + 3 : nullptr;
+    const char *digit = std::strncmp(keysym, "KP_", 3) == 0   ? keysym + 3
+                        : std::strncmp(keysym, "pad", 3) == 0 ? keysym + 3
+                                                              : nullptr;
     if (digit && digit[0] >= '0' && digit[0] <= '9' && !digit[1]) {
         std::snprintf(out, size, "Num %c", digit[0]);
         return out;

@@ -168,3 +168,18 @@ const char *pad_button_title(const PadKind &kind, int code, int number, char *ou
         std::snprintf(out, size, "button %d", number);
     return out;
 }
+
+const char *pad_input_title(const PadLabels &labels, int input, char *out, std::size_t size)
+{
+    static const char *const Directions[PAD_INPUT_BUTTON1] = {
+        "stick left", "stick right", "stick up", "stick down", "D-pad left", "D-pad right", "D-pad up", "D-pad down",
+    };
+    if (input >= 0 && input < PAD_INPUT_BUTTON1)
+        std::snprintf(out, size, "%s", Directions[input]);
+    else if (input >= PAD_INPUT_BUTTON1 && input < PAD_INPUT_COUNT)
+        pad_button_title(labels.kind, labels.codes[input - PAD_INPUT_BUTTON1], input - PAD_INPUT_BUTTON1 + 1, out,
+                         size);
+    else
+        std::snprintf(out, size, "no button");
+    return out;
+}

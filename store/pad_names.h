@@ -5,6 +5,8 @@
 // stays the same where the button's number differs from driver to driver.
 #pragma once
 
+#include "store/controls.h"
+
 #include <cstddef>
 
 enum PadFamily {
@@ -59,7 +61,7 @@ constexpr int PAD_CODE_DPAD_RIGHT = 0x223;
 
 // The buttons' codes in the order the common drivers number them when the
 // device does not tell: A, B, X, Y, LB, RB, View, Menu, Guide, LS, RS.
-constexpr int PAD_USUAL_CODES[] = {PAD_CODE_SOUTH, PAD_CODE_EAST,   PAD_CODE_NORTH, PAD_CODE_WEST,
+constexpr int PAD_USUAL_CODES[] = {PAD_CODE_SOUTH, PAD_CODE_EAST,   PAD_CODE_NORTH,  PAD_CODE_WEST,
                                    PAD_CODE_TL,    PAD_CODE_TR,     PAD_CODE_SELECT, PAD_CODE_START,
                                    PAD_CODE_MODE,  PAD_CODE_THUMBL, PAD_CODE_THUMBR};
 
@@ -71,3 +73,16 @@ const char *pad_button_name(const PadKind &kind, int code);
 // A controller button as the player reads it: its name, or "button N" (N
 // counting from 1) without one. Returns `out`.
 const char *pad_button_title(const PadKind &kind, int code, int number, char *out, std::size_t size);
+
+// What the names of the connected controller's inputs need: its kind, and
+// the input code of each of its buttons 1..12 (PadInput's order; 0 where the
+// device has no such button or does not tell).
+struct PadLabels {
+    PadKind kind;
+    int codes[PAD_INPUT_BUTTONS];
+};
+
+// A controller input of the player's controls as the player reads it:
+// "stick left", "D-pad up", a button's own name ("A", "Triangle") or
+// "button 5"; "no button" for PAD_INPUT_NONE. Returns `out`.
+const char *pad_input_title(const PadLabels &labels, int input, char *out, std::size_t size);
