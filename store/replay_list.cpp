@@ -1,0 +1,246 @@
+// The replays folder listed and summarised for the options' Replays page.
+#include "store/replay_list.h"
+
+#include "store/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+ReplayChoice ChosenReplay = {"", ""};
+
+namespace {
+
+using namespace replay_layout;
+
+int fail(char *why, std::size_t size, const char *format, ...)
+{
+    if (size > 0) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(why, size, format, args);
+        va_end(args);
+    }
+    return -1;
+}
+
+// A LEB128 varint of at most `max` at bytes[*at..size); moves *at past it.
+// Returns 0, 1 when it runs past the end, -1 when it is too long or too large.
+int read_varint(const unsigned char *bytes, std::size_t size, std::size_t *at, std::uint64_t max, std::uint64_t *out)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (*at >= size)
+            return 1;
+        const unsigned char b = bytes[(*at)++];
+        const std::uint64_t part = static_cast<std::uint64_t>(b & 0x7F);
+        if (shift > 0 && part > (max >> shift))
+            return -1;
+        value |= part << shift;
+        if (value > max)
+            return -1;
+        if (!(b & 0x80)) {
+            *out = value;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+bool is_replay_name(const char *name)
+{
+    static const char ext[] = ".ccreplay";
+    const std::size_t n = std::strlen(name);
+    return name[0] != '.' && n > sizeof ext - 1 && std::strcmp(name + n - (sizeof ext - 1), ext) == 0;
+}
+
+// The date and time a recording's name begins with (YYYYMMDD-HHMMSS, the
+// recorder's local time), or -1.
+long long date_of_name(const char *name)
+{
+    int y, mo, d, h, mi, s;
+    char dash;
+    if (std::sscanf(name, "%4d%2d%2d%c%2d%2d%2d", &y, &mo, &d, &dash, &h, &mi, &s) != 7 || dash != '-')
+        return -1;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || y < 1970)
+        return -1;
+    std::tm t = {};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    return when == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(when);
+}
+
+int newest_first(const void *a, const void *b)
+{
+    const ReplayEntry &x = *static_cast<const ReplayEntry *>(a);
+    const ReplayEntry &y = *static_cast<const ReplayEntry *>(b);
+    if (x.date != y.date)
+        return x.date > y.date ? -1 : 1;
+    return -std::strcmp(x.name, y.name);
+}
+
+void summarize_file(const char *path, ReplayEntry *e)
+{
+    FileRead file;
+    if (read_file_bounded(path, FILE_MAX, &file) != 0) {
+        std::snprintf(e->why, sizeof e->why, "%s", errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        return;
+    }
+    if (file.cut)
+        std::snprintf(e->why, sizeof e->why, "larger than a replay can be");
+    else
+        e->readable = summarize_replay(file.data, file.size, &e->summary, e->why, sizeof e->why) == 0;
+    std::free(file.data);
+}
+
+}  // namespace
+
+int summarize_replay(const unsigned char *bytes, std::size_t size, ReplaySummary *out, char *why, std::size_t why_size)
+{
+    *out = ReplaySummary{};
+    out->ending = ENDING_NONE;
+    if (size < sizeof MAGIC || std::memcmp(bytes, MAGIC, sizeof MAGIC) != 0)
+        return fail(why, why_size, "not a crystalcore replay");
+    std::size_t at = sizeof MAGIC;
+    if (at + 2 > size)
+        return fail(why, why_size, "cut short in its header");
+    const unsigned format = bytes[at++];
+    if (format == 0 || format > FORMAT)
+        return fail(why, why_size, format == 0 ? "damaged: format 0" : "made in a newer format");
+    const std::size_t version_len = bytes[at++];
+    if (version_len == 0 || version_len >= sizeof out->version)
+        return fail(why, why_size, "damaged: its game version");
+    if (at + version_len + 4 > size)
+        return fail(why, why_size, "cut short in its header");
+    for (std::size_t i = 0; i < version_len; ++i) {
+        const unsigned char c = bytes[at + i];
+        if (c < 0x20 || c > 0x7E)
+            return fail(why, why_size, "damaged: its game version is not text");
+        out->version[i] = static_cast<char>(c);
+    }
+    out->version[version_len] = '\0';
+    at += version_len;
+    out->seed = static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+                static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    at += 4;
+    while (at < size) {
+        const std::size_t start = at;
+        const unsigned char kind = bytes[at++];
+        if (kind <= HELD_BITS) {
+            std::uint64_t ticks = 0;
+            const int read = read_varint(bytes, size, &at, TICKS_MAX, &ticks);
+            if (read > 0)
+                break;  // cut within its last record: what came before stands
+            if (read < 0 || ticks == 0 || out->ticks + ticks > TICKS_MAX)
+                return fail(why, why_size, "damaged at byte %zu", start);
+            out->ticks += ticks;
+        } else if (kind == RECORD_CHECK) {
+            if (at + 8 > size)
+                break;
+            at += 8;
+        } else if (kind == RECORD_END) {
+            std::uint64_t ticks = 0;
+            const int read = read_varint(bytes, size, &at, TICKS_MAX, &ticks);
+            if (read > 0 || (read == 0 && at + 10 > size))
+                break;
+            if (read < 0)
+                return fail(why, why_size, "damaged: its ending at byte %zu", start);
+            const unsigned ending = bytes[at];
+            const unsigned flags = bytes[at + 1];
+            if (ticks != out->ticks || ending > ENDING_LOST || (flags & ~1u) != 0 || at + 10 != size)
+                return fail(why, why_size, "damaged: its ending does not fit its ticks");
+            out->ending = static_cast<int>(ending);
+            out->best = (flags & 1) != 0;
+            at = size;
+        } else {
+            return fail(why, why_size, "damaged: an unknown record at byte %zu", start);
+        }
+    }
+    return 0;
+}
+
+int list_replays(const char *dir, ReplayList *out)
+{
+    out->count = 0;
+    out->total = 0;
+    if (std::snprintf(out->dir, sizeof out->dir, "%s", dir) >= static_cast<int>(sizeof out->dir)) {
+        out->dir[0] = '\0';
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    DIR *d = opendir(dir);
+    if (!d)
+        return errno == ENOENT ? 0 : -1;
+    // Kept while there is room; once full, a newer one replaces the oldest.
+    while (const dirent *e = readdir(d)) {
+        if (!is_replay_name(e->d_name) || std::strlen(e->d_name) >= REPLAY_NAME_SIZE)
+            continue;
+        ++out->total;
+        char path[sizeof out->dir + REPLAY_NAME_SIZE + 1];
+        std::snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
+        long long date = date_of_name(e->d_name);
+        if (date < 0) {
+            struct stat st;
+            date = stat(path, &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+        }
+        int slot = out->count;
+        if (out->count == REPLAY_LIST_MAX) {
+            slot = 0;
+            for (int i = 1; i < out->count; ++i)
+                if (newest_first(&out->entries[i], &out->entries[slot]) > 0)
+                    slot = i;
+            ReplayEntry candidate = {};
+            candidate.date = date;
+            std::snprintf(candidate.name, sizeof candidate.name, "%s", e->d_name);
+            if (newest_first(&candidate, &out->entries[slot]) > 0)
+                continue;  // older than every one kept
+        } else {
+            ++out->count;
+        }
+        ReplayEntry &r = out->entries[slot];
+        r = ReplayEntry{};
+        std::snprintf(r.name, sizeof r.name, "%s", e->d_name);
+        r.date = date;
+        summarize_file(path, &r);
+    }
+    closedir(d);
+    std::qsort(out->entries, static_cast<std::size_t>(out->count), sizeof out->entries[0], newest_first);
+    return 0;
+}
+
+int replay_entry_path(const ReplayList &list, int i, char *out, std::size_t size)
+{
+    if (i < 0 || i >= list.count)
+        return -1;
+    const int n = std::snprintf(out, size, "%s/%s", list.dir, list.entries[i].name);
+    return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : 0;
+}
+
+int delete_replay(ReplayList *list, int i)
+{
+    char path[sizeof list->dir + REPLAY_NAME_SIZE + 1];
+    if (replay_entry_path(*list, i, path, sizeof path) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (unlink(path) != 0)
+        return -1;
+    std::memmove(&list->entries[i], &list->entries[i + 1],
+                 static_cast<std::size_t>(list->count - i - 1) * sizeof list->entries[0]);
+    --list->count;
+    --list->total;
+    return 0;
+}
