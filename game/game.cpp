@@ -80,6 +80,16 @@ void finish_game_recording()
     end_recording(REPLAY_UNFINISHED, false);
 }
 
+static unsigned long long robots_not_yet_recorded();
+
+void end_waiting_game()
+{
+    if (new_world_due())
+        return;
+    record_robots_destroyed(robots_not_yet_recorded());
+    end_recording(REPLAY_UNFINISHED, false);
+}
+
 void set_first_world_seed(unsigned seed)
 {
     FirstWorldSeed = seed;

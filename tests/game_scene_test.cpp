@@ -212,18 +212,20 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
     }
 }
 
-// F2 and the controller's options button open the options, once a press.
+// F2 and the controller's options button open the options, once a press;
+// the button gives them when it is let go (shell_pad_test), and while it is
+// only held nothing happens.
 TEST_F(GameSceneTest, TheOptionsCommandOpensTheOptions)
 {
     press(KEY_F2);
     update();
     EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
     enter_scene_by_hand(SCENE_GAME);
-    GameScene.update(pad_tick(PAD_BUTTON4, PAD_BUTTON4));
+    GameScene.update(pad_command_tick(COMMAND_OPTIONS));
     EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
     enter_scene_by_hand(SCENE_GAME);
-    GameScene.update(pad_tick(PAD_BUTTON4, 0));
-    EXPECT_EQ(CurrentScene, SCENE_GAME) << "a button held is no new press";
+    GameScene.update(pad_tick(PAD_BUTTON4, PAD_BUTTON4));
+    EXPECT_EQ(CurrentScene, SCENE_GAME) << "the options button gives the options when it is let go";
 }
 
 // The time of a game is its ticks of play: the menu's wait in between never
