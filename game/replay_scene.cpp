@@ -133,7 +133,12 @@ void name_hint(const TickInput &input)
         pad_input_title(input.pad_labels, PAD_INPUT_BUTTON1, pause, sizeof pause);
         pad_input_title(input.pad_labels, menu >= 0 ? menu : PAD_INPUT_OPTIONS, back, sizeof back);
     }
-    std::snprintf(Hint, sizeof Hint, "%s: %s  Right: faster  %s: back", pause, Paused ? "play" : "pause", back);
+    char parts[3][48];
+    std::snprintf(parts[0], sizeof parts[0], "%s: %s", pause, Paused ? "play" : "pause");
+    std::snprintf(parts[1], sizeof parts[1], "%s: back", back);
+    std::snprintf(parts[2], sizeof parts[2], "Right: faster");
+    const char *const list[3] = {parts[0], parts[1], parts[2]};
+    fit_prompt(list, 3, Hint, sizeof Hint);
 }
 
 // The end of the recording: the ending noticed (its banner shows), the time

@@ -13,6 +13,7 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/input.h"
+#include "shell/notes.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
 #include "store/files.h"
@@ -281,19 +282,23 @@ void page_prompt(char *out, std::size_t size)
         pad_title(back_input(), back, sizeof back);
         pad_title(PAD_INPUT_BUTTON3, remove, sizeof remove);
     }
+    char parts[3][NAME_SIZE + 24];
+    int n = 0;
     switch (page_of(OptionsShown)) {
-    case PAGE_HUB: std::snprintf(out, size, "%s: choose  %s: back", choose, back); break;
-    case PAGE_OPTIONS: std::snprintf(out, size, "Left, Right: change  %s: back", back); break;
-    case PAGE_CONTROLS: std::snprintf(out, size, "%s: a new key or button  %s: back", choose, back); break;
-    case PAGE_RECORDS: std::snprintf(out, size, "%s: back", back); break;
+    case PAGE_HUB: std::snprintf(parts[n++], sizeof parts[0], "%s: choose", choose); break;
+    case PAGE_OPTIONS: std::snprintf(parts[n++], sizeof parts[0], "Left, Right: change"); break;
+    case PAGE_CONTROLS: std::snprintf(parts[n++], sizeof parts[0], "%s: new key or button", choose); break;
+    case PAGE_RECORDS: break;
     default:
-        if (Replays.count == 0) {
-            std::snprintf(out, size, "%s: back", back);
-        } else {
-            std::snprintf(out, size, "%s: watch  %s: delete  %s: back", choose, remove, back);
+        if (Replays.count > 0) {
+            std::snprintf(parts[n++], sizeof parts[0], "%s: watch", choose);
+            std::snprintf(parts[n++], sizeof parts[0], "%s: delete", remove);
         }
         break;
     }
+    std::snprintf(parts[n++], sizeof parts[0], "%s: back", back);
+    const char *const list[3] = {parts[0], parts[1], parts[2]};
+    fit_prompt(list, n, out, size);
 }
 
 int step_value(int value, int direction, int low, int high, bool wrap)
@@ -476,7 +481,7 @@ void on_action(MenuList *list, int index)
     Waiting = index;
     char text[STATUS_SIZE];
     if (index == CONTROLS_SCREENSHOT)
-        std::snprintf(text, sizeof text, "A button to press with the options button");
+        std::snprintf(text, sizeof text, "A button to go with the options button");
     else
         std::snprintf(text, sizeof text, "A key or button for %s", action_title(index));
     say(text);
@@ -590,7 +595,7 @@ void watch(int i)
         if (ControllerLast)
             pad_title(PAD_INPUT_BUTTON1, choose, sizeof choose);
         char text[STATUS_SIZE];
-        std::snprintf(text, sizeof text, "It ends the game that waits: %s again", choose);
+        std::snprintf(text, sizeof text, "Ends the waiting game: %s again", choose);
         say(text);
         WatchAsked = i;
         return;

@@ -861,7 +861,7 @@ TEST_F(OptionsOfTheGame, TheControllerAloneNamesItsButtonsOnEveryPage)
     EXPECT_STREQ(item_label(ControlsPage, ACTION_FIRE), "Fire: Left Ctrl Right Ctrl / Cross");
     EXPECT_STREQ(item_label(ControlsPage, ACTION_MENU), "Menu: Esc / Circle");
     EXPECT_STREQ(item_label(ControlsPage, CONTROLS_SCREENSHOT), "Screenshot: F12 / Square + Cross");
-    EXPECT_EQ(prompt_now(), "Cross: a new key or button  Circle: back");
+    EXPECT_EQ(prompt_now(), "Cross: new key or button  Circle: back");
 
     // Turning left on the D-pad's left: the stick's left goes.
     tap_pad(1u);
@@ -887,7 +887,7 @@ TEST_F(OptionsOfTheGame, TheControllerAloneNamesItsButtonsOnEveryPage)
     // A key pressed: the prompts name the keys again.
     ControllerLast = false;
     press(KEY_UP, 0);
-    EXPECT_EQ(prompt_now(), "Enter: a new key or button  Esc: back");
+    EXPECT_EQ(prompt_now(), "Enter: new key or button  Esc: back");
     ControllerLast = true;
 
     tap_pad(1u << 1);  // back to the hub, on Controls
