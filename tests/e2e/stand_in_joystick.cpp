@@ -54,6 +54,10 @@
 //   unknown       a generic USB pad: a stick, a throttle, a hat, twelve
 //                 buttons of the old joystick codes, made by no one the game knows
 //
+// CRYSTALCORE_JOYSTICK_NODE=N makes the device js N instead of js0, as the
+// second controller plugged in is when the first goes (the game's library
+// looks no further than the first number that is missing).
+//
 // CRYSTALCORE_JOYSTICK_NO_INOTIFY=1 refuses inotify (EMFILE, the per-user
 // limit reached); CRYSTALCORE_JOYSTICK_NO_DEV_INPUT=1 starts with no folder
 // for /dev/input and no device, until the first plug makes both.
@@ -164,6 +168,7 @@ struct StandIn {
     int reads_this_poll = 0, most_reads_in_a_poll = 0;
     unsigned clock_ms = 0;
     long opens_counted = 0, closes = 0;
+    int node = 0;        // the device is js<node>
     std::string dev;     // stands in for /dev
     std::string folder;  // for /dev/input, in it
 };
@@ -212,7 +217,7 @@ bool env_set(const char *name)
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-// 0 for the first joystick's names, 1..n for the others, -1 for anything else.
+// The number of a joystick's node (0 for js0), -1 for anything else.
 int joystick_number(const char *path)
 {
     static const char *const prefixes[] = {"/dev/input/js", "/dev/js"};
@@ -400,7 +405,7 @@ void send_state(const Open &o)
 
 std::string node_path()
 {
-    return S.folder + "/js0";
+    return S.folder + "/js" + std::to_string(S.node);
 }
 
 // The device's node appears in the watched folder (and the folder with it,
@@ -549,6 +554,8 @@ void start_stand_in()
     if (started)
         return;
     started = true;
+    if (const char *node = std::getenv("CRYSTALCORE_JOYSTICK_NODE"))
+        S.node = std::atoi(node);
     const char *key = std::getenv("CRYSTALCORE_JOYSTICK_PROFILE");
     for (const Profile &p : Profiles)
         if (key && std::strcmp(key, p.key) == 0)
@@ -627,11 +634,12 @@ int open_sysfs(const char *path)
     static const char prefix[] = "/sys/class/input/js";
     if (std::strncmp(path, prefix, sizeof prefix - 1) != 0)
         return -2;
-    const char *rest = path + sizeof prefix - 1;
+    char *rest = nullptr;
+    const long number = std::strtol(path + sizeof prefix - 1, &rest, 10);
     unsigned value = 0;
-    if (std::strcmp(rest, "0/device/id/vendor") == 0)
+    if (number == S.node && std::strcmp(rest, "/device/id/vendor") == 0)
         value = S.profile->vendor;
-    else if (std::strcmp(rest, "0/device/id/product") == 0)
+    else if (number == S.node && std::strcmp(rest, "/device/id/product") == 0)
         value = S.profile->product;
     if (value == 0 || !S.plugged) {
         errno = ENOENT;
@@ -655,9 +663,9 @@ int open_path(const char *path, int flags, mode_t mode, const char *which)
         start_stand_in();
         const int number = joystick_number(path);
         int fd = -2;
-        if (number == 0) {
+        if (number == S.node) {
             fd = open_stand_in();
-        } else if (number > 0) {
+        } else if (number >= 0) {
             errno = ENOENT;  // one joystick, whatever this machine has
             fd = -1;
         } else {
@@ -706,7 +714,7 @@ extern "C" int access(const char *__name, int __type)
         if (number >= 0) {
             pthread_mutex_lock(&S.lock);
             start_stand_in();
-            const bool there = number == 0 && S.plugged;
+            const bool there = number == S.node && S.plugged;
             pthread_mutex_unlock(&S.lock);
             if (there)
                 return 0;

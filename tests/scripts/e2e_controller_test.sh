@@ -33,6 +33,7 @@
 #   the options button held and the first button pressed, and quits; every
 #   prompt on the way names that pad's own buttons (the traced build
 #   records what the lines of lettering say).
+# - The only controller at js1 (js0 gone) is found.
 # - /dev/input missing at the start: the controller plugged in later is
 #   found; without inotify as well, it is found by a look at the device
 #   nodes; unplugged, or failing to read, with the stick pushed, the robot
@@ -267,6 +268,21 @@ within changed_from tilted-start 0,90,320,170 tilted-turned || fail "the stick, 
 device "stick 0 0"
 note "once centred, the same stick turns the robot"
 quit_from_game
+
+# --- The only controller is js1, as the second one plugged in is once the
+# first is gone: the game's library is told to open it, and it moves the focus.
+make_game_dir
+: >"$stats"
+device "stick 0 0"
+GAME_ENV=(LD_PRELOAD="$(test_library stand_in_joystick)" CRYSTALCORE_JOYSTICK="$stick"
+          CRYSTALCORE_JOYSTICK_STATS="$stats" CRYSTALCORE_JOYSTICK_NODE=1)
+start_game --window
+to_menu
+within eval '(($(count opens) >= 1))' || fail "the controller at js1 was never opened"
+push 0 32767
+focus_stays 1 || fail "the controller at js1 did not move the focus (now $(focused_item 1))"
+note "a controller at js1 with no js0 is found and moves the focus"
+quit_from_menu
 
 # --- Each family's pad, the controller alone from the intro to Quit.
 # The last thing the line at the top ($1 top) or the foot of the picture
