@@ -477,14 +477,17 @@ void on_reset(MenuList *list, int)
 void on_action(MenuList *list, int index)
 {
     // Only keys pressed from the next tick on answer: the press that chose
-    // the action came in this one.
+    // the action came in this one. Every button is one to take: the wait
+    // says how to cancel it.
     Waiting = index;
+    char cancel[NAME_SIZE + 16] = "Esc: cancel";
+    if (ControllerLast) {
+        char name[NAME_SIZE];
+        std::snprintf(cancel, sizeof cancel, "%s: cancel", pad_title(PAD_INPUT_OPTIONS, name, sizeof name));
+    }
+    const char *const parts[2] = {index == CONTROLS_SCREENSHOT ? "Press a button" : "Press a key or button", cancel};
     char text[STATUS_SIZE];
-    if (index == CONTROLS_SCREENSHOT)
-        std::snprintf(text, sizeof text, "A button to go with the options button");
-    else
-        std::snprintf(text, sizeof text, "A key or button for %s", action_title(index));
-    say(text);
+    say(fit_prompt(parts, 2, text, sizeof text));
     redraw(list);
 }
 
@@ -819,10 +822,21 @@ void options_leave()
     Waiting = -1;
 }
 
+bool same_labels(const PadLabels &a, const PadLabels &b)
+{
+    if (a.kind.family != b.kind.family || a.kind.faces_by_place != b.kind.faces_by_place ||
+        a.kind.create_button != b.kind.create_button)
+        return false;
+    for (int i = 0; i < PAD_INPUT_BUTTONS; ++i)
+        if (a.codes[i] != b.codes[i])
+            return false;
+    return true;
+}
+
 void options_update(const TickInput &input)
 {
     ControllerLast = input.controller_last;
-    if (std::memcmp(&Names, &input.pad_labels, sizeof Names) != 0) {
+    if (!same_labels(Names, input.pad_labels)) {
         // Another controller: the controls name its buttons.
         Names = input.pad_labels;
         if (OptionsShown == ControlsPage)

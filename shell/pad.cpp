@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -231,7 +232,7 @@ void describe_pad(PadDevice *out, const char *name, unsigned vendor, unsigned pr
         const int code = button_codes                                                               ? button_codes[b]
                          : b < static_cast<int>(sizeof PAD_USUAL_CODES / sizeof PAD_USUAL_CODES[0]) ? PAD_USUAL_CODES[b]
                                                                                                     : 0;
-        signed char role = PAD_ROLE_OTHER;
+        int role = PAD_ROLE_OTHER;
         switch (code) {
         case BTN_DPAD_LEFT: role = PAD_ROLE_DPAD_LEFT; break;
         case BTN_DPAD_RIGHT: role = PAD_ROLE_DPAD_RIGHT; break;
@@ -240,7 +241,7 @@ void describe_pad(PadDevice *out, const char *name, unsigned vendor, unsigned pr
         default:
             if (named < PAD_NAMED_BUTTONS) {
                 out->labels.codes[named] = code;
-                role = static_cast<signed char>(named++);
+                role = named++;
             }
             break;
         }
@@ -272,8 +273,9 @@ unsigned sysfs_number(int node, const char *what)
     if (n <= 0)
         return 0;
     text[n] = '\0';
-    unsigned value = 0;
-    return std::sscanf(text, "%x", &value) == 1 ? value : 0;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 16);
+    return end != text && value <= 0xffff ? static_cast<unsigned>(value) : 0;
 }
 
 // The game's own open of `path` (node `node`), and what it says of itself.

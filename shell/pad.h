@@ -84,7 +84,7 @@ struct PadState {
 // library reads.
 constexpr int PAD_DEVICE_BUTTONS = 32;  // the library reads no more
 constexpr int PAD_DEVICE_AXES = 10;     // the library's five sticks of two axes
-enum PadButtonRole : signed char {
+enum PadButtonRole {
     PAD_ROLE_OTHER = -1,  // 0..11: buttons 1..12
     PAD_ROLE_DPAD_LEFT = PAD_INPUT_BUTTONS,
     PAD_ROLE_DPAD_RIGHT,
@@ -97,9 +97,9 @@ struct PadDevice {
     unsigned vendor;  // 0 when not known
     unsigned product;
     PadLabels labels;
-    int stick_axis[2];                     // the library's axis numbers of the stick's x and y, -1 for none
-    int dpad_axis[2];                      // of the D-pad's, when it reports axes (a hat), else -1
-    signed char role[PAD_DEVICE_BUTTONS];  // each of the device's buttons
+    int stick_axis[2];             // the library's axis numbers of the stick's x and y, -1 for none
+    int dpad_axis[2];              // of the D-pad's, when it reports axes (a hat), else -1
+    int role[PAD_DEVICE_BUTTONS];  // each of the device's buttons: a PadButtonRole, or 0..11
 };
 
 // Where each input is, from what the device's driver says: its name, its

@@ -65,10 +65,23 @@ bool is_replay_name(const char *name)
 // recorder's local time), or -1.
 long long date_of_name(const char *name)
 {
-    int y, mo, d, h, mi, s;
-    char dash;
-    if (std::sscanf(name, "%4d%2d%2d%c%2d%2d%2d", &y, &mo, &d, &dash, &h, &mi, &s) != 7 || dash != '-')
-        return -1;
+    // Digits at these places, the dash between the date and the time.
+    static const int Widths[] = {4, 2, 2, 0, 2, 2, 2};
+    int fields[7] = {};
+    const char *p = name;
+    for (int f = 0; f < 7; ++f) {
+        if (Widths[f] == 0) {
+            if (*p++ != '-')
+                return -1;
+            continue;
+        }
+        for (int i = 0; i < Widths[f]; ++i, ++p) {
+            if (*p < '0' || *p > '9')
+                return -1;
+            fields[f] = fields[f] * 10 + (*p - '0');
+        }
+    }
+    const int y = fields[0], mo = fields[1], d = fields[2], h = fields[4], mi = fields[5], s = fields[6];
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || y < 1970)
         return -1;
     std::tm t = {};

@@ -357,7 +357,7 @@ TEST(PadTest, ADeviceIsReadByWhatItsDriverSays)
         PadFamily family;
         int stick_x, stick_y, dpad_x, dpad_y;
         int first_code, fourth_code;
-        signed char role_of_last;
+        int role_of_last;
     };
     const Case cases[] = {
         {"xpad", "Microsoft X-Box 360 pad", 0x045e, 0x028e, xpad_axes, 8, xpad_buttons, 11, PAD_FAMILY_XBOX, 0, 1, 6, 7,

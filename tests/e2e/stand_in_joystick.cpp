@@ -555,7 +555,7 @@ void start_stand_in()
         return;
     started = true;
     if (const char *node = std::getenv("CRYSTALCORE_JOYSTICK_NODE"))
-        S.node = std::atoi(node);
+        S.node = static_cast<int>(std::strtol(node, nullptr, 10));
     const char *key = std::getenv("CRYSTALCORE_JOYSTICK_PROFILE");
     for (const Profile &p : Profiles)
         if (key && std::strcmp(key, p.key) == 0)
