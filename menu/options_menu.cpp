@@ -767,27 +767,37 @@ int build_pages()
         replays[REPLAYS_FIRST_ROW + r] = {on_row, ROW_H, ITEM_ROW};
     replays[REPLAYS_BACK] = {to_hub, BACK_ITEM_H, ITEM_PILL};
 
-    MenuList *lists[PAGE_COUNT] = {
-        build_page(PAGE_HUB, hub, HUB_ITEM_COUNT, HUB_BACK),
-        build_page(PAGE_OPTIONS, OptionsEntries, OPTIONS_ITEM_COUNT, OPTIONS_BACK),
-        build_page(PAGE_CONTROLS, controls, CONTROLS_ITEM_COUNT, CONTROLS_BACK),
-        build_page(PAGE_RECORDS, records, RECORDS_ITEM_COUNT, RECORDS_BACK),
-        build_page(PAGE_REPLAYS, replays, REPLAYS_ITEM_COUNT, REPLAYS_BACK),
+    struct PageSpec {
+        const PageEntry *entries;
+        int count;
+        int escape_item;
     };
-    for (MenuList *list : lists)
-        if (!list)
+    const PageSpec specs[PAGE_COUNT] = {
+        {hub, HUB_ITEM_COUNT, HUB_BACK},
+        {OptionsEntries, OPTIONS_ITEM_COUNT, OPTIONS_BACK},
+        {controls, CONTROLS_ITEM_COUNT, CONTROLS_BACK},
+        {records, RECORDS_ITEM_COUNT, RECORDS_BACK},
+        {replays, REPLAYS_ITEM_COUNT, REPLAYS_BACK},
+    };
+    // What a failed attempt made is kept for the next one.
+    static MenuList *Made[PAGE_COUNT] = {};
+    for (int p = 0; p < PAGE_COUNT; ++p) {
+        if (!Made[p])
+            Made[p] = build_page(p, specs[p].entries, specs[p].count, specs[p].escape_item);
+        if (!Made[p])
             return -1;
+    }
     Editing = settings_in_force().controls;
     show_hub_labels();
     show_options_labels();
     show_controls_labels();
     show_records_labels();
     show_replays_labels();
-    for (MenuList *list : lists)
-        if (menu_list_open(list) != 0)
+    for (MenuList *list : Made)
+        if (!list->player && menu_list_open(list) != 0)
             return -1;
     for (int p = 0; p < PAGE_COUNT; ++p)
-        *page_list(p) = lists[p];
+        *page_list(p) = Made[p];
     return 0;
 }
 

@@ -506,6 +506,15 @@ void install_pad()
     LastLookMs = now_ms();
 }
 
+// The position of the device's axis `a`, which the library keeps as axis
+// a % 2 of its stick a / 2; 0 for none.
+static int axis_position(const JOYSTICK_INFO &j, int a)
+{
+    if (a < 0 || a / 2 >= j.num_sticks || a % 2 >= j.stick[a / 2].num_axis)
+        return 0;
+    return j.stick[a / 2].axis[a % 2].pos;
+}
+
 // The first stick, the D-pad and the buttons of the first controller, where
 // the device said they are. The other axes are left alone: on many pads they
 // are triggers that rest at one end of their range and would hold a
@@ -516,15 +525,10 @@ PadReading read_first_controller()
     if (!PadInstalled || poll_joystick() != 0 || num_joysticks < 1)
         return r;
     const JOYSTICK_INFO &j = joy[0];
-    auto axis = [&j](int a) {
-        if (a < 0 || a / 2 >= j.num_sticks || a % 2 >= j.stick[a / 2].num_axis)
-            return 0;
-        return j.stick[a / 2].axis[a % 2].pos;
-    };
-    r.x = axis(Device.stick_axis[0]);
-    r.y = axis(Device.stick_axis[1]);
-    r.dpad_x = axis(Device.dpad_axis[0]);
-    r.dpad_y = axis(Device.dpad_axis[1]);
+    r.x = axis_position(j, Device.stick_axis[0]);
+    r.y = axis_position(j, Device.stick_axis[1]);
+    r.dpad_x = axis_position(j, Device.dpad_axis[0]);
+    r.dpad_y = axis_position(j, Device.dpad_axis[1]);
     for (int b = 0; b < j.num_buttons && b < PAD_DEVICE_BUTTONS; ++b) {
         if (!j.button[b].b)
             continue;

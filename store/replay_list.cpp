@@ -31,8 +31,9 @@ int fail(char *why, std::size_t size, const char *format, ...)
     return -1;
 }
 
-// A LEB128 varint of at most `max` at bytes[*at..size); moves *at past it.
-// Returns 0, 1 when it runs past the end, -1 when it is too long or too large.
+// A LEB128 varint of at most `max` at bytes[*at..size); moves *at past what
+// it read. Returns 0, 1 when it runs past the end, -1 when it is too long or
+// too large (a caller takes either as a cut when nothing follows).
 int read_varint(const unsigned char *bytes, std::size_t size, std::size_t *at, std::uint64_t max, std::uint64_t *out)
 {
     std::uint64_t value = 0;
@@ -154,10 +155,12 @@ int summarize_replay(const unsigned char *bytes, std::size_t size, ReplaySummary
         const unsigned char kind = bytes[at++];
         if (kind <= HELD_BITS) {
             std::uint64_t ticks = 0;
-            const int read = read_varint(bytes, size, &at, TICKS_MAX, &ticks);
-            if (read > 0)
-                break;  // cut within its last record: what came before stands
-            if (read < 0 || ticks == 0 || out->ticks + ticks > TICKS_MAX)
+            if (read_varint(bytes, size, &at, TICKS_MAX, &ticks) != 0) {
+                if (at >= size)
+                    break;  // cut within its last record: what came before stands
+                return fail(why, why_size, "damaged at byte %zu", start);
+            }
+            if (ticks == 0 || out->ticks + ticks > TICKS_MAX)
                 return fail(why, why_size, "damaged at byte %zu", start);
             out->ticks += ticks;
         } else if (kind == RECORD_CHECK) {
@@ -166,11 +169,11 @@ int summarize_replay(const unsigned char *bytes, std::size_t size, ReplaySummary
             at += 8;
         } else if (kind == RECORD_END) {
             std::uint64_t ticks = 0;
-            const int read = read_varint(bytes, size, &at, TICKS_MAX, &ticks);
-            if (read > 0 || (read == 0 && at + 10 > size))
-                break;
-            if (read < 0)
+            if (read_varint(bytes, size, &at, TICKS_MAX, &ticks) != 0 || at + 10 > size) {
+                if (at >= size || at + 10 > size)
+                    break;  // cut within its ending
                 return fail(why, why_size, "damaged: its ending at byte %zu", start);
+            }
             const unsigned ending = bytes[at];
             const unsigned flags = bytes[at + 1];
             if (ticks != out->ticks || ending > ENDING_LOST || (flags & ~1u) != 0 || at + 10 != size)

@@ -94,6 +94,12 @@ TEST(ReplaySummary, ReadsWhatTheGamesReaderReads)
         {"an ending that does not fit", Bytes().header().run(4, 10).end(11, 1, 0).b, false, 0, 0, false},
         {"an unknown record", Bytes().header().run(4, 10).b + "\x40", false, 0, 0, false},
         {"more than a day", Bytes().header().run(4, replay_layout::TICKS_MAX).run(1, 1).b, false, 0, 0, false},
+        // A run's length past a day in the last bytes reads as a file cut
+        // there, as the game's reader has it; with more after it, as damage.
+        {"a length too large at the very end", Bytes().header().run(4, 10).b + "\x04\xff\xff\xff\x7f", true, 10,
+         replay_layout::ENDING_NONE, false},
+        {"a length too large, then more", Bytes().header().run(4, 10).b + "\x04\xff\xff\xff\x7f\x01\x01", false, 0, 0,
+         false},
     };
     for (const Case &c : cases) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(c.bytes.data());
