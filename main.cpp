@@ -3,7 +3,7 @@
 // Quit, 1 when the game could not start, 2 for a bad command line). This is
 // the one file that knows every scene; the scenes hand over to each other by id.
 #include "game/game.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "intro/intro.h"
 #include "menu/menu.h"
 #include "shell/assets.h"

@@ -5,7 +5,7 @@
 
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
@@ -79,6 +79,16 @@ static void end_recording(int ending, bool best)
 
 void finish_game_recording()
 {
+    end_recording(REPLAY_UNFINISHED, false);
+}
+
+static unsigned long long robots_not_yet_recorded();
+
+void end_waiting_game()
+{
+    if (new_world_due())
+        return;
+    record_robots_destroyed(robots_not_yet_recorded());
     end_recording(REPLAY_UNFINISHED, false);
 }
 

@@ -11,12 +11,23 @@ extern const Scene GameScene;
 
 struct Replay;
 // A recorded game watched from its first tick, as crystalcore --play shows
-// it: Space pauses, Right held plays four times as fast, Escape ends it; at
-// its end the last frame stays two seconds under its banner, then the menu
-// opens, where Play starts a new world of the player's own.
+// it, or as chosen in the options' list of replays (store/replay_list.h's
+// ChosenReplay, read when the scene is entered): Space or the first button
+// pauses, Right or the stick or D-pad held right plays four times as fast,
+// Escape or the menu's button ends it; at its end the last frame stays two
+// seconds under its banner. Then the list it was chosen in opens again, or
+// the menu, where Play starts a new world of the player's own. A chosen
+// replay that cannot be played goes back at once, its reason in
+// ChosenReplay.refusal.
 extern const Scene ReplayScene;
-// The replay ReplayScene shows; it must stay readable while the scene runs.
+// The replay ReplayScene shows when none is chosen; it must stay readable
+// while the scene runs.
 void set_replay_to_watch(const Replay *replay);
+
+// The game in play that waits in the menu or the options ends, as when the
+// program quits: what it destroyed counted, its replay kept as unfinished.
+// Nothing without one.
+void end_waiting_game();
 
 // What playing a replay again showed.
 struct ReplayVerdict {

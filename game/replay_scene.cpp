@@ -6,25 +6,39 @@
 #include "game/game.h"
 
 #include "actors/actors.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/input.h"
 #include "shell/loop.h"
+#include "shell/notes.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/pad_names.h"
 #include "store/records.h"
+#include "store/replay_list.h"
 #include "store/settings.h"
 #include "world/world.h"
 
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstring>
+
 
 namespace {
 
+// What --play hands over, and the replay chosen in the options' list.
+const Replay *Given = nullptr;
+Replay Chosen = {};
 const Replay *Watched = nullptr;
+// Where the watching ends: the list it was chosen in, or the menu.
+SceneId ReturnTo = SCENE_MENU;
+// The chosen replay could not be played: the first update goes back.
+bool Refused = false;
+// The hint at the foot of the picture, as the last update names it.
+char Hint[NOTE_CHARS + 1] = "";
 std::uint64_t Tick = 0;
 ReplayCursor Cursor = {};
 bool Paused = false;
@@ -39,13 +53,42 @@ constexpr int END_WAIT_TICKS = 2 * TICKS_PER_SECOND;
 
 void leave_for_menu()
 {
-    if (switch_scene(SCENE_MENU) != 0)
+    if (switch_scene(ReturnTo) != 0)
         quit_with_failure();
+}
+
+// The chosen replay read and checked; false, with the reason kept for the
+// list, when it cannot be played.
+bool take_chosen()
+{
+    free_replay(&Chosen);
+    char why[160];
+    if (read_replay_file(ChosenReplay.path, &Chosen, why, sizeof why) != 0 ||
+        replay_is_playable(Chosen, why, sizeof why) != 0) {
+        std::snprintf(ChosenReplay.refusal, sizeof ChosenReplay.refusal, "Cannot play: %s", why);
+        free_replay(&Chosen);
+        return false;
+    }
+    ChosenReplay.refusal[0] = '\0';
+    return true;
 }
 
 int replay_init()
 {
-    if (load_assets() != 0 || !Watched)
+    if (load_assets() != 0)
+        return -1;
+    ReturnTo = PreviousScene == SCENE_OPTIONS ? SCENE_OPTIONS : SCENE_MENU;
+    Refused = false;
+    Watched = Given;
+    if (ChosenReplay.path[0]) {
+        Refused = !take_chosen();
+        if (Refused)
+            return 0;
+        // The world watched replaces the one of a game that waits.
+        end_waiting_game();
+        Watched = &Chosen;
+    }
+    if (!Watched)
         return -1;
     forget_game_frame();
     reset_simulation();
@@ -66,7 +109,30 @@ int replay_init()
 // The player's own next game is a world of its own, not the one watched.
 void replay_leave()
 {
+    if (Refused)
+        return;
     GameSession.generate_world = 1;
+    if (Watched == &Chosen) {
+        free_replay(&Chosen);
+        Watched = nullptr;
+    }
+}
+
+// The keys of the watching, or the controller's buttons when it was used last.
+void name_hint(const TickInput &input)
+{
+    char pause[32] = "Space", back[32] = "Esc";
+    if (input.controller_last) {
+        const int menu = settings_in_force().controls.pad[ACTION_MENU];
+        pad_input_title(input.pad_labels, PAD_INPUT_BUTTON1, pause, sizeof pause);
+        pad_input_title(input.pad_labels, menu >= 0 ? menu : PAD_INPUT_OPTIONS, back, sizeof back);
+    }
+    char parts[3][48];
+    std::snprintf(parts[0], sizeof parts[0], "%s: %s", pause, Paused ? "play" : "pause");
+    std::snprintf(parts[1], sizeof parts[1], "%s: back", back);
+    std::snprintf(parts[2], sizeof parts[2], "Right: faster");
+    const char *const list[3] = {parts[0], parts[1], parts[2]};
+    fit_prompt(list, 3, Hint, sizeof Hint);
 }
 
 // The end of the recording: the ending noticed (its banner shows), the time
@@ -84,15 +150,16 @@ void reach_end()
 }
 
 // Escape or the menu's command ends the watching; Space or the first button
-// pauses; Right or the stick held right plays faster.
+// pauses; Right or the stick or the D-pad held right plays faster.
 void replay_update(const TickInput &input)
 {
-    if (input.close || key_pressed(input, KEY_ESC) || (input.commands & COMMAND_MENU)) {
+    if (Refused || input.close || key_pressed(input, KEY_ESC) || (input.commands & COMMAND_MENU)) {
         leave_for_menu();
         return;
     }
     if ((key_pressed(input, KEY_SPACE) || (input.pad_pressed & PAD_BUTTON1)) && !Ended)
         Paused = !Paused;
+    name_hint(input);
     if (Ended) {
         if (--EndWait <= 0)
             leave_for_menu();
@@ -100,7 +167,7 @@ void replay_update(const TickInput &input)
     }
     if (Paused)
         return;
-    const bool fast = key_down(input, KEY_RIGHT) || (input.pad_held & PAD_RIGHT);
+    const bool fast = key_down(input, KEY_RIGHT) || (input.pad_held & (PAD_RIGHT | PAD_DPAD_RIGHT));
     const int steps = fast ? FAST_TICKS : 1;
     for (int i = 0; i < steps; ++i) {
         if (Tick >= Watched->ticks) {
@@ -114,7 +181,11 @@ void replay_update(const TickInput &input)
 
 void replay_draw()
 {
+    if (Refused)
+        return;  // the list goes on showing until the update goes back to it
     draw_game_frame(false, Note);
+    if (!Ended)
+        draw_note(Hint, NOTE_BOTTOM_Y);
 }
 
 }  // namespace
@@ -123,7 +194,7 @@ const Scene ReplayScene = {replay_init, replay_leave, replay_update, replay_draw
 
 void set_replay_to_watch(const Replay *replay)
 {
-    Watched = replay;
+    Given = replay;
 }
 
 void verify_replay(const Replay &r, ReplayVerdict *out)

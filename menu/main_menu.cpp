@@ -8,8 +8,12 @@
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/input.h"
+#include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/pad_names.h"
 #include "store/settings.h"
+
+#include <cstdio>
 
 MenuList *MainMenu = nullptr;
 
@@ -22,6 +26,9 @@ struct MenuOptions {
     DisplayOptions display;
 };
 static MenuOptions Options;
+// The way to the options as the last update tells it: by the options
+// button's own name after the controller was used last, else by its key.
+static char OptionsPrompt[48] = "F2: options";
 
 static void show_options(MenuList *list)
 {
@@ -152,6 +159,10 @@ static int menu_init()
     } else if (build_main_menu() != 0) {
         return -1;
     }
+    // A button still held from the scene before (the intro's, the game's)
+    // gives nothing here when it is let go: the options button would open
+    // the options.
+    hold_back_pad_buttons();
     // The game plays the music quieter; it comes back up here.
     set_music_level(MUSIC_FULL);
     return 0;
@@ -161,6 +172,13 @@ static void menu_leave() {}
 
 static void menu_update(const TickInput &input)
 {
+    if (input.controller_last) {
+        char name[32];
+        std::snprintf(OptionsPrompt, sizeof OptionsPrompt, "%s: options",
+                      pad_input_title(input.pad_labels, PAD_INPUT_OPTIONS, name, sizeof name));
+    } else {
+        std::snprintf(OptionsPrompt, sizeof OptionsPrompt, "F2: options");
+    }
     // The window's close button closes the program here, as Quit does.
     if (input.close)
         request_quit();
@@ -182,7 +200,7 @@ static void menu_draw()
         return;
     menu_list_draw(MainMenu);
     // The way to the options, where a first-time player sees it.
-    draw_menu_note("F2 or button 4: options");
+    draw_menu_note(OptionsPrompt);
 }
 
 const Scene MenuScene = {menu_init, menu_leave, menu_update, menu_draw};

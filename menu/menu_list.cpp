@@ -8,6 +8,7 @@
 #include "shell/display.h"
 #include "shell/input.h"
 #include "shell/loop.h"
+#include "shell/notes.h"
 #include "shell/pad.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 static constexpr int FOCUS_ALPHA = 192;
 static constexpr int LABEL_MARGIN = 12;  // item height less label height
 static constexpr int PILL_INSET = 6;     // round ends' centres inside the label's edges
+static constexpr int PLAIN_MARGIN = 6;   // the plain look's bar inside the item's sides
 
 // How an item looks in one state of its DIALOG flags.
 struct ItemLook {
@@ -104,11 +106,16 @@ DIALOG *menu_list_add(MenuList *list, const char *label, MenuAction action)
 
 void menu_list_layout(DIALOG *dialog, int area_h)
 {
+    menu_list_layout_in(dialog, 0, area_h);
+}
+
+void menu_list_layout_in(DIALOG *dialog, int area_top, int area_h)
+{
     const int n = count_items(dialog);
     int total = 0;
     for (int i = 0; i < n; ++i)
         total += dialog[i].h;
-    int top = (area_h - total) / 2;
+    int top = area_top + (area_h - total) / 2;
     for (int i = 0; i < n; ++i) {
         dialog[i].y = top;
         top += dialog[i].h;
@@ -119,7 +126,10 @@ void menu_list_layout(DIALOG *dialog, int area_h)
 // picture, where the items are.
 static void lay_out(MenuList *list)
 {
-    menu_list_layout(list->dialog, BACKBUFFER_H);
+    if (list->area_h > 0)
+        menu_list_layout_in(list->dialog, list->area_top, list->area_h);
+    else
+        menu_list_layout(list->dialog, BACKBUFFER_H);
     if (SCREEN_W > 0 && SCREEN_H > 0)
         set_mouse_range(0, 0, SCREEN_W - 1, SCREEN_H - 1);
 }
@@ -250,7 +260,8 @@ int menu_list_open(MenuList *list)
 }
 
 // The controller speaks to the dialog engine in the keys it already knows:
-// the stick as arrow keys, repeating while held, the first button as Enter.
+// the stick and the D-pad as arrow keys, repeating while held, the first
+// button as Enter.
 struct PadMenuKey {
     unsigned pad;
     int keycode;  // scan code << 8 | character
@@ -276,7 +287,7 @@ static int engine_keys(MenuList *list, const TickInput &input, int keys[], int m
     int n = 0;
     for (int i = 0; i < input.typed_count && n < most; ++i)
         keys[n++] = input.typed[i];
-    const unsigned due = input.pad_repeats | (input.pad_pressed & PAD_BUTTON1);
+    const unsigned due = stick_or_dpad(input.pad_repeats) | (input.pad_pressed & PAD_BUTTON1);
     for (const PadMenuKey &k : PadMenuKeys) {
         if ((due & k.pad) && n < most)
             keys[n++] = k.keycode;
@@ -369,7 +380,8 @@ void menu_list_redraw(MenuList *list)
     BITMAP *real = screen;
     screen = list->surface;
     for (int i = 0; list->dialog[i].proc; ++i)
-        object_message(&list->dialog[i], MSG_DRAW, 0);
+        if (!(list->dialog[i].flags & D_HIDDEN))
+            object_message(&list->dialog[i], MSG_DRAW, 0);
     screen = real;
 }
 
@@ -390,6 +402,76 @@ PillGeometry pill_geometry(int x, int y, int w, int h, int text_w, int text_h)
     return g;
 }
 
+// The plain look's colours: a dark pill with a pale label, the focused one a
+// bright pill with a dark label, both opaque; a line of text on a band of
+// its own.
+struct PlainLook {
+    int pill;
+    int text;
+};
+static PlainLook plain_look(int flags, bool text_line)
+{
+    if (text_line)
+        return {makecol(16, 12, 28), makecol(235, 225, 200)};
+    if (flags & D_DISABLED)
+        return {makecol(60, 60, 64), makecol(150, 150, 150)};
+    if (flags & D_GOTFOCUS)
+        return {makecol(255, 205, 80), makecol(30, 16, 0)};
+    return {makecol(40, 34, 64), makecol(225, 225, 235)};
+}
+
+// The plain look's pill: a rounded bar across the item with its label
+// centred, at the largest whole scale of the font that the item's height
+// holds (two at most), squeezed across only when it is wider than the bar.
+static void draw_plain_item(const DIALOG *d, int flags, bool text_line)
+{
+    const char *label = static_cast<const char *>(d->dp);
+    const PlainLook look = plain_look(flags, text_line);
+    const int left = d->x + PLAIN_MARGIN;
+    const int right = d->x + d->w - 1 - PLAIN_MARGIN;
+    const int top = d->y + 1;
+    const int bottom = d->y + d->h - 2;
+    const int radius = text_line ? 0 : (bottom - top) / 2 < 5 ? (bottom - top) / 2 : 5;
+    rectfill(screen, left + radius, top, right - radius, bottom, look.pill);
+    rectfill(screen, left, top + radius, right, bottom - radius, look.pill);
+    if (radius > 0) {
+        circlefill(screen, left + radius, top + radius, radius, look.pill);
+        circlefill(screen, right - radius, top + radius, radius, look.pill);
+        circlefill(screen, left + radius, bottom - radius, radius, look.pill);
+        circlefill(screen, right - radius, bottom - radius, radius, look.pill);
+    }
+    if (!label || !label[0])
+        return;
+    const int text_w = text_length(font, label);
+    const int text_h = text_height(font);
+    int scale = (bottom - top + 1 - 4) / text_h;
+    scale = scale < 1 ? 1 : scale > 2 ? 2 : scale;
+    const int room = right - left + 1 - 8;
+    const int w = text_w * scale < room ? text_w * scale : room;
+    const int h = text_h * scale;
+    const int x = left + (right - left + 1 - w) / 2;
+    const int y = top + (bottom - top + 1 - h) / 2;
+    if (scale == 1 && w == text_w) {
+        textout_ex(screen, font, label, x, y, look.text, -1);
+        return;
+    }
+    BITMAP *text = create_bitmap(text_w, text_h);
+    if (!text)
+        return;
+    clear_to_color(text, bitmap_mask_color(text));
+    textout_ex(text, font, label, 0, 0, look.text, -1);
+    masked_stretch_blit(text, screen, 0, 0, text_w, text_h, x, y, w, h);
+    destroy_bitmap(text);
+}
+
+int menu_text_proc(int msg, DIALOG *d, int c)
+{
+    (void)c;
+    if (msg == MSG_DRAW && !(d->flags & D_HIDDEN) && screen)
+        draw_plain_item(d, d->flags, true);
+    return D_O_K;
+}
+
 // Draws one item onto `screen`: the background put back over the pill's area,
 // the pill as a rectangle and two clipped half discs (no pixel blended twice),
 // and the scaled label over it, all with the item's alpha. An item whose
@@ -398,8 +480,12 @@ static void draw_item(const DIALOG *d)
 {
     const char *label = static_cast<const char *>(d->dp);
     const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
-    if (!screen || !label)
+    if (!screen || !label || (d->flags & D_HIDDEN))
         return;
+    if (item && item->list && item->list->look == MENU_LOOK_PLAIN) {
+        draw_plain_item(d, d->flags, false);
+        return;
+    }
     const int text_w = text_length(font, label);
     const int text_h = text_height(font);
     const PillGeometry g = pill_geometry(d->x, d->y, d->w, d->h, text_w, text_h);
@@ -466,10 +552,5 @@ int menu_item_proc(int msg, DIALOG *d, int c)
 
 void draw_menu_note(const char *text)
 {
-    if (!BackBuffer || !text || !text[0])
-        return;
-    // A shadow keeps it readable over the stars and the planet.
-    constexpr int NOTE_Y = 3;
-    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2 + 1, NOTE_Y + 1, makecol(0, 0, 0), -1);
-    textout_centre_ex(BackBuffer, font, text, BACKBUFFER_W / 2, NOTE_Y, makecol(220, 200, 160), -1);
+    draw_note(text, NOTE_TOP_Y);
 }

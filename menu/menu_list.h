@@ -52,9 +52,19 @@ constexpr int MENU_KEYS_QUEUED = 4;
 // inside menu_list_update.
 typedef void (*MenuAction)(MenuList *list, int index);
 
+// How a list's items look. The main menu's pills are pale and translucent
+// over the title picture, the focused one paler still; the options' pages
+// have opaque dark pills and a bright one for the focus, which a player who
+// moves only the focus (a controller's) sees at a glance, with their labels
+// at whole scales of the font.
+enum MenuLook { MENU_LOOK_TITLE, MENU_LOOK_PLAIN };
+
 // One menu. It owns its dialog array, the label copies, the MenuItems, the
 // player and the surface; nothing of it is ever freed.
 struct MenuList {
+    int look;                      // a MenuLook; MENU_LOOK_TITLE as created
+    int area_top;                  // the items are laid out in this band of the
+    int area_h;                    // picture; 0 high: the whole picture
     DIALOG *dialog;                // the items in display order, then one all-zero entry
     DIALOG_PLAYER *player;         // the dialog engine's state, from menu_list_open
     BITMAP *background;            // behind the items; set by the caller, not owned
@@ -126,7 +136,7 @@ void menu_list_draw(MenuList *list);
 int menu_list_relayout(MenuList *list, int screen_x, int screen_y);
 
 // Copies the background into the surface again and has every item of the
-// list draw itself into it, wherever `screen` points.
+// list draw itself into it (a hidden one not), wherever `screen` points.
 void menu_list_redraw(MenuList *list);
 
 // The DIALOG procedure of every item: draws the pill, runs the action on its
@@ -157,8 +167,14 @@ void hold_pointer(PointerTrack *track, int screen_x, int screen_y);
 PointerView step_pointer(PointerTrack *track, const DIALOG *dialog, const PictureMapping &m, const MouseReading &r);
 
 // Centres the items of `dialog` vertically in a picture `area_h` high, one
-// under the other, by their heights.
+// under the other, by their heights; menu_list_layout_in in the band of
+// `area_h` from `top`.
 void menu_list_layout(DIALOG *dialog, int area_h);
+void menu_list_layout_in(DIALOG *dialog, int top, int area_h);
+
+// The DIALOG procedure of a line of text among the items (the records, a
+// list's head): drawn as the plain look's rows are, never focused or chosen.
+int menu_text_proc(int msg, DIALOG *d, int c);
 
 // Where an item's pill and label go, from the item's rectangle and the size of
 // its text in the font. The label is scaled to the item's height less 12,

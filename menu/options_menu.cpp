@@ -1,75 +1,133 @@
 // The options scene: the player's choices that have no pill of the main
-// menu, on two pages of pills built on the menu list widget. The first holds
-// the volumes, the pause on a lost focus, the recording of games, the game's
-// speed and the way to the second, which holds the controls. F2 or the
-// controller's fourth button opens it from the menu and from the game, which
-// waits under it; Escape or the second button goes back. Every change is
-// saved at once.
+// menu, the records and the recorded games, on pages of pills built on the
+// menu list widget. A hub leads to the others: the options (the volumes,
+// the pause on a lost focus, the recording of games, the game's speed), the
+// controls, the records, and the replays, which the replay scene plays. F2
+// or the controller's options button opens it from the menu and from the
+// game, which waits under it; Escape or the second button goes back a page.
+// Every change is saved at once.
 #include "menu/menu.h"
 
+#include "actors/actors.h"
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/input.h"
+#include "shell/notes.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/files.h"
+#include "store/pad_names.h"
+#include "store/records.h"
+#include "store/replay_list.h"
 #include "store/settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+MenuList *HubPage = nullptr;
 MenuList *OptionsPage = nullptr;
 MenuList *ControlsPage = nullptr;
+MenuList *RecordsPage = nullptr;
+MenuList *ReplaysPage = nullptr;
 MenuList *OptionsShown = nullptr;
 
 namespace {
 
 constexpr int ESCAPE_CHARACTER = 27;
-constexpr int OPTIONS_ITEM_H = 30;
-constexpr int CONTROLS_ITEM_H = 23;
+constexpr int HUB_ITEM_H = 30;
+constexpr int OPTIONS_ITEM_H = 28;
+constexpr int CONTROLS_ITEM_H = 18;
+constexpr int TEXT_LINE_H = 12;
+constexpr int ROW_H = 16;
+constexpr int BACK_ITEM_H = 24;
 constexpr int VOLUME_STEP = 10;
 constexpr int LABEL_SIZE = 64;
-constexpr int STATUS_SIZE = 48;
+constexpr int STATUS_SIZE = 64;
+constexpr int NAME_SIZE = 32;
+constexpr int MOST_ITEMS = 12;
 // The effects volume's sample: a shot, as loud as the player's own.
 constexpr int PREVIEW_VOLUME = 255;
 constexpr int PREVIEW_PAN = 128;
 constexpr int PREVIEW_FREQUENCY = 1000;
 
+enum PageId { PAGE_HUB, PAGE_OPTIONS, PAGE_CONTROLS, PAGE_RECORDS, PAGE_REPLAYS, PAGE_COUNT };
+
 SceneId CameFrom = SCENE_MENU;
 // The controls as the controls page shows them; kept once every action has a key.
 Controls Editing = DEFAULT_CONTROLS;
-// The action waiting for its new key or button, or -1. While it waits the
-// dialog engine is not stepped: every key and button goes to the binding.
+// The item waiting for its new key or button (an action, or the
+// screenshot's partner), or -1. While it waits the dialog engine is not
+// stepped: every key and button goes to the binding.
 int Waiting = -1;
-char Labels[OPTIONS_ITEM_COUNT + CONTROLS_ITEM_COUNT][LABEL_SIZE];
+char Labels[PAGE_COUNT][MOST_ITEMS][LABEL_SIZE];
+// What an action just did; the page's prompt shows while it is empty.
 char Status[STATUS_SIZE] = "";
+// What the prompts name, from the last update: the controller's buttons
+// after it was used last, the keys otherwise.
+bool ControllerLast = false;
+PadLabels Names = {};
 
-char *label_of(MenuList *list, int item)
+// The recorded games, read when the replays page opens; `Top` is the first
+// one in the window of rows.
+ReplayList Replays;
+int Top = 0;
+// The row whose deletion, or whose watching over a waiting game, was asked
+// once and waits for the same press again; -1 for none.
+int DeleteAsked = -1;
+int WatchAsked = -1;
+// The replay watched last, to come back to.
+int Watched = -1;
+
+MenuList **page_list(int page)
 {
-    return Labels[(list == ControlsPage ? OPTIONS_ITEM_COUNT : 0) + item];
+    static MenuList **const Lists[PAGE_COUNT] = {&HubPage, &OptionsPage, &ControlsPage, &RecordsPage, &ReplaysPage};
+    return Lists[page];
 }
 
-// A key's name on the player's keyboard layout, as the library's keyboard
-// driver gives it; the settings file's name without one (the tests).
-const char *key_title(int scancode)
+int page_of(const MenuList *list)
 {
+    for (int p = 0; p < PAGE_COUNT; ++p)
+        if (*page_list(p) == list)
+            return p;
+    return PAGE_HUB;
+}
+
+char *label_of(int page, int item)
+{
+    return Labels[page][item];
+}
+
+// A key's name as the keyboard prints it, on the player's keyboard layout as
+// the library's keyboard driver gives it, else from the settings file's name
+// (the tests).
+const char *key_title(int scancode, char *out, std::size_t size)
+{
+    const char *name = nullptr;
     if (keyboard_driver && scancode > 0 && scancode < KEY_MAX) {
-        const char *name = scancode_to_name(scancode);
-        if (name && name[0])
-            return name;
+        name = scancode_to_name(scancode);
+        if (name && !name[0])
+            name = nullptr;
     }
-    const char *name = key_file_name(scancode);
-    return name ? name : "?";
+    if (!name)
+        name = key_file_name(scancode);
+    return printed_key_name(name, out, size);
 }
 
-const char *pad_title(int input)
+const char *pad_title(int input, char *out, std::size_t size)
 {
-    static const char *const Titles[PAD_INPUT_COUNT] = {
-        "stick left", "stick right", "stick up", "stick down", "button 1", "button 2",
-        "button 3",   "button 4",    "button 5", "button 6",   "button 7", "button 8",
-    };
-    return input >= 0 && input < PAD_INPUT_COUNT ? Titles[input] : "no button";
+    return pad_input_title(Names, input, out, size);
+}
+
+// The controller input that goes back: the menu's, else the options button.
+int back_input()
+{
+    const int menu = settings_in_force().controls.pad[ACTION_MENU];
+    return menu >= 0 ? menu : PAD_INPUT_OPTIONS;
 }
 
 const char *on_off(int on)
@@ -77,55 +135,170 @@ const char *on_off(int on)
     return on ? "X" : "_";
 }
 
+void show_hub_labels()
+{
+    static const char *const Titles[HUB_ITEM_COUNT] = {"Options", "Controls", "Records", "Replays", "Back"};
+    for (int i = 0; i < HUB_ITEM_COUNT; ++i)
+        std::snprintf(label_of(PAGE_HUB, i), LABEL_SIZE, "%s", Titles[i]);
+}
+
 void show_options_labels()
 {
     const Settings &s = settings_in_force();
-    MenuList *list = OptionsPage;
-    std::snprintf(label_of(list, OPTIONS_MUSIC_VOLUME), LABEL_SIZE, "Music %d%%", s.music_volume);
-    std::snprintf(label_of(list, OPTIONS_EFFECTS_VOLUME), LABEL_SIZE, "Effects %d%%", s.effects_volume);
-    std::snprintf(label_of(list, OPTIONS_PAUSE), LABEL_SIZE, "%s Pause unfocused", on_off(s.pause_on_focus_loss));
-    std::snprintf(label_of(list, OPTIONS_RECORD), LABEL_SIZE, "%s Record games", on_off(s.record_games));
-    std::snprintf(label_of(list, OPTIONS_SPEED), LABEL_SIZE, "Speed %d%%", s.game_speed);
-    std::snprintf(label_of(list, OPTIONS_CONTROLS), LABEL_SIZE, "Controls");
-    std::snprintf(label_of(list, OPTIONS_BACK), LABEL_SIZE, "Back");
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_MUSIC_VOLUME), LABEL_SIZE, "Music %d%%", s.music_volume);
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_EFFECTS_VOLUME), LABEL_SIZE, "Effects %d%%", s.effects_volume);
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_PAUSE), LABEL_SIZE, "%s Pause unfocused",
+                  on_off(s.pause_on_focus_loss));
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_RECORD), LABEL_SIZE, "%s Record games", on_off(s.record_games));
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_SPEED), LABEL_SIZE, "Speed %d%%", s.game_speed);
+    std::snprintf(label_of(PAGE_OPTIONS, OPTIONS_BACK), LABEL_SIZE, "Back");
 }
 
 void show_controls_labels()
 {
-    MenuList *list = ControlsPage;
     for (int a = 0; a < ACTION_COUNT; ++a) {
-        char *label = label_of(list, a);
+        char *label = label_of(PAGE_CONTROLS, a);
         if (a == Waiting) {
-            std::snprintf(label, LABEL_SIZE, "%s: press a key", action_title(a));
+            std::snprintf(label, LABEL_SIZE, "%s: press a key or button", action_title(a));
             continue;
         }
         const int *keys = Editing.keys[a];
+        char first[NAME_SIZE], second[NAME_SIZE], pad[NAME_SIZE];
+        pad_title(Editing.pad[a], pad, sizeof pad);
         if (keys[0] == 0)
-            std::snprintf(label, LABEL_SIZE, "%s: NO KEY / %s", action_title(a), pad_title(Editing.pad[a]));
+            std::snprintf(label, LABEL_SIZE, "%s: NO KEY / %s", action_title(a), pad);
         else if (keys[1] == 0)
-            std::snprintf(label, LABEL_SIZE, "%s: %s / %s", action_title(a), key_title(keys[0]),
-                          pad_title(Editing.pad[a]));
+            std::snprintf(label, LABEL_SIZE, "%s: %s / %s", action_title(a), key_title(keys[0], first, sizeof first),
+                          pad);
         else
-            std::snprintf(label, LABEL_SIZE, "%s: %s %s / %s", action_title(a), key_title(keys[0]), key_title(keys[1]),
-                          pad_title(Editing.pad[a]));
+            std::snprintf(label, LABEL_SIZE, "%s: %s %s / %s", action_title(a), key_title(keys[0], first, sizeof first),
+                          key_title(keys[1], second, sizeof second), pad);
     }
-    std::snprintf(label_of(list, CONTROLS_RESET), LABEL_SIZE, "Reset controls");
-    std::snprintf(label_of(list, CONTROLS_BACK), LABEL_SIZE, "Back");
+    char options[NAME_SIZE], partner[NAME_SIZE], f12[NAME_SIZE];
+    key_title(SCANCODE_F12, f12, sizeof f12);
+    if (Waiting == CONTROLS_SCREENSHOT)
+        std::snprintf(label_of(PAGE_CONTROLS, CONTROLS_SCREENSHOT), LABEL_SIZE, "Screenshot: %s / %s + a button", f12,
+                      pad_title(PAD_INPUT_OPTIONS, options, sizeof options));
+    else if (Editing.screenshot_pad < 0)
+        std::snprintf(label_of(PAGE_CONTROLS, CONTROLS_SCREENSHOT), LABEL_SIZE, "Screenshot: %s / no button", f12);
+    else
+        std::snprintf(label_of(PAGE_CONTROLS, CONTROLS_SCREENSHOT), LABEL_SIZE, "Screenshot: %s / %s + %s", f12,
+                      pad_title(PAD_INPUT_OPTIONS, options, sizeof options),
+                      pad_title(Editing.screenshot_pad, partner, sizeof partner));
+    std::snprintf(label_of(PAGE_CONTROLS, CONTROLS_RESET), LABEL_SIZE, "Reset controls");
+    std::snprintf(label_of(PAGE_CONTROLS, CONTROLS_BACK), LABEL_SIZE, "Back");
+}
+
+void show_records_labels()
+{
+    const Records &r = records();
+    char lines[RECORDS_LINES][LABEL_SIZE] = {};
+    int n = 0;
+    std::snprintf(lines[n++], LABEL_SIZE, "Games started: %llu", r.games_started);
+    std::snprintf(lines[n++], LABEL_SIZE, "Games won: %llu", r.games_won);
+    std::snprintf(lines[n++], LABEL_SIZE, "Games lost: %llu", r.games_lost);
+    std::snprintf(lines[n++], LABEL_SIZE, "Robots destroyed: %llu", r.robots_destroyed);
+    char time[24];
+    if (r.best_ticks > 0) {
+        format_play_time(r.best_ticks, time, sizeof time);
+        std::snprintf(lines[n++], LABEL_SIZE, "Best time: %s, seed %llu", time, r.best_seed);
+    } else {
+        std::snprintf(lines[n++], LABEL_SIZE, "Best time: none yet");
+    }
+    for (int i = 0; i < SLOW_SPEEDS && n < RECORDS_LINES; ++i) {
+        if (r.slow_best[i].ticks == 0)
+            continue;
+        format_play_time(r.slow_best[i].ticks, time, sizeof time);
+        std::snprintf(lines[n++], LABEL_SIZE, "Best at %d%%: %s, seed %llu", 90 - 10 * i, time, r.slow_best[i].seed);
+    }
+    for (int i = 0; i < RECORDS_LINES; ++i) {
+        std::snprintf(label_of(PAGE_RECORDS, i), LABEL_SIZE, "%s", lines[i]);
+        if (RecordsPage) {
+            // Only the lines there are: the others fold away.
+            RecordsPage->dialog[i].flags =
+                i < n ? RecordsPage->dialog[i].flags & ~D_HIDDEN : RecordsPage->dialog[i].flags | D_HIDDEN;
+        }
+    }
+    std::snprintf(label_of(PAGE_RECORDS, RECORDS_BACK), LABEL_SIZE, "Back");
+}
+
+void show_replays_labels()
+{
+    // The first column's head says where the window is in a longer list.
+    char where[40] = "When";
+    if (Replays.count > REPLAYS_ROWS)
+        std::snprintf(where, sizeof where, "%d-%d of %d", Top + 1,
+                      Top + REPLAYS_ROWS < Replays.count ? Top + REPLAYS_ROWS : Replays.count, Replays.count);
+    std::snprintf(label_of(PAGE_REPLAYS, REPLAYS_HEAD), LABEL_SIZE, "%-12s %10s %8s %-4s", where, "Seed", "Time",
+                  "End");
+    for (int r = 0; r < REPLAYS_ROWS; ++r) {
+        const int i = Top + r;
+        char *label = label_of(PAGE_REPLAYS, REPLAYS_FIRST_ROW + r);
+        if (i < Replays.count)
+            replay_row(Replays.entries[i], label, LABEL_SIZE);
+        else
+            label[0] = '\0';
+        if (ReplaysPage) {
+            DIALOG &d = ReplaysPage->dialog[REPLAYS_FIRST_ROW + r];
+            d.flags = i < Replays.count ? d.flags & ~D_HIDDEN : d.flags | D_HIDDEN;
+        }
+    }
+    if (Replays.count == 0)
+        std::snprintf(label_of(PAGE_REPLAYS, REPLAYS_HEAD), LABEL_SIZE, "No recorded games yet");
+    std::snprintf(label_of(PAGE_REPLAYS, REPLAYS_BACK), LABEL_SIZE, "Back");
+}
+
+// The labels of the page the list is, as they stand now.
+void show_labels(const MenuList *list)
+{
+    switch (page_of(list)) {
+    case PAGE_HUB: show_hub_labels(); break;
+    case PAGE_OPTIONS: show_options_labels(); break;
+    case PAGE_CONTROLS: show_controls_labels(); break;
+    case PAGE_RECORDS: show_records_labels(); break;
+    default: show_replays_labels(); break;
+    }
 }
 
 // After a label changed length: the picture under the pills is put back first.
 void redraw(MenuList *list)
 {
-    if (list == OptionsPage)
-        show_options_labels();
-    else
-        show_controls_labels();
+    show_labels(list);
     menu_list_redraw(list);
 }
 
 void say(const char *text)
 {
-    std::snprintf(Status, sizeof Status, "%s", text);
+    std::snprintf(Status, sizeof Status, "%.*s", static_cast<int>(sizeof Status - 1), text);
+}
+
+// The page's prompt, naming the keys or the controller's buttons, whichever
+// the player used last.
+void page_prompt(char *out, std::size_t size)
+{
+    char choose[NAME_SIZE] = "Enter", back[NAME_SIZE] = "Esc", remove[NAME_SIZE] = "Del";
+    if (ControllerLast) {
+        pad_title(PAD_INPUT_BUTTON1, choose, sizeof choose);
+        pad_title(back_input(), back, sizeof back);
+        pad_title(PAD_INPUT_BUTTON3, remove, sizeof remove);
+    }
+    char parts[3][NAME_SIZE + 24];
+    int n = 0;
+    switch (page_of(OptionsShown)) {
+    case PAGE_HUB: std::snprintf(parts[n++], sizeof parts[0], "%s: choose", choose); break;
+    case PAGE_OPTIONS: std::snprintf(parts[n++], sizeof parts[0], "Left, Right: change"); break;
+    case PAGE_CONTROLS: std::snprintf(parts[n++], sizeof parts[0], "%s: new key or button", choose); break;
+    case PAGE_RECORDS: break;
+    default:
+        if (Replays.count > 0) {
+            std::snprintf(parts[n++], sizeof parts[0], "%s: watch", choose);
+            std::snprintf(parts[n++], sizeof parts[0], "%s: delete", remove);
+        }
+        break;
+    }
+    std::snprintf(parts[n++], sizeof parts[0], "%s: back", back);
+    const char *const list[3] = {parts[0], parts[1], parts[2]};
+    fit_prompt(list, n, out, size);
 }
 
 int step_value(int value, int direction, int low, int high, bool wrap)
@@ -159,8 +332,8 @@ void change_value(int item, int direction, bool wrap)
     }
 }
 
-// The value items take Left and Right (the stick comes as those keys) before
-// the engine would move the focus with them.
+// The value items take Left and Right (the stick and the D-pad come as
+// those keys) before the engine would move the focus with them.
 int value_item_proc(int msg, DIALOG *d, int c)
 {
     if (msg == MSG_CHAR && ((c >> 8) == KEY_LEFT || (c >> 8) == KEY_RIGHT)) {
@@ -187,20 +360,15 @@ void on_switch(MenuList *list, int index)
     redraw(list);
 }
 
-void show_page(MenuList *list)
+void show_page(MenuList *list, int focus)
 {
     OptionsShown = list;
-    redraw(list);
+    Status[0] = '\0';
+    DeleteAsked = WatchAsked = -1;
+    show_labels(list);
+    menu_list_focus(list, focus);
+    menu_list_redraw(list);
     menu_list_resume(list);
-    say(list == OptionsPage ? "Left, Right: change  Esc: back" : "Enter: a new key or button  Esc: back");
-}
-
-void on_controls(MenuList *, int)
-{
-    Editing = settings_in_force().controls;
-    Waiting = -1;
-    menu_list_focus(ControlsPage, 0);
-    show_page(ControlsPage);
 }
 
 void leave_options()
@@ -216,8 +384,67 @@ void on_back(MenuList *, int)
     leave_options();
 }
 
+void to_hub(MenuList *list, int)
+{
+    const int page = page_of(list);
+    const int item = page == PAGE_OPTIONS    ? HUB_OPTIONS
+                     : page == PAGE_CONTROLS ? HUB_CONTROLS
+                     : page == PAGE_RECORDS  ? HUB_RECORDS
+                                             : HUB_REPLAYS;
+    show_page(HubPage, item);
+}
+
+// The replays folder read afresh; the window of rows stays near where it was.
+void read_replays()
+{
+    char dir[PATH_MAX];
+    Replays.count = 0;
+    if (xdg_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state", "crystalcore/replays", dir,
+                      sizeof dir) != 0)
+        return;
+    if (list_replays(dir, &Replays) != 0) {
+        char text[STATUS_SIZE];
+        std::snprintf(text, sizeof text, "Cannot read the replays: %s", std::strerror(errno));
+        say(text);
+    }
+    if (Top > Replays.count - REPLAYS_ROWS)
+        Top = Replays.count > REPLAYS_ROWS ? Replays.count - REPLAYS_ROWS : 0;
+}
+
+// The row of entry `i`, the window moved to show it; Back without entries.
+int row_of(int i)
+{
+    if (Replays.count == 0)
+        return REPLAYS_BACK;
+    if (i >= Replays.count)
+        i = Replays.count - 1;
+    if (i < Top)
+        Top = i;
+    if (i >= Top + REPLAYS_ROWS)
+        Top = i - REPLAYS_ROWS + 1;
+    return REPLAYS_FIRST_ROW + i - Top;
+}
+
+void on_hub(MenuList *, int index)
+{
+    switch (index) {
+    case HUB_OPTIONS: show_page(OptionsPage, 0); break;
+    case HUB_CONTROLS:
+        Editing = settings_in_force().controls;
+        Waiting = -1;
+        show_page(ControlsPage, 0);
+        break;
+    case HUB_RECORDS: show_page(RecordsPage, RECORDS_BACK); break;
+    default:
+        Top = 0;
+        read_replays();
+        show_page(ReplaysPage, row_of(0));
+        break;
+    }
+}
+
 // Back from the controls, only with a key for every action.
-void on_controls_back(MenuList *, int)
+void on_controls_back(MenuList *list, int index)
 {
     const int unbound = action_without_key(Editing);
     if (unbound >= 0) {
@@ -226,7 +453,7 @@ void on_controls_back(MenuList *, int)
         say(text);
         return;
     }
-    show_page(OptionsPage);
+    to_hub(list, index);
 }
 
 void keep_controls()
@@ -250,11 +477,17 @@ void on_reset(MenuList *list, int)
 void on_action(MenuList *list, int index)
 {
     // Only keys pressed from the next tick on answer: the press that chose
-    // the action came in this one.
+    // the action came in this one. Every button is one to take: the wait
+    // says how to cancel it.
     Waiting = index;
+    char cancel[NAME_SIZE + 16] = "Esc: cancel";
+    if (ControllerLast) {
+        char name[NAME_SIZE];
+        std::snprintf(cancel, sizeof cancel, "%s: cancel", pad_title(PAD_INPUT_OPTIONS, name, sizeof name));
+    }
+    const char *const parts[2] = {index == CONTROLS_SCREENSHOT ? "Press a button" : "Press a key or button", cancel};
     char text[STATUS_SIZE];
-    std::snprintf(text, sizeof text, "A key or button for %s", action_title(index));
-    say(text);
+    say(fit_prompt(parts, 2, text, sizeof text));
     redraw(list);
 }
 
@@ -287,6 +520,10 @@ bool take_key(int scancode)
         end_wait("Nothing changed");
         return true;
     }
+    if (Waiting == CONTROLS_SCREENSHOT) {
+        say("F12 takes screenshots: press a button");
+        return false;
+    }
     if (!key_can_be_bound(scancode)) {
         say(scancode == KEY_F12  ? "F12 is kept for screenshots"
             : scancode == KEY_F2 ? "F2 is kept for the options"
@@ -296,40 +533,179 @@ bool take_key(int scancode)
     int robbed;
     bind_key(&Editing, Waiting, scancode, &robbed);
     keep_controls();
-    say_moved(key_title(scancode), robbed);
+    char name[NAME_SIZE];
+    say_moved(key_title(scancode, name, sizeof name), robbed);
     return true;
 }
 
-// While an action waits: the first key pressed (in scancode order, when
-// several came in one tick), or the first button or stick direction pressed,
-// becomes its own; Escape and the options' button cancel.
+// One controller input pressed while an item waits. Returns whether the
+// wait is over.
+bool take_pad(int input)
+{
+    char name[NAME_SIZE];
+    pad_title(input, name, sizeof name);
+    if (Waiting == CONTROLS_SCREENSHOT) {
+        if (bind_screenshot_pad(&Editing, input) != 0)
+            return false;  // a direction: only a button pairs with the options button
+        keep_controls();
+        say_moved(name, -1);
+        return true;
+    }
+    if (!pad_can_be_bound(input))
+        return false;
+    int robbed;
+    bind_pad(&Editing, Waiting, input, &robbed);
+    keep_controls();
+    say_moved(name, robbed);
+    return true;
+}
+
+// While an item waits: the first key pressed (in scancode order, when
+// several came in one tick), or the first button or direction pressed,
+// becomes its own; Escape and the options button cancel.
 void step_wait(const TickInput &input)
 {
-    if (key_pressed(input, KEY_ESC) || (input.pad_pressed & (1u << PAD_INPUT_OPTIONS))) {
+    if (key_pressed(input, KEY_ESC) || (input.commands & COMMAND_OPTIONS)) {
         end_wait("Nothing changed");
         return;
     }
     for (int k = 1; k < KEY_MAX; ++k)
         if (key_pressed(input, k) && take_key(k))
             return;
-    for (int input_bit = 0; input_bit < PAD_INPUT_COUNT; ++input_bit) {
-        if (!(input.pad_pressed & (1u << input_bit)) || !pad_can_be_bound(input_bit))
-            continue;
-        int robbed;
-        bind_pad(&Editing, Waiting, input_bit, &robbed);
-        keep_controls();
-        say_moved(pad_title(input_bit), robbed);
-        return;
-    }
+    for (int i = 0; i < PAD_INPUT_COUNT; ++i)
+        if ((input.pad_pressed & (1u << i)) && take_pad(i))
+            return;
 }
 
+// --- The replays page.
+
+// Watches entry `i`: the replay scene takes it from the choice and comes
+// back here. A game that waits ends when a replay is watched, so that is
+// asked first.
+void watch(int i)
+{
+    char path[sizeof ChosenReplay.path];
+    if (replay_entry_path(Replays, i, path, sizeof path) != 0)
+        return;
+    if (!Replays.entries[i].readable) {
+        char text[STATUS_SIZE];
+        std::snprintf(text, sizeof text, "Cannot play: %s", Replays.entries[i].why);
+        say(text);
+        return;
+    }
+    if (!new_world_due() && WatchAsked != i) {
+        char choose[NAME_SIZE] = "Enter";
+        if (ControllerLast)
+            pad_title(PAD_INPUT_BUTTON1, choose, sizeof choose);
+        char text[STATUS_SIZE];
+        std::snprintf(text, sizeof text, "Ends the waiting game: %s again", choose);
+        say(text);
+        WatchAsked = i;
+        return;
+    }
+    WatchAsked = -1;
+    std::snprintf(ChosenReplay.path, sizeof ChosenReplay.path, "%s", path);
+    ChosenReplay.refusal[0] = '\0';
+    Watched = i;
+    // The replay scene's init fails only when the assets cannot be had,
+    // which the options already have.
+    if (switch_scene(SCENE_REPLAY) != 0)
+        quit_with_failure();
+}
+
+void on_row(MenuList *, int index)
+{
+    watch(Top + index - REPLAYS_FIRST_ROW);
+}
+
+// Asked once, done on the same press again.
+void ask_delete(int i)
+{
+    char text[STATUS_SIZE];
+    if (DeleteAsked != i) {
+        char remove[NAME_SIZE] = "Del";
+        if (ControllerLast)
+            pad_title(PAD_INPUT_BUTTON3, remove, sizeof remove);
+        std::snprintf(text, sizeof text, "Delete this replay? %s again", remove);
+        say(text);
+        DeleteAsked = i;
+        return;
+    }
+    DeleteAsked = -1;
+    if (delete_replay(&Replays, i) != 0) {
+        std::snprintf(text, sizeof text, "Not deleted: %s", std::strerror(errno));
+        say(text);
+        return;
+    }
+    say("Deleted");
+    const int row = row_of(i < Replays.count ? i : i - 1);
+    show_replays_labels();
+    menu_list_focus(ReplaysPage, row);
+    menu_list_redraw(ReplaysPage);
+}
+
+// Moves the window of rows by `by` entries and the focus with it.
+void scroll(int by, int focused_row)
+{
+    const int from = Top + focused_row - REPLAYS_FIRST_ROW;
+    int to = from + by;
+    to = to < 0 ? 0 : to >= Replays.count ? Replays.count - 1 : to;
+    DeleteAsked = WatchAsked = -1;
+    Status[0] = '\0';
+    const int row = row_of(to);
+    show_replays_labels();
+    menu_list_focus(ReplaysPage, row);
+    menu_list_redraw(ReplaysPage);
+}
+
+// A row takes Up past the first row and Down past the last one while the
+// list goes on, and Left and Right, a window at a time.
+int row_proc(int msg, DIALOG *d, int c)
+{
+    if (msg == MSG_CHAR) {
+        const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
+        const int scancode = c >> 8;
+        const int i = Top + item->index - REPLAYS_FIRST_ROW;
+        const bool up_past = scancode == KEY_UP && item->index == REPLAYS_FIRST_ROW && Top > 0;
+        const bool down_past =
+            scancode == KEY_DOWN && item->index == REPLAYS_FIRST_ROW + REPLAYS_ROWS - 1 && i + 1 < Replays.count;
+        if (up_past || down_past) {
+            scroll(up_past ? -1 : 1, item->index);
+            return D_USED_CHAR;
+        }
+        if (scancode == KEY_LEFT || scancode == KEY_RIGHT || scancode == KEY_PGUP || scancode == KEY_PGDN) {
+            scroll(scancode == KEY_LEFT || scancode == KEY_PGUP ? -REPLAYS_ROWS : REPLAYS_ROWS, item->index);
+            return D_USED_CHAR;
+        }
+        if (scancode == KEY_UP || scancode == KEY_DOWN) {
+            DeleteAsked = WatchAsked = -1;
+            Status[0] = '\0';
+        }
+    }
+    return menu_item_proc(msg, d, c);
+}
+
+// The delete key or the third button on a row.
+void step_replays(const TickInput &input)
+{
+    if (!key_pressed(input, KEY_DEL) && !(input.pad_pressed & PAD_BUTTON3))
+        return;
+    const int focus = ReplaysPage->player ? ReplaysPage->player->focus_obj : -1;
+    if (focus >= REPLAYS_FIRST_ROW && focus < REPLAYS_FIRST_ROW + REPLAYS_ROWS &&
+        Top + focus - REPLAYS_FIRST_ROW < Replays.count)
+        ask_delete(Top + focus - REPLAYS_FIRST_ROW);
+}
+
+// --- The pages.
+
+enum ItemKind { ITEM_PILL, ITEM_VALUE, ITEM_TEXT, ITEM_ROW };
 struct PageEntry {
     MenuAction action;
     int h;
-    bool value;  // takes Left and Right
+    ItemKind kind;
 };
 
-MenuList *build_page(const PageEntry *entries, int count, int escape_item)
+MenuList *build_page(int page, const PageEntry *entries, int count, int escape_item)
 {
     MenuList *list = menu_list_create();
     if (!list)
@@ -339,58 +715,89 @@ MenuList *build_page(const PageEntry *entries, int count, int escape_item)
         if (!d)
             return nullptr;
         d->h = entries[i].h;
-        if (entries[i].value)
+        if (entries[i].kind == ITEM_VALUE)
             d->proc = value_item_proc;
+        else if (entries[i].kind == ITEM_TEXT)
+            d->proc = menu_text_proc;
+        else if (entries[i].kind == ITEM_ROW)
+            d->proc = row_proc;
+    }
+    // The labels live here, changed in place as the options change.
+    for (int i = 0; i < count; ++i) {
+        std::free(list->dialog[i].dp);  // the widget's copy of the empty label
+        list->dialog[i].dp = label_of(page, i);
     }
     list->dialog[escape_item].key = ESCAPE_CHARACTER;
     list->background = ImageTable[IMAGE_TITLE];
+    list->look = MENU_LOOK_PLAIN;
+    list->area_top = OPTIONS_AREA_TOP;
+    list->area_h = OPTIONS_AREA_BOTTOM - OPTIONS_AREA_TOP;
     return list;
-}
-
-// The labels live here, changed in place as the options change.
-void point_labels(MenuList *list, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        std::free(list->dialog[i].dp);  // the widget's copy of the empty label
-        list->dialog[i].dp = label_of(list, i);
-    }
 }
 
 int build_pages()
 {
+    PageEntry hub[HUB_ITEM_COUNT];
+    for (PageEntry &e : hub)
+        e = {on_hub, HUB_ITEM_H, ITEM_PILL};
+    hub[HUB_BACK].action = on_back;
     // clang-format off
     static const PageEntry OptionsEntries[OPTIONS_ITEM_COUNT] = {
-        // action         height           Left/Right
-        {on_value,        OPTIONS_ITEM_H,  true},   // music volume
-        {on_value,        OPTIONS_ITEM_H,  true},   // effects volume
-        {on_switch,       OPTIONS_ITEM_H,  false},  // pause on a lost focus
-        {on_switch,       OPTIONS_ITEM_H,  false},  // record games
-        {on_value,        OPTIONS_ITEM_H,  true},   // speed
-        {on_controls,     OPTIONS_ITEM_H,  false},
-        {on_back,         OPTIONS_ITEM_H,  false},
+        // action         height           kind
+        {on_value,        OPTIONS_ITEM_H,  ITEM_VALUE},  // music volume
+        {on_value,        OPTIONS_ITEM_H,  ITEM_VALUE},  // effects volume
+        {on_switch,       OPTIONS_ITEM_H,  ITEM_PILL},   // pause on a lost focus
+        {on_switch,       OPTIONS_ITEM_H,  ITEM_PILL},   // record games
+        {on_value,        OPTIONS_ITEM_H,  ITEM_VALUE},  // speed
+        {to_hub,          OPTIONS_ITEM_H,  ITEM_PILL},
     };
     // clang-format on
     PageEntry controls[CONTROLS_ITEM_COUNT];
-    for (int a = 0; a < ACTION_COUNT; ++a)
-        controls[a] = {on_action, CONTROLS_ITEM_H, false};
-    controls[CONTROLS_RESET] = {on_reset, CONTROLS_ITEM_H, false};
-    controls[CONTROLS_BACK] = {on_controls_back, CONTROLS_ITEM_H, false};
+    for (int a = 0; a <= CONTROLS_SCREENSHOT; ++a)
+        controls[a] = {on_action, CONTROLS_ITEM_H, ITEM_PILL};
+    controls[CONTROLS_RESET] = {on_reset, CONTROLS_ITEM_H, ITEM_PILL};
+    controls[CONTROLS_BACK] = {on_controls_back, CONTROLS_ITEM_H, ITEM_PILL};
+    PageEntry records[RECORDS_ITEM_COUNT];
+    for (int i = 0; i < RECORDS_LINES; ++i)
+        records[i] = {nullptr, TEXT_LINE_H, ITEM_TEXT};
+    records[RECORDS_BACK] = {to_hub, BACK_ITEM_H, ITEM_PILL};
+    PageEntry replays[REPLAYS_ITEM_COUNT];
+    replays[REPLAYS_HEAD] = {nullptr, TEXT_LINE_H, ITEM_TEXT};
+    for (int r = 0; r < REPLAYS_ROWS; ++r)
+        replays[REPLAYS_FIRST_ROW + r] = {on_row, ROW_H, ITEM_ROW};
+    replays[REPLAYS_BACK] = {to_hub, BACK_ITEM_H, ITEM_PILL};
 
-    MenuList *options = build_page(OptionsEntries, OPTIONS_ITEM_COUNT, OPTIONS_BACK);
-    MenuList *keys = options ? build_page(controls, CONTROLS_ITEM_COUNT, CONTROLS_BACK) : nullptr;
-    if (!keys)
-        return -1;
-    OptionsPage = options;
-    ControlsPage = keys;
-    point_labels(options, OPTIONS_ITEM_COUNT);
-    point_labels(keys, CONTROLS_ITEM_COUNT);
-    show_options_labels();
-    Editing = settings_in_force().controls;
-    show_controls_labels();
-    if (menu_list_open(options) != 0 || menu_list_open(keys) != 0) {
-        OptionsPage = ControlsPage = nullptr;
-        return -1;
+    struct PageSpec {
+        const PageEntry *entries;
+        int count;
+        int escape_item;
+    };
+    const PageSpec specs[PAGE_COUNT] = {
+        {hub, HUB_ITEM_COUNT, HUB_BACK},
+        {OptionsEntries, OPTIONS_ITEM_COUNT, OPTIONS_BACK},
+        {controls, CONTROLS_ITEM_COUNT, CONTROLS_BACK},
+        {records, RECORDS_ITEM_COUNT, RECORDS_BACK},
+        {replays, REPLAYS_ITEM_COUNT, REPLAYS_BACK},
+    };
+    // What a failed attempt made is kept for the next one.
+    static MenuList *Made[PAGE_COUNT] = {};
+    for (int p = 0; p < PAGE_COUNT; ++p) {
+        if (!Made[p])
+            Made[p] = build_page(p, specs[p].entries, specs[p].count, specs[p].escape_item);
+        if (!Made[p])
+            return -1;
     }
+    Editing = settings_in_force().controls;
+    show_hub_labels();
+    show_options_labels();
+    show_controls_labels();
+    show_records_labels();
+    show_replays_labels();
+    for (MenuList *list : Made)
+        if (!list->player && menu_list_open(list) != 0)
+            return -1;
+    for (int p = 0; p < PAGE_COUNT; ++p)
+        *page_list(p) = Made[p];
     return 0;
 }
 
@@ -398,15 +805,25 @@ int options_init()
 {
     if (load_assets() != 0)
         return -1;
-    if (!OptionsPage && build_pages() != 0)
+    if (!HubPage && build_pages() != 0)
         return -1;
+    Waiting = -1;
+    hold_back_pad_buttons();  // the button that opened the options chooses nothing here
+    if (PreviousScene == SCENE_REPLAY) {
+        // Back from watching: the list where it was, and why it was not
+        // played when it was not. A game that waited has ended meanwhile.
+        if (CameFrom == SCENE_GAME && new_world_due())
+            CameFrom = SCENE_MENU;
+        read_replays();
+        show_page(ReplaysPage, row_of(Watched < 0 ? 0 : Watched));
+        say(ChosenReplay.refusal);
+        ChosenReplay.path[0] = '\0';
+        return 0;
+    }
     // Back to where the player came from; never to the options themselves.
     if (PreviousScene != SCENE_OPTIONS)
         CameFrom = PreviousScene;
-    Waiting = -1;
-    hold_back_pad_buttons();  // the button that opened the options chooses nothing here
-    menu_list_focus(OptionsPage, 0);
-    show_page(OptionsPage);
+    show_page(HubPage, 0);
     return 0;
 }
 
@@ -415,8 +832,26 @@ void options_leave()
     Waiting = -1;
 }
 
+bool same_labels(const PadLabels &a, const PadLabels &b)
+{
+    if (a.kind.family != b.kind.family || a.kind.faces_by_place != b.kind.faces_by_place ||
+        a.kind.create_button != b.kind.create_button)
+        return false;
+    for (int i = 0; i < PAD_INPUT_BUTTONS; ++i)
+        if (a.codes[i] != b.codes[i])
+            return false;
+    return true;
+}
+
 void options_update(const TickInput &input)
 {
+    ControllerLast = input.controller_last;
+    if (!same_labels(Names, input.pad_labels)) {
+        // Another controller: the controls name its buttons.
+        Names = input.pad_labels;
+        if (OptionsShown == ControlsPage)
+            redraw(ControlsPage);
+    }
     // The window's close button closes the program here, as in the menu.
     if (input.close)
         request_quit();
@@ -424,6 +859,8 @@ void options_update(const TickInput &input)
         step_wait(input);
         return;
     }
+    if (OptionsShown == ReplaysPage)
+        step_replays(input);
     // The menu's command and the options' own go back, as Escape does: the
     // page's Back item takes it. A typed Escape reaches it by itself.
     bool escape_typed = false;
@@ -431,8 +868,16 @@ void options_update(const TickInput &input)
         escape_typed = escape_typed || (input.typed[i] & 0xff) == ESCAPE_CHARACTER;
     if ((input.commands & (COMMAND_MENU | COMMAND_OPTIONS)) && !escape_typed)
         menu_list_press(OptionsShown, KEY_ESC << 8 | ESCAPE_CHARACTER);
-    if (OptionsShown)
-        menu_list_update(OptionsShown, input);
+    if (!OptionsShown)
+        return;
+    const MenuList *page = OptionsShown;
+    const int focus = page->player ? page->player->focus_obj : -1;
+    menu_list_update(OptionsShown, input);
+    // What an action said was of the item it acted on: another item, the prompt.
+    if (OptionsShown == page && page->player && page->player->focus_obj != focus && Waiting < 0) {
+        Status[0] = '\0';
+        DeleteAsked = WatchAsked = -1;
+    }
 }
 
 void options_draw()
@@ -440,9 +885,40 @@ void options_draw()
     if (!OptionsShown)
         return;
     menu_list_draw(OptionsShown);
-    draw_menu_note(Status);
+    // The prompt on a band of its own: the stars would cut into its letters.
+    rectfill(BackBuffer, 0, 0, BACKBUFFER_W - 1, OPTIONS_AREA_TOP - 2, makecol(16, 12, 28));
+    if (Status[0]) {
+        draw_menu_note(Status);
+        return;
+    }
+    char prompt[STATUS_SIZE];
+    page_prompt(prompt, sizeof prompt);
+    draw_menu_note(prompt);
 }
 
 }  // namespace
+
+const char *replay_row(const ReplayEntry &e, char *out, std::size_t size)
+{
+    static const char *const Months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t when = static_cast<std::time_t>(e.date);
+    std::tm t = {};
+    char date[16] = "?";
+    if (localtime_r(&when, &t))
+        std::snprintf(date, sizeof date, "%s %02d %02d:%02d", Months[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min);
+    if (!e.readable) {
+        std::snprintf(out, size, "%-12s %.24s", date, e.why);
+        return out;
+    }
+    char time[24];
+    format_play_time(e.summary.ticks, time, sizeof time);
+    static const char *const Endings[] = {"left", "won", "lost"};
+    const char *ending = e.summary.ending < 0 ? "cut" : Endings[e.summary.ending % 3];
+    if (e.summary.best && e.summary.ending == REPLAY_WON)
+        ending = "best";
+    std::snprintf(out, size, "%-12s %10u %8s %-4s", date, e.summary.seed, time, ending);
+    return out;
+}
 
 const Scene OptionsScene = {options_init, options_leave, options_update, options_draw};

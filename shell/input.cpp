@@ -11,6 +11,7 @@
 
 static Controls InUse = DEFAULT_CONTROLS;
 static bool PointerFromServer = false;
+static bool ControllerLast = false;
 
 // Presses of the left button, counted by the library's mouse callback on its
 // own thread as they come: a press and release that both fall between two
@@ -69,14 +70,33 @@ static unsigned pad_bit(int input)
     return input >= 0 && input < PAD_INPUT_COUNT ? 1u << input : 0u;
 }
 
-// The presses of a key of `keys`, and of `pad_input`.
-static int presses_of(const TickInput &in, const int *keys, int key_count, int pad_input)
+// The D-pad's direction that holds what the stick direction `input` holds,
+// when no action has that D-pad direction of its own; else nothing.
+static unsigned dpad_alike(const Controls &controls, int input)
 {
-    int presses = (in.pad_pressed & pad_bit(pad_input)) ? 1 : 0;
+    if (input < PAD_INPUT_LEFT || input > PAD_INPUT_DOWN)
+        return 0;
+    const int dpad = input + PAD_INPUT_DPAD_OFFSET;
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (controls.pad[a] == dpad)
+            return 0;
+    return pad_bit(dpad);
+}
+
+// The presses of a key of `keys`, and of one of the controller's `inputs` (PadBits).
+static int presses_of(const TickInput &in, const int *keys, int key_count, unsigned inputs)
+{
+    int presses = (in.pad_pressed & inputs) ? 1 : 0;
     for (int i = 0; i < key_count; ++i)
         if (in_range(keys[i]))
             presses += in.key_presses[keys[i]];
     return presses;
+}
+
+// The controller inputs that give action `a`: its own, and the D-pad alike.
+static unsigned inputs_of(const Controls &controls, int a)
+{
+    return pad_bit(controls.pad[a]) | dpad_alike(controls, controls.pad[a]);
 }
 
 void bind_controls(TickInput *in, const Controls &controls)
@@ -87,7 +107,7 @@ void bind_controls(TickInput *in, const Controls &controls)
     for (std::uint8_t &p : in->command_presses)
         p = 0;
     for (int a = 0; a < ACTION_COUNT; ++a) {
-        bool held = (in->pad_held & pad_bit(controls.pad[a])) != 0;
+        bool held = (in->pad_held & inputs_of(controls, a)) != 0;
         for (int k : controls.keys[a])
             held = held || key_down(*in, k);
         if (held)
@@ -95,11 +115,12 @@ void bind_controls(TickInput *in, const Controls &controls)
         if (presses_of(*in, controls.keys[a], KEYS_PER_ACTION, controls.pad[a]) > 0)
             in->actions_pressed |= 1u << a;
     }
-    give(in, COMMAND_MENU, presses_of(*in, controls.keys[ACTION_MENU], KEYS_PER_ACTION, controls.pad[ACTION_MENU]));
+    give(in, COMMAND_MENU,
+         presses_of(*in, controls.keys[ACTION_MENU], KEYS_PER_ACTION, inputs_of(controls, ACTION_MENU)));
     give(in, COMMAND_FRAME_RATE,
-         presses_of(*in, controls.keys[ACTION_FRAME_RATE], KEYS_PER_ACTION, controls.pad[ACTION_FRAME_RATE]));
+         presses_of(*in, controls.keys[ACTION_FRAME_RATE], KEYS_PER_ACTION, inputs_of(controls, ACTION_FRAME_RATE)));
     for (const FixedCommand &f : FIXED_COMMANDS)
-        give(in, f.command, presses_of(*in, &f.scancode, 1, f.pad_input));
+        give(in, f.command, presses_of(*in, &f.scancode, 1, 0) + ((in->pad_commands & f.command) ? 1 : 0));
 }
 
 void use_controls(const Controls &controls)
@@ -114,6 +135,8 @@ void install_input()
     LOCK_FUNCTION(count_presses);
     mouse_callback = count_presses;
     install_pad();
+    // A player who starts the game with a controller at hand is told its buttons.
+    ControllerLast = pad_device().connected;
 }
 
 void want_pointer_from_server(bool wanted)
@@ -162,12 +185,27 @@ void read_tick_input(TickInput *out)
     *out = {};
     out->close = take_close_request() != 0;
     out->focus_lost = take_focus_loss();
-    const PadState &pad = update_pad();
+    const PadState &pad = update_pad(pad_bit(InUse.screenshot_pad));
     out->pad_held = pad.held;
     out->pad_pressed = pad.pressed;
     out->pad_repeats = pad.repeats;
+    out->pad_commands = pad.commands;
     out->pad_unplugged = pad.unplugged;
+    const PadDevice &device = pad_device();
+    out->pad_connected = device.connected;
+    out->pad_labels = device.labels;
     read_keyboard(out);
     read_mouse(out);
+    // The device used last, by its presses in this tick.
+    bool key_press = out->mouse.presses > 0;
+    for (const std::uint8_t p : out->key_presses)
+        key_press = key_press || p > 0;
+    if (key_press)
+        ControllerLast = false;
+    if (pad.pressed || pad.commands)
+        ControllerLast = true;
+    if (pad.unplugged)
+        ControllerLast = false;
+    out->controller_last = ControllerLast;
     bind_controls(out, InUse);
 }

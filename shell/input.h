@@ -9,6 +9,7 @@
 
 #include "shell/keys.h"
 #include "store/controls.h"
+#include "store/pad_names.h"
 
 #include <cstdint>
 
@@ -38,8 +39,14 @@ struct TickInput {
     // The controller, as PadBits (shell/pad.h).
     unsigned pad_held;
     unsigned pad_pressed;
-    unsigned pad_repeats;  // directions pressed now or due for a repeat while held
-    bool pad_unplugged;    // it went away since the tick before
+    unsigned pad_repeats;   // directions pressed now or due for a repeat while held
+    unsigned pad_commands;  // COMMAND_OPTIONS, COMMAND_SCREENSHOT: the options button's
+    bool pad_unplugged;     // the one in use went away since the tick before
+    bool pad_connected;
+    PadLabels pad_labels;  // the connected controller's names for its buttons
+    // The player pressed a button or pushed the stick last, not a key or the
+    // mouse: prompts name the controller's buttons.
+    bool controller_last;
     MouseReading mouse;
     bool close;       // the window's close button was pressed
     bool focus_lost;  // the window lost the keyboard focus
@@ -60,7 +67,10 @@ int command_presses(const TickInput &in, unsigned command);
 
 // The actions held and the commands given, from the raw part of `in`, under
 // `controls`. A command is given by each fresh press of one of its keys
-// (never a repeat) and of its controller input.
+// (never a repeat) and of its controller input; the options and the
+// screenshot by the options button (pad_commands). An action bound to a
+// direction of the stick is held by the D-pad's same direction too, unless
+// an action has that D-pad direction of its own.
 void bind_controls(TickInput *in, const Controls &controls);
 
 // The controls the door binds with, from now on: start-up and every change

@@ -1,6 +1,7 @@
 // The player's controls: names, defaults and the rules of changing them.
 #include "store/controls.h"
 
+#include <cstdio>
 #include <cstring>
 
 // clang-format off
@@ -34,7 +35,9 @@ static_assert(sizeof KeyFileNames / sizeof KeyFileNames[0] == SCANCODE_COUNT, "a
 
 static const char *const PadFileNames[PAD_INPUT_COUNT] = {
     "stick_left", "stick_right", "stick_up", "stick_down",
-    "button1", "button2", "button3", "button4", "button5", "button6", "button7", "button8",
+    "dpad_left", "dpad_right", "dpad_up", "dpad_down",
+    "button1", "button2", "button3", "button4", "button5", "button6",
+    "button7", "button8", "button9", "button10", "button11", "button12",
 };
 // clang-format on
 
@@ -107,6 +110,19 @@ bool pad_can_be_bound(int input)
         if (f.pad_input == input)
             return false;
     return input >= 0 && input < PAD_INPUT_COUNT;
+}
+
+bool pad_can_be_screenshot_partner(int input)
+{
+    return input >= PAD_INPUT_BUTTON1 && pad_can_be_bound(input);
+}
+
+int bind_screenshot_pad(Controls *c, int input)
+{
+    if (!pad_can_be_screenshot_partner(input))
+        return -1;
+    c->screenshot_pad = input;
+    return 0;
 }
 
 int action_of_key(const Controls &c, int scancode)
@@ -234,4 +250,74 @@ int parse_keys(const unsigned char *text, std::size_t length, int keys[KEYS_PER_
     for (int j = 0; j < KEYS_PER_ACTION; ++j)
         keys[j] = found[j];
     return 0;
+}
+
+// Keysym names, and the settings file's names, that keyboards print otherwise.
+struct PrintedName {
+    const char *name;
+    const char *printed;
+};
+// clang-format off
+static constexpr PrintedName PrintedNames[] = {
+    {"Control_L", "Left Ctrl"},   {"Control_R", "Right Ctrl"},  {"Shift_L", "Left Shift"},
+    {"Shift_R", "Right Shift"},   {"Alt_L", "Left Alt"},        {"Alt_R", "Right Alt"},
+    {"ISO_Level3_Shift", "AltGr"}, {"Super_L", "Left Super"},   {"Super_R", "Right Super"},
+    {"Meta_L", "Left Meta"},      {"Meta_R", "Right Meta"},     {"Caps_Lock", "Caps Lock"},
+    {"Num_Lock", "Num Lock"},     {"Scroll_Lock", "Scroll Lock"}, {"Return", "Enter"},
+    {"Escape", "Esc"},            {"BackSpace", "Backspace"},   {"space", "Space"},
+    {"Prior", "Page Up"},         {"Next", "Page Down"},        {"Print", "Print Screen"},
+    {"KP_Enter", "Num Enter"},    {"KP_Add", "Num +"},          {"KP_Subtract", "Num -"},
+    {"KP_Multiply", "Num *"},     {"KP_Divide", "Num /"},       {"KP_Decimal", "Num ."},
+    {"KP_Separator", "Num ."},    {"KP_Delete", "Num ."},       {"KP_Equal", "Num ="},
+    {"KP_Insert", "Num 0"},       {"KP_End", "Num 1"},          {"KP_Down", "Num 2"},
+    {"KP_Next", "Num 3"},         {"KP_Left", "Num 4"},         {"KP_Begin", "Num 5"},
+    {"KP_Right", "Num 6"},        {"KP_Home", "Num 7"},         {"KP_Up", "Num 8"},
+    {"KP_Prior", "Num 9"},        {"minus", "-"},               {"equal", "="},
+    {"bracketleft", "["},         {"bracketright", "]"},        {"semicolon", ";"},
+    {"apostrophe", "'"},          {"grave", "`"},               {"backslash", "\\"},
+    {"comma", ","},               {"period", "."},              {"slash", "/"},
+    {"less", "<"},                {"numbersign", "#"},          {"dead_circumflex", "^"},
+    {"dead_acute", "'"},          {"dead_grave", "`"},          {"ssharp", "ss"},
+    // The settings file's own names, for a keyboard without a layout to ask.
+    {"lcontrol", "Left Ctrl"},    {"rcontrol", "Right Ctrl"},   {"lshift", "Left Shift"},
+    {"rshift", "Right Shift"},    {"alt", "Left Alt"},          {"altgr", "AltGr"},
+    {"lwin", "Left Super"},       {"rwin", "Right Super"},      {"escape", "Esc"},
+    {"enter", "Enter"},           {"backspace", "Backspace"},   {"pageup", "Page Up"},
+    {"pagedown", "Page Down"},    {"capslock", "Caps Lock"},    {"numlock", "Num Lock"},
+    {"scrolllock", "Scroll Lock"}, {"printscreen", "Print Screen"}, {"pad_enter", "Num Enter"},
+    {"pad_plus", "Num +"},        {"pad_minus", "Num -"},       {"pad_asterisk", "Num *"},
+    {"pad_slash", "Num /"},       {"pad_delete", "Num ."},      {"pad_equals", "Num ="},
+    {"stop", "."},                {"openbrace", "["},           {"closebrace", "]"},
+    {"colon", ";"},               {"quote", "'"},               {"tilde", "`"},
+    {"equals", "="},              {"backslash2", "\\"},
+};
+// clang-format on
+
+const char *printed_key_name(const char *keysym, char *out, std::size_t size)
+{
+    if (!out || size == 0)
+        return out;
+    if (!keysym || !keysym[0]) {
+        std::snprintf(out, size, "?");
+        return out;
+    }
+    for (const PrintedName &p : PrintedNames)
+        if (std::strcmp(p.name, keysym) == 0) {
+            std::snprintf(out, size, "%s", p.printed);
+            return out;
+        }
+    // "pad7" and "KP_7": the number pad's keys.
+    const char *digit = std::strncmp(keysym, "KP_", 3) == 0   ? keysym + 3
+                        : std::strncmp(keysym, "pad", 3) == 0 ? keysym + 3
+                                                              : nullptr;
+    if (digit && digit[0] >= '0' && digit[0] <= '9' && !digit[1]) {
+        std::snprintf(out, size, "Num %c", digit[0]);
+        return out;
+    }
+    // Letters as printed on the keys, and "f1" as "F1"; any other name with
+    // its first letter up ("Home", "Insert", "Up").
+    std::snprintf(out, size, "%s", keysym);
+    if (out[0] >= 'a' && out[0] <= 'z')
+        out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
 }

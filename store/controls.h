@@ -28,13 +28,20 @@ constexpr int SCANCODE_F12 = 58;
 constexpr int SCANCODE_ESC = 59;
 
 // The controller inputs, as bit numbers of the shell's PadBits: the stick's
-// four directions, then buttons 1 to 8. Button 4 opens the options.
+// four directions, the D-pad's four, then buttons 1 to 12 in the order the
+// device numbers them (its D-pad's buttons left out). Button 4 opens the
+// options. Only their names are kept in the settings file, so the numbers
+// may change from one version to the next.
 enum PadInput {
     PAD_INPUT_NONE = -1,
     PAD_INPUT_LEFT = 0,
     PAD_INPUT_RIGHT,
     PAD_INPUT_UP,
     PAD_INPUT_DOWN,
+    PAD_INPUT_DPAD_LEFT,
+    PAD_INPUT_DPAD_RIGHT,
+    PAD_INPUT_DPAD_UP,
+    PAD_INPUT_DPAD_DOWN,
     PAD_INPUT_BUTTON1,
     PAD_INPUT_BUTTON2,
     PAD_INPUT_BUTTON3,
@@ -43,9 +50,16 @@ enum PadInput {
     PAD_INPUT_BUTTON6,
     PAD_INPUT_BUTTON7,
     PAD_INPUT_BUTTON8,
+    PAD_INPUT_BUTTON9,
+    PAD_INPUT_BUTTON10,
+    PAD_INPUT_BUTTON11,
+    PAD_INPUT_BUTTON12,
     PAD_INPUT_COUNT
 };
 constexpr int PAD_INPUT_OPTIONS = PAD_INPUT_BUTTON4;
+// The D-pad's direction that goes with a stick direction: 4 further on.
+constexpr int PAD_INPUT_DPAD_OFFSET = PAD_INPUT_DPAD_LEFT - PAD_INPUT_LEFT;
+constexpr int PAD_INPUT_BUTTONS = PAD_INPUT_COUNT - PAD_INPUT_BUTTON1;
 
 // What a tick's input asks of the scene besides the actions it holds, one
 // bit each. The menu and the frame rate are the actions of those names; the
@@ -64,14 +78,19 @@ struct FixedCommand {
     int pad_input;  // the controller input that gives it, or PAD_INPUT_NONE
 };
 
+// The controller's screenshot is the options button held and a partner
+// button pressed: a pair no one presses by accident in play.
 struct Controls {
     int keys[ACTION_COUNT][KEYS_PER_ACTION];  // scancodes, 0 for none, the first ones first
     int pad[ACTION_COUNT];                    // a PadInput
+    int screenshot_pad;                       // the partner: a button, or PAD_INPUT_NONE
 };
 
-// Today's keys and buttons: the arrow keys and the stick turn and walk, either
-// Control key and the first button fire, Escape and the second button lead to
-// the menu, F and the third button show the frame rate.
+// Today's keys and buttons: the arrow keys and the stick turn and walk (and
+// so does the D-pad, see bind_controls), either Control key and the first
+// button fire, Escape and the second button lead to the menu, F and the
+// third button show the frame rate; the options button held with the first
+// takes a screenshot.
 constexpr int SCANCODE_F = 6;
 constexpr int SCANCODE_LEFT = 82;
 constexpr int SCANCODE_RIGHT = 83;
@@ -91,9 +110,13 @@ constexpr Controls DEFAULT_CONTROLS = {
     },
     {PAD_INPUT_LEFT, PAD_INPUT_RIGHT, PAD_INPUT_UP, PAD_INPUT_DOWN, PAD_INPUT_BUTTON1, PAD_INPUT_BUTTON2,
      PAD_INPUT_BUTTON3},
+    PAD_INPUT_BUTTON1,
 };
 
-// The game's own commands. F2 and F12 are the library's scancodes.
+// The game's own commands. F2 and F12 are the library's scancodes. The
+// controller gives both through the options button (shell/pad.h): the
+// options on its release, the screenshot with its partner pressed while it
+// is held.
 constexpr FixedCommand FIXED_COMMANDS[] = {
     {COMMAND_OPTIONS, SCANCODE_F2, PAD_INPUT_OPTIONS},
     {COMMAND_SCREENSHOT, SCANCODE_F12, PAD_INPUT_NONE},
@@ -109,8 +132,8 @@ const char *action_title(int action);
 const char *key_file_name(int scancode);
 int key_from_name(const char *name, std::size_t length);
 
-// A controller input's name in the settings file and on the screen
-// ("button1", "stick_left"); null for PAD_INPUT_NONE or out of range.
+// A controller input's name in the settings file ("button1", "stick_left",
+// "dpad_up"); null for PAD_INPUT_NONE or out of range.
 // pad_from_name: PAD_INPUT_NONE for "none", -2 for an unknown name.
 const char *pad_file_name(int input);
 int pad_from_name(const char *name, std::size_t length);
@@ -121,6 +144,9 @@ bool key_can_be_bound(int scancode);
 // Whether the player may give a controller input to an action: any but one
 // of FIXED_COMMANDS.
 bool pad_can_be_bound(int input);
+// Whether a controller input may be the screenshot's partner: a button the
+// options do not take.
+bool pad_can_be_screenshot_partner(int input);
 
 // The action that answers `scancode`, or -1.
 int action_of_key(const Controls &c, int scancode);
@@ -135,6 +161,10 @@ int bind_key(Controls *c, int action, int scancode, int *robbed);
 // Gives controller input `input` to `action`; it leaves any other action that
 // had it (*robbed, or -1). Returns 0, or -1 when it cannot be bound.
 int bind_pad(Controls *c, int action, int input, int *robbed);
+
+// Makes `input` the screenshot's partner button. It may be an action's button
+// too: the pair is the options button held. Returns 0, or -1 when it cannot be.
+int bind_screenshot_pad(Controls *c, int input);
 
 // Takes `scancode` from whichever action answers it; that action's other key
 // moves up to the first place.
@@ -151,3 +181,9 @@ std::size_t format_keys(const Controls &c, int action, char *out, std::size_t si
 // key that can be bound, none twice. Returns 0 with the scancodes in
 // keys[] (0 after the last), or -1.
 int parse_keys(const unsigned char *text, std::size_t length, int keys[KEYS_PER_ACTION]);
+
+// A key's name as keyboards print it ("Left Ctrl", "F", "Page Up", "Num 7"),
+// from the X keysym name the keyboard's layout gives the key ("Control_L",
+// "f", "Prior", "KP_Home") or, without one, the settings file's name
+// ("lcontrol"). Returns `out`.
+const char *printed_key_name(const char *keysym, char *out, std::size_t size);

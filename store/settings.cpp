@@ -145,6 +145,9 @@ static int settle_keys(const SettingsParse &parse)
     return 0;
 }
 
+// The screenshot's partner button: the options button held with it.
+static const char SCREENSHOT_PAD_NAME[] = "button_screenshot";
+
 // Applies one key and its value; false when they are not understood.
 static bool apply_setting(TextSpan key, TextSpan text, void *context)
 {
@@ -152,6 +155,12 @@ static bool apply_setting(TextSpan key, TextSpan text, void *context)
     Settings *out = parse->out;
     if (const int action = action_named(key, "keys_"); action >= 0)
         return apply_keys(parse, action, text);
+    if (span_is(key, SCREENSHOT_PAD_NAME)) {
+        const int input = pad_from_name(reinterpret_cast<const char *>(text.p), text.n);
+        if (input == PAD_INPUT_NONE)
+            out->controls.screenshot_pad = PAD_INPUT_NONE;
+        return input == PAD_INPUT_NONE || bind_screenshot_pad(&out->controls, input) == 0;
+    }
     if (const int action = action_named(key, "button_"); action >= 0) {
         const int input = pad_from_name(reinterpret_cast<const char *>(text.p), text.n);
         if (input != PAD_INPUT_NONE && !pad_can_be_bound(input))
@@ -231,6 +240,11 @@ std::size_t format_settings(const Settings &s, char *out, std::size_t size)
     }
     if (n < 0 || static_cast<std::size_t>(n) >= size - used)
         return 0;
+    used += static_cast<std::size_t>(n);
+    const char *partner = pad_file_name(s.controls.screenshot_pad);
+    n = std::snprintf(out + used, size - used, "%s=%s\n", SCREENSHOT_PAD_NAME, partner ? partner : "none");
+    if (n < 0 || static_cast<std::size_t>(n) >= size - used)
+        return 0;
     return used + static_cast<std::size_t>(n);
 }
 
@@ -297,7 +311,7 @@ static int make_settings_text(const PlayerFileText &now, void *context, unsigned
 
 // The lines of one save: the changed keys, and every action's controls.
 struct SaveLines {
-    static constexpr int MOST = SETTING_COUNT + 2 * ACTION_COUNT;
+    static constexpr int MOST = SETTING_COUNT + 2 * ACTION_COUNT + 1;
     KeyValue lines[MOST];
     char names[MOST][32];
     char values[MOST][64];
@@ -353,6 +367,10 @@ static void save_settings_now()
         const char *pad = pad_file_name(values.controls.pad[a]);
         std::snprintf(name, sizeof name, "button_%s", action_file_name(a));
         add_line(&save, name, pad ? pad : "none");
+    }
+    if (controls) {
+        const char *partner = pad_file_name(values.controls.screenshot_pad);
+        add_line(&save, SCREENSHOT_PAD_NAME, partner ? partner : "none");
     }
     if (save.count == 0 || path[0] == '\0')
         return;

@@ -15,7 +15,8 @@
 //     ...
 //
 // with a keys_ and a button_ line for every action of the controls
-// (store/controls.h).
+// (store/controls.h), and button_screenshot, the button pressed with the
+// options button held for a screenshot.
 // in $XDG_CONFIG_HOME/crystalcore/settings (~/.config/... without it). A bad
 // file never stops the game: what can be used is used, the rest keeps its
 // default, and one line on stderr names the file. Two copies of the game may

@@ -9,7 +9,7 @@
 // same second, by two copies of the game, each get a file of their own.
 #include "actors/actors.h"
 #include "game/game.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "shell/display.h"
 #include "store/saves.h"
 #include "support/headless.h"

@@ -212,9 +212,10 @@ TEST_F(GameSceneTest, EscapeGoesToTheMenuAfterFinishingTheTick)
     }
 }
 
-// F2 and the controller's options button open the options, once a press.
-// (Each case in a fresh fixture: the options' init fails here at once, with
-// no data to load, and builds nothing.)
+// F2 and the controller's options button open the options, once a press;
+// the button gives them when it is let go (shell_pad_test), and while it is
+// only held nothing happens. (Each case in a fresh fixture: the options'
+// init fails here at once, with no data to load, and builds nothing.)
 TEST_F(GameSceneTest, TheOptionsCommandOpensTheOptions)
 {
     struct Case {
@@ -226,8 +227,8 @@ TEST_F(GameSceneTest, TheOptionsCommandOpensTheOptions)
     f2.key_presses[KEY_F2] = 1;
     const Case cases[] = {
         {"F2", bound(f2), SCENE_OPTIONS},
-        {"the fourth button pressed", pad_tick(PAD_BUTTON4, PAD_BUTTON4), SCENE_OPTIONS},
-        {"the fourth button held from before", pad_tick(PAD_BUTTON4, 0), SCENE_GAME},
+        {"the options button let go", pad_command_tick(COMMAND_OPTIONS), SCENE_OPTIONS},
+        {"the options button pressed, not yet let go", pad_tick(PAD_BUTTON4, PAD_BUTTON4), SCENE_GAME},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

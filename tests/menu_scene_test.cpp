@@ -5,13 +5,16 @@
 // process per case); the first checks the menu as built.
 #include "actors/actors.h"
 #include "game/game_internal.h"
+#include "store/replay_file.h"
 #include "intro/intro.h"
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
 #include "shell/loop.h"
+#include "shell/notes.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/replay_list.h"
 #include "store/saves.h"
 #include "store/settings.h"
 #include "support/display.h"
@@ -54,9 +57,12 @@ namespace {
 // focus; a case may put it elsewhere.
 MouseReading MouseAt = {5, 5, 5, 5, 0, 0};
 
-// The controller of every tick, stepped as the input door steps it.
+// The controller of every tick, stepped as the input door steps it, its
+// names, and whether it was used last.
 PadReading Stick = {0, 0, 0};
 PadState PadNow = {};
+PadLabels Labels = {};
+bool ControllerLast = false;
 
 // One tick's input: these keys typed, these held, the mouse and the
 // controller as they are.
@@ -66,10 +72,14 @@ TickInput tick(std::initializer_list<int> typed = {}, std::initializer_list<int>
     for (const int k : held)
         in.keys_held[k / 32] |= 1u << (k % 32);
     in.mouse = MouseAt;
+    PadNow.partner = PAD_BUTTON1;
     step_pad(&PadNow, Stick);
     in.pad_held = PadNow.held;
     in.pad_pressed = PadNow.pressed;
     in.pad_repeats = PadNow.repeats;
+    in.pad_commands = PadNow.commands;
+    in.pad_labels = Labels;
+    in.controller_last = ControllerLast;
     return bound(in);
 }
 
@@ -326,6 +336,14 @@ TEST_F(MainMenuScene, TheControllerMovesTheFocusAndChooses)
     EXPECT_EQ(focused_item(), MENU_MUSIC);
     Stick = {0, -20, 0};  // back inside the dead zone
     current_scene().update(tick());
+
+    // The D-pad moves it as the stick does.
+    Stick = {0, 0, 0, 0, 127};
+    current_scene().update(tick());
+    EXPECT_EQ(focused_item(), MENU_FULLSCREEN);
+    Stick = {0, 0, 0, 0, -127};
+    current_scene().update(tick());
+    EXPECT_EQ(focused_item(), MENU_MUSIC);
 
     Stick = {0, 0, 1};
     current_scene().update(tick());
@@ -656,6 +674,9 @@ TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
 {
     press(KEY_F2, 0);
     ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    ASSERT_EQ(OptionsShown, HubPage);
+    EXPECT_EQ(focused(HubPage), HUB_OPTIONS);
+    press(KEY_ENTER, '\r');
     ASSERT_EQ(OptionsShown, OptionsPage);
     EXPECT_EQ(focused(OptionsPage), OPTIONS_MUSIC_VOLUME);
 
@@ -681,9 +702,13 @@ TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
     EXPECT_NE(file().find("record_games=off\n"), std::string::npos) << file();
 
     press(KEY_ESC, 27);
+    EXPECT_EQ(OptionsShown, HubPage);
+    EXPECT_EQ(focused(HubPage), HUB_OPTIONS) << "back to the hub where the player left it";
+    press(KEY_ESC, 27);
     EXPECT_EQ(CurrentScene, SCENE_MENU);
     press(KEY_F2, 0);
     EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    press(KEY_ENTER, '\r');
     EXPECT_STREQ(item_label(OptionsPage, OPTIONS_SPEED), "Speed 50%");
 }
 
@@ -694,7 +719,7 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
 {
     press(KEY_F2, 0);
     ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
-    focus_on(OptionsPage, OPTIONS_CONTROLS);
+    focus_on(HubPage, HUB_CONTROLS);
     press(KEY_ENTER, '\r');
     ASSERT_EQ(OptionsShown, ControlsPage);
 
@@ -734,7 +759,7 @@ TEST_F(OptionsOfTheGame, AKeyPressedBecomesTheActionsOwn)
     press(KEY_ENTER, '\r');
     EXPECT_EQ(std::memcmp(&remembered_settings().controls, &DEFAULT_CONTROLS, sizeof DEFAULT_CONTROLS), 0);
     press(KEY_ESC, 27);
-    EXPECT_EQ(OptionsShown, OptionsPage);
+    EXPECT_EQ(OptionsShown, HubPage);
 }
 
 // From the game, which waits under the options: the same world and time
@@ -752,10 +777,12 @@ TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
     const unsigned long long ticks = ThisGame.ticks;
     const Actor player = Actors[PLAYER_SLOT];
     EXPECT_EQ(TickRate, TICKS_PER_SECOND);
+    press(KEY_ENTER, '\r');
     focus_on(OptionsPage, OPTIONS_SPEED);
     for (int i = 0; i < 3; ++i)
         press(KEY_LEFT, 0);
-    focus_on(OptionsPage, OPTIONS_CONTROLS);
+    press(KEY_ESC, 27);
+    focus_on(HubPage, HUB_CONTROLS);
     press(KEY_ENTER, '\r');
     focus_on(ControlsPage, ACTION_WALK_FORWARD);
     press(KEY_ENTER, '\r');
@@ -773,7 +800,9 @@ TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
 
     Stick = {0, 0, 1u << 3};
     current_scene().update(tick());
+    EXPECT_EQ(CurrentScene, SCENE_GAME) << "the options button opens the options when it is let go";
     Stick = {0, 0, 0};
+    current_scene().update(tick());
     EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
     EXPECT_EQ(TickRate, TICKS_PER_SECOND);
     settle();
@@ -782,6 +811,173 @@ TEST_F(OptionsOfTheGame, FromTheGameAndBackToItAsLeft)
     settle();
     Stick = {0, 0, 0};
     EXPECT_EQ(CurrentScene, SCENE_GAME);
+}
+
+// What the top line of the picture says in the next frame.
+std::string Said;
+void remember_note(const char *text, int y)
+{
+    if (y == NOTE_TOP_Y)
+        Said = text;
+}
+std::string prompt_now()
+{
+    Said.clear();
+    NoteDrawnHook = remember_note;
+    current_scene().draw();
+    NoteDrawnHook = nullptr;
+    return Said;
+}
+
+// A DualSense's buttons, in the order its driver numbers them.
+const PadLabels DUALSENSE = {{PAD_FAMILY_PLAYSTATION, true, true},
+                             {PAD_CODE_SOUTH, PAD_CODE_EAST, PAD_CODE_NORTH, PAD_CODE_WEST, PAD_CODE_TL, PAD_CODE_TR,
+                              PAD_CODE_TL2, PAD_CODE_TR2, PAD_CODE_SELECT, PAD_CODE_START, PAD_CODE_MODE,
+                              PAD_CODE_THUMBL}};
+
+// One press of the controller's buttons (bits from the first), held a tick
+// and let go, then a few ticks more.
+void tap_pad(unsigned buttons, int dpad_y = 0)
+{
+    Stick = {0, 0, buttons, 0, dpad_y};
+    current_scene().update(tick());
+    Stick = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        current_scene().update(tick());
+}
+
+// With the controller alone: the options button opens the hub, the D-pad
+// and the first button reach the controls and the records, every prompt
+// and control names the pad's own buttons (and the keys again after a key),
+// a D-pad direction and the screenshot's partner are bound, and the second
+// button goes back, page by page, to the menu.
+TEST_F(OptionsOfTheGame, TheControllerAloneNamesItsButtonsOnEveryPage)
+{
+    Labels = DUALSENSE;
+    ControllerLast = true;
+    settle();
+    EXPECT_EQ(prompt_now(), "Square: options");
+    tap_pad(1u << 3);  // the options button, let go
+    ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    EXPECT_EQ(OptionsShown, HubPage);
+    EXPECT_EQ(prompt_now(), "Cross: choose  Circle: back");
+
+    tap_pad(0, 127);  // the D-pad down: the controls
+    tap_pad(1u);
+    ASSERT_EQ(OptionsShown, ControlsPage);
+    EXPECT_STREQ(item_label(ControlsPage, ACTION_FIRE), "Fire: Left Ctrl Right Ctrl / Cross");
+    EXPECT_STREQ(item_label(ControlsPage, ACTION_MENU), "Menu: Esc / Circle");
+    EXPECT_STREQ(item_label(ControlsPage, CONTROLS_SCREENSHOT), "Screenshot: F12 / Square + Cross");
+    EXPECT_EQ(prompt_now(), "Cross: new key or button  Circle: back");
+
+    // Turning left on the D-pad's left: the stick's left goes.
+    tap_pad(1u);
+    Stick = {0, 0, 0, -127, 0};
+    current_scene().update(tick());
+    Stick = {0, 0, 0};
+    settle();
+    EXPECT_EQ(remembered_settings().controls.pad[ACTION_TURN_LEFT], PAD_INPUT_DPAD_LEFT);
+    EXPECT_STREQ(item_label(ControlsPage, ACTION_TURN_LEFT), "Turn left: Left / D-pad left");
+    EXPECT_NE(file().find("button_turn_left=dpad_left\n"), std::string::npos) << file();
+
+    // The screenshot with R1: only a button pairs with the options button.
+    focus_on(ControlsPage, CONTROLS_SCREENSHOT);
+    ControllerLast = true;
+    tap_pad(1u);
+    tap_pad(0, 127);  // a direction: still waiting
+    EXPECT_STREQ(item_label(ControlsPage, CONTROLS_SCREENSHOT), "Screenshot: F12 / Square + a button");
+    tap_pad(1u << 5);
+    EXPECT_EQ(remembered_settings().controls.screenshot_pad, PAD_INPUT_BUTTON6);
+    EXPECT_STREQ(item_label(ControlsPage, CONTROLS_SCREENSHOT), "Screenshot: F12 / Square + R1");
+    EXPECT_NE(file().find("button_screenshot=button6\n"), std::string::npos) << file();
+
+    // A key pressed: the prompts name the keys again.
+    ControllerLast = false;
+    press(KEY_UP, 0);
+    EXPECT_EQ(prompt_now(), "Enter: new key or button  Esc: back");
+    ControllerLast = true;
+
+    tap_pad(1u << 1);  // back to the hub, on Controls
+    ASSERT_EQ(OptionsShown, HubPage);
+    tap_pad(0, 127);
+    tap_pad(1u);
+    ASSERT_EQ(OptionsShown, RecordsPage);
+    EXPECT_STREQ(item_label(RecordsPage, 0), "Games started: 0");
+    EXPECT_TRUE(RecordsPage->dialog[RECORDS_LINES - 1].flags & D_HIDDEN) << "a best at every speed shown";
+    EXPECT_EQ(prompt_now(), "Circle: back");
+    tap_pad(1u << 1);
+    tap_pad(1u << 1);
+    EXPECT_EQ(CurrentScene, SCENE_MENU);
+    Labels = {};
+    ControllerLast = false;
+}
+
+// The recorded games in the state folder, newest first: one that does not
+// read says so and is not played; one watched from the first button, which
+// ends the game that waited only when asked twice, and back to the list on
+// the same row; one deleted when asked twice.
+TEST_F(OptionsOfTheGame, ReplaysAreListedWatchedAndDeleted)
+{
+    const std::string state = make_scratch_dir("replays-state");
+    ASSERT_EQ(setenv("XDG_STATE_HOME", state.c_str(), 1), 0);
+    remember_setting(SETTING_RECORD_GAMES, 0);
+    const std::string dir = state + "crystalcore/replays";
+    ReplayWriter w;
+    ASSERT_EQ(replay_writer_open(&w, dir.c_str(), 31), 0);
+    for (int t = 0; t < 90; ++t)
+        replay_writer_tick(&w, t < 40 ? 4u : 1u);
+    ASSERT_EQ(replay_writer_end(&w, REPLAY_UNFINISHED, false, 0), 0);
+    ASSERT_TRUE(write_file(dir + "/20000101-000000-seed-1.ccreplay", "not one"));
+
+    choose(MENU_PLAY);  // a game that waits in the menu
+    for (int i = 0; i < 10; ++i)
+        current_scene().update(tick());
+    press(KEY_ESC, 27);
+    ASSERT_EQ(CurrentScene, SCENE_MENU);
+    ASSERT_FALSE(new_world_due());
+
+    press(KEY_F2, 0);
+    focus_on(HubPage, HUB_REPLAYS);
+    press(KEY_ENTER, '\r');
+    ASSERT_EQ(OptionsShown, ReplaysPage);
+    EXPECT_EQ(focused(ReplaysPage), REPLAYS_FIRST_ROW);
+    EXPECT_NE(std::string(item_label(ReplaysPage, REPLAYS_FIRST_ROW)).find("        31  0:01.50 left"),
+              std::string::npos)
+        << item_label(ReplaysPage, REPLAYS_FIRST_ROW);
+    EXPECT_NE(std::string(item_label(ReplaysPage, REPLAYS_FIRST_ROW + 1)).find("not a crystalcore replay"),
+              std::string::npos)
+        << item_label(ReplaysPage, REPLAYS_FIRST_ROW + 1);
+    EXPECT_TRUE(ReplaysPage->dialog[REPLAYS_FIRST_ROW + 2].flags & D_HIDDEN);
+
+    focus_on(ReplaysPage, REPLAYS_FIRST_ROW + 1);
+    press(KEY_ENTER, '\r');
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS);
+    EXPECT_EQ(prompt_now(), "Cannot play: not a crystalcore replay");
+
+    focus_on(ReplaysPage, REPLAYS_FIRST_ROW);
+    press(KEY_ENTER, '\r');
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS) << "watched over the waiting game without asking";
+    EXPECT_FALSE(new_world_due());
+    press(KEY_ENTER, '\r');
+    ASSERT_EQ(CurrentScene, SCENE_REPLAY);
+    for (int i = 0; i < 30; ++i)
+        current_scene().update(tick());
+    press(KEY_ESC, 27);
+    ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
+    EXPECT_EQ(OptionsShown, ReplaysPage);
+    EXPECT_EQ(focused(ReplaysPage), REPLAYS_FIRST_ROW);
+    EXPECT_TRUE(new_world_due()) << "the waiting game lives on under another world";
+
+    press(KEY_DEL, 0);
+    EXPECT_EQ(read_file(dir + "/20000101-000000-seed-1.ccreplay").empty(), false) << "deleted unasked";
+    press(KEY_DOWN, 0);  // another row: the question lapses
+    press(KEY_DEL, 0);
+    press(KEY_DEL, 0);
+    EXPECT_TRUE(read_file(dir + "/20000101-000000-seed-1.ccreplay").empty()) << "not deleted";
+    EXPECT_TRUE(ReplaysPage->dialog[REPLAYS_FIRST_ROW + 1].flags & D_HIDDEN);
+    EXPECT_EQ(focused(ReplaysPage), REPLAYS_FIRST_ROW);
+    EXPECT_EQ(prompt_now(), "Deleted");
+    unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ TEST(InputDoor, TheControlsMakeActionsAndCommands)
     ASSERT_EQ(bind_key(&moved, ACTION_FIRE, KEY_Q, &robbed), 0);
     ASSERT_EQ(bind_key(&moved, ACTION_MENU, KEY_BACKSPACE, &robbed), 0);
     ASSERT_EQ(bind_pad(&moved, ACTION_FRAME_RATE, PAD_INPUT_BUTTON6, &robbed), 0);
+    // Fire on the D-pad's left: turning left keeps the stick's left alone.
+    Controls dpad_fire = DEFAULT_CONTROLS;
+    ASSERT_EQ(bind_pad(&dpad_fire, ACTION_FIRE, PAD_INPUT_DPAD_LEFT, &robbed), 0);
 
     struct Case {
         const char *name;
@@ -52,6 +55,11 @@ TEST(InputDoor, TheControlsMakeActionsAndCommands)
         in.pad_pressed = pressed;
         return in;
     };
+    auto options_button = [](unsigned commands) {
+        TickInput in = {};
+        in.pad_commands = commands;
+        return in;
+    };
     const unsigned fire = 1u << ACTION_FIRE;
     const Case cases[] = {
         {"nothing", DEFAULT_CONTROLS, {}, 0, 0},
@@ -66,7 +74,15 @@ TEST(InputDoor, TheControlsMakeActionsAndCommands)
         {"the stick and the first button", DEFAULT_CONTROLS, pad(PAD_LEFT | PAD_BUTTON1, 0),
          1u << ACTION_TURN_LEFT | fire, 0},
         {"the second button pressed", DEFAULT_CONTROLS, pad(PAD_BUTTON2, PAD_BUTTON2), 1u << ACTION_MENU, COMMAND_MENU},
-        {"the fourth button is the options'", DEFAULT_CONTROLS, pad(PAD_BUTTON4, PAD_BUTTON4), 0, COMMAND_OPTIONS},
+        {"the options button pressed gives nothing yet", DEFAULT_CONTROLS, pad(PAD_BUTTON4, PAD_BUTTON4), 0, 0},
+        {"the options button let go", DEFAULT_CONTROLS, options_button(COMMAND_OPTIONS), 0, COMMAND_OPTIONS},
+        {"the options button's pair", DEFAULT_CONTROLS, options_button(COMMAND_SCREENSHOT), 0, COMMAND_SCREENSHOT},
+        {"the D-pad walks as the stick does", DEFAULT_CONTROLS, pad(PAD_DPAD_UP | PAD_DPAD_RIGHT, PAD_DPAD_UP),
+         1u << ACTION_WALK_FORWARD | 1u << ACTION_TURN_RIGHT, 0},
+        {"the D-pad and the stick together", DEFAULT_CONTROLS, pad(PAD_DPAD_LEFT | PAD_LEFT, 0), 1u << ACTION_TURN_LEFT,
+         0},
+        {"a D-pad direction of its own", dpad_fire, pad(PAD_DPAD_LEFT, PAD_DPAD_LEFT), fire, 0},
+        {"the stick's left still turns", dpad_fire, pad(PAD_LEFT, 0), 1u << ACTION_TURN_LEFT, 0},
         {"a button held is no command", DEFAULT_CONTROLS, pad(PAD_BUTTON3, 0), 1u << ACTION_FRAME_RATE, 0},
         {"Q fires once bound", moved, holds({KEY_Q}), fire, 0},
         {"Control no longer fires", moved, holds({KEY_LCONTROL}), 0, 0},
@@ -213,6 +229,25 @@ TEST_F(DoorReading, TheWindowsNewsOnceAndNoControllerWithoutTheFocus)
     const TickInput focused = read();
     EXPECT_EQ(focused.pad_held, static_cast<unsigned>(PAD_LEFT | PAD_BUTTON1));
     EXPECT_EQ(focused.actions_held, (1u << ACTION_TURN_LEFT) | (1u << ACTION_FIRE));
+}
+
+// The prompts follow the device the player used last, from the tick of its
+// press: a button or a push of the stick or the D-pad, or a key or a click.
+TEST_F(DoorReading, TheDeviceUsedLastIsTheOneOfTheLastPress)
+{
+    on_focus_in();
+    ReadPad = [] { return PadReading{0, 0, 0u, 0, 0}; };
+    EXPECT_FALSE(read().controller_last) << "no controller in sight";
+    ReadPad = [] { return PadReading{0, 0, 1u, 0, 0}; };  // the first button
+    EXPECT_TRUE(read().controller_last);
+    tap(KEY_A, 'a');
+    EXPECT_FALSE(read().controller_last) << "a key after the button, the button still held";
+    EXPECT_FALSE(read().controller_last) << "the button held is no new press";
+    ReadPad = [] { return PadReading{0, 0, 0u, 0, 127}; };  // the D-pad down
+    EXPECT_TRUE(read().controller_last);
+    tap(KEY_B, 'b');
+    ReadPad = [] { return PadReading{0, 0, 2u, 0, 127}; };  // and the second button, in one tick
+    EXPECT_TRUE(read().controller_last) << "a key and a button in one tick: the button was read";
 }
 
 }  // namespace

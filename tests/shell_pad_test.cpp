@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -64,7 +66,95 @@ TEST(PadTest, AHeldButtonIsOnePress)
     EXPECT_EQ(after({second, {0, 0, 4}}).pressed, PAD_BUTTON3);
     EXPECT_EQ(after({{0, 0, 1u << 3}}).held, PAD_BUTTON4);
     EXPECT_EQ(after({{0, 0, 1u << 7}}).held, PAD_BUTTON8);
-    EXPECT_EQ(after({{0, 0, 1u << 8}}).held, PAD_OTHER_BUTTON);
+    EXPECT_EQ(after({{0, 0, 1u << 11}}).held, PAD_BUTTON12);
+    EXPECT_EQ(after({{0, 0, 1u << 12}}).held, PAD_OTHER_BUTTON);
+    EXPECT_EQ(after({{0, 0, 1u << 31}}).held, PAD_OTHER_BUTTON);
+}
+
+// The D-pad holds its own directions, apart from the stick's, with no dead
+// zone to wait for and nothing to centre: a D-pad held from the start holds.
+// Held, it repeats as the stick does, and the menus take either alike.
+TEST(PadTest, TheDpadHoldsDirectionsOfItsOwn)
+{
+    struct Case {
+        PadReading reading;
+        unsigned held;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, -127, 0}, PAD_DPAD_LEFT},
+        {{0, 0, 0, 127, 127}, PAD_DPAD_RIGHT | PAD_DPAD_DOWN},
+        {{0, 0, 0, 0, -127}, PAD_DPAD_UP},
+        {{-127, 0, 0, 0, 127}, PAD_LEFT | PAD_DPAD_DOWN},
+        {{0, 0, 0, 30, -30}, 0},  // half a hat is no direction
+    };
+    for (const Case &c : cases) {
+        PadState pad = {};
+        step_pad(&pad, c.reading);
+        EXPECT_EQ(pad.held & PAD_DPAD, c.held & PAD_DPAD) << "held from the start";
+        EXPECT_EQ(after({c.reading}).held, c.held) << c.reading.dpad_x << "," << c.reading.dpad_y;
+    }
+    PadState pad = resting();
+    std::vector<int> repeat_ticks;
+    for (int t = 0; t <= PAD_REPEAT_DELAY; ++t) {
+        step_pad(&pad, {0, 0, 0, 0, 127});
+        if (pad.repeats & PAD_DPAD_DOWN)
+            repeat_ticks.push_back(t);
+    }
+    EXPECT_EQ(repeat_ticks, (std::vector<int>{0, PAD_REPEAT_DELAY}));
+    EXPECT_EQ(stick_or_dpad(PAD_DPAD_DOWN | PAD_BUTTON1), static_cast<unsigned>(PAD_DOWN));
+    EXPECT_EQ(stick_or_dpad(PAD_LEFT | PAD_DPAD_UP), static_cast<unsigned>(PAD_LEFT | PAD_UP));
+}
+
+// The options button gives the options when it is let go, unless its
+// partner was pressed while it was held: that is the screenshot, and the
+// partner's press is the pair's alone, not an action's, until it is let go.
+TEST(PadTest, TheOptionsButtonAloneOrWithItsPartner)
+{
+    const unsigned options = 1u << (PAD_INPUT_OPTIONS - PAD_INPUT_BUTTON1);
+    const unsigned first = 1u;
+    struct Step {
+        unsigned buttons;
+        unsigned commands, held;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pressed and let go",
+         {{options, 0, PAD_BUTTON4}, {options, 0, PAD_BUTTON4}, {0, COMMAND_OPTIONS, 0}, {0, 0, 0}}},
+        {"the partner pressed while held",
+         {{options, 0, PAD_BUTTON4},
+          {options | first, COMMAND_SCREENSHOT, PAD_BUTTON4},
+          {options | first, 0, PAD_BUTTON4},
+          {first, 0, 0},  // the options button let go: no options
+          {0, 0, 0},
+          {first, 0, PAD_BUTTON1}}},  // the partner is free again
+        {"both in one update", {{options | first, COMMAND_SCREENSHOT, PAD_BUTTON4}, {0, 0, 0}}},
+        {"the partner first, then the options button",
+         {{first, 0, PAD_BUTTON1},
+          {first | options, 0, PAD_BUTTON1 | PAD_BUTTON4},
+          {first, COMMAND_OPTIONS, PAD_BUTTON1}}},
+        {"another button while held",
+         {{options, 0, PAD_BUTTON4}, {options | 2u, 0, PAD_BUTTON4 | PAD_BUTTON2}, {0, COMMAND_OPTIONS, 0}}},
+    };
+    for (const Case &c : cases) {
+        PadState pad = resting();
+        pad.partner = PAD_BUTTON1;
+        int step = 0;
+        for (const Step &s : c.steps) {
+            step_pad(&pad, {0, 0, s.buttons});
+            EXPECT_EQ(pad.commands, s.commands) << c.what << ", step " << step;
+            EXPECT_EQ(pad.held, s.held) << c.what << ", step " << step;
+            ++step;
+        }
+    }
+    // The button that opened a scene, held back there, gives nothing when let go.
+    PadState pad = resting();
+    step_pad(&pad, {0, 0, options});
+    hold_back_buttons(&pad);
+    step_pad(&pad, {0, 0, 0});
+    EXPECT_EQ(pad.commands, 0u);
 }
 
 // A stick that is off-centre from the very first reading holds nothing, in
@@ -240,6 +330,68 @@ TEST(PadTest, AGameOnTheControllerMatchesTheSameGameOnTheKeyboard)
 }
 
 }  // namespace
+
+// Where each input is, from what the common drivers say of their devices:
+// the stick and the D-pad by their axis codes, the D-pad as buttons, buttons
+// 1..12 by their order with the D-pad's left out, and each button's code for
+// its name.
+TEST(PadTest, ADeviceIsReadByWhatItsDriverSays)
+{
+    const unsigned char xpad_axes[] = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y};
+    const unsigned short xpad_buttons[] = {BTN_A,      BTN_B,     BTN_X,    BTN_Y,      BTN_TL,    BTN_TR,
+                                           BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
+    const unsigned char nintendo_axes[] = {ABS_X, ABS_Y, ABS_RX, ABS_RY};
+    const unsigned short nintendo_buttons[] = {BTN_SOUTH,     BTN_EAST,      BTN_NORTH,     BTN_WEST,   BTN_Z,
+                                               BTN_TL,        BTN_TR,        BTN_TL2,       BTN_TR2,    BTN_SELECT,
+                                               BTN_START,     BTN_MODE,      BTN_THUMBL,    BTN_THUMBR, BTN_DPAD_UP,
+                                               BTN_DPAD_DOWN, BTN_DPAD_LEFT, BTN_DPAD_RIGHT};
+    const unsigned char flight_axes[] = {ABS_THROTTLE, ABS_X, ABS_Y};  // the stick not first
+    struct Case {
+        const char *what;
+        const char *name;
+        unsigned vendor, product;
+        const unsigned char *axes;
+        int axis_count;
+        const unsigned short *buttons;
+        int button_count;
+        PadFamily family;
+        int stick_x, stick_y, dpad_x, dpad_y;
+        int first_code, fourth_code;
+        int role_of_last;
+    };
+    const Case cases[] = {
+        {"xpad", "Microsoft X-Box 360 pad", 0x045e, 0x028e, xpad_axes, 8, xpad_buttons, 11, PAD_FAMILY_XBOX, 0, 1, 6, 7,
+         BTN_A, BTN_Y, 10},
+        {"hid-nintendo", "Nintendo Switch Pro Controller", 0x057e, 0x2009, nintendo_axes, 4, nintendo_buttons, 18,
+         PAD_FAMILY_NINTENDO, 0, 1, -1, -1, BTN_SOUTH, BTN_WEST, PAD_ROLE_DPAD_RIGHT},
+        {"a flight stick", "Some Flightstick", 0x1234, 0x5678, flight_axes, 3, nullptr, 2, PAD_FAMILY_UNKNOWN, 1, 2, -1,
+         -1, BTN_SOUTH, 0, 1},
+        {"a driver that tells nothing", "", 0, 0, nullptr, 2, nullptr, 4, PAD_FAMILY_UNKNOWN, 0, 1, -1, -1, BTN_SOUTH,
+         BTN_WEST, 3},
+    };
+    for (const Case &c : cases) {
+        PadDevice d;
+        describe_pad(&d, c.name, c.vendor, c.product, c.axes, c.axis_count, c.buttons, c.button_count);
+        EXPECT_TRUE(d.connected) << c.what;
+        EXPECT_EQ(d.labels.kind.family, c.family) << c.what;
+        EXPECT_EQ(d.stick_axis[0], c.stick_x) << c.what;
+        EXPECT_EQ(d.stick_axis[1], c.stick_y) << c.what;
+        EXPECT_EQ(d.dpad_axis[0], c.dpad_x) << c.what;
+        EXPECT_EQ(d.dpad_axis[1], c.dpad_y) << c.what;
+        EXPECT_EQ(d.labels.codes[0], c.first_code) << c.what;
+        EXPECT_EQ(d.labels.codes[3], c.fourth_code) << c.what;
+        EXPECT_EQ(d.role[c.button_count - 1], c.role_of_last) << c.what;
+        EXPECT_EQ(d.role[c.button_count], PAD_ROLE_OTHER) << c.what << ": no such button";
+    }
+    // The Nintendo pad's D-pad buttons are no numbered buttons: its fourteen
+    // others are, twelve of them named, the last two "another button".
+    PadDevice nintendo;
+    describe_pad(&nintendo, "Nintendo Switch Pro Controller", 0x057e, 0x2009, nintendo_axes, 4, nintendo_buttons, 18);
+    EXPECT_EQ(nintendo.role[11], 11);
+    EXPECT_EQ(nintendo.role[12], PAD_ROLE_OTHER);
+    EXPECT_EQ(nintendo.role[14], PAD_ROLE_DPAD_UP);
+    EXPECT_EQ(nintendo.role[16], PAD_ROLE_DPAD_LEFT);
+}
 
 TEST(PadTest, OnlyJoystickNodesInDevInputAreWatchedFor)
 {

@@ -32,6 +32,13 @@ Controls with_keys(std::initializer_list<KeysChange> changes, std::initializer_l
     return c;
 }
 
+Controls with_partner(int input)
+{
+    Controls c = DEFAULT_CONTROLS;
+    c.screenshot_pad = input;
+    return c;
+}
+
 std::string describe(const Controls &c)
 {
     std::string out;
@@ -41,7 +48,8 @@ std::string describe(const Controls &c)
         const char *pad = pad_file_name(c.pad[a]);
         out += std::string(action_file_name(a)) + "=" + keys + "/" + (pad ? pad : "none") + " ";
     }
-    return out;
+    const char *partner = pad_file_name(c.screenshot_pad);
+    return out + "screenshot=" + (partner ? partner : "none");
 }
 
 TEST(ControlsLines, EachBindingAndSpeedLineIsTakenOrRefusedWhole)
@@ -84,6 +92,16 @@ TEST(ControlsLines, EachBindingAndSpeedLineIsTakenOrRefusedWhole)
         {"button_fire=none\n", with_keys({}, {{ACTION_FIRE, PAD_INPUT_NONE}}), 100, 0},
         {"button_fire=button4\n", DEFAULT_CONTROLS, 100, 1},  // the options'
         {"button_fire=trigger\n", DEFAULT_CONTROLS, 100, 1},
+        {"button_fire=button13\n", DEFAULT_CONTROLS, 100, 1},
+        {"button_fire=button12\n", with_keys({}, {{ACTION_FIRE, PAD_INPUT_BUTTON12}}), 100, 0},
+        {"button_turn_left=dpad_left\n", with_keys({}, {{ACTION_TURN_LEFT, PAD_INPUT_DPAD_LEFT}}), 100, 0},
+        {"button_walk_forward=DPad_Up\n", with_keys({}, {{ACTION_WALK_FORWARD, PAD_INPUT_DPAD_UP}}), 100, 0},
+        // The screenshot's partner: any button but the options' own, or none.
+        {"button_screenshot=button6\n", with_partner(PAD_INPUT_BUTTON6), 100, 0},
+        {"button_screenshot=none\n", with_partner(PAD_INPUT_NONE), 100, 0},
+        {"button_screenshot=button4\n", DEFAULT_CONTROLS, 100, 1},
+        {"button_screenshot=stick_up\n", DEFAULT_CONTROLS, 100, 1},
+        {"button_screenshot=dpad_down\n", DEFAULT_CONTROLS, 100, 1},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -104,7 +122,10 @@ TEST(ControlsLines, TheWritersControlsReadBack)
                             {ACTION_TURN_RIGHT, KEY_LEFT, KEY_D},
                             {ACTION_FIRE, KEY_SPACE, KEY_RCONTROL},
                             {ACTION_MENU, KEY_Q, 0}},
-                           {{ACTION_FIRE, PAD_INPUT_BUTTON5}, {ACTION_FRAME_RATE, PAD_INPUT_NONE}});
+                           {{ACTION_FIRE, PAD_INPUT_BUTTON5},
+                            {ACTION_FRAME_RATE, PAD_INPUT_NONE},
+                            {ACTION_TURN_RIGHT, PAD_INPUT_DPAD_RIGHT}});
+    s.controls.screenshot_pad = PAD_INPUT_BUTTON11;
     char text[SETTINGS_FILE_MAX];
     const std::size_t n = format_settings(s, text, sizeof text);
     ASSERT_GT(n, 0u);
@@ -185,6 +206,12 @@ TEST(Rebinding, KeysAndButtonsTheGameKeepsCannotBeBound)
     int robbed = 0;
     EXPECT_EQ(bind_pad(&c, ACTION_FIRE, PAD_INPUT_OPTIONS, &robbed), -1);
     EXPECT_EQ(bind_pad(&c, ACTION_FIRE, PAD_INPUT_COUNT, &robbed), -1);
+    EXPECT_EQ(bind_screenshot_pad(&c, PAD_INPUT_OPTIONS), -1);
+    EXPECT_EQ(bind_screenshot_pad(&c, PAD_INPUT_DPAD_UP), -1);
+    EXPECT_EQ(std::memcmp(&c, &DEFAULT_CONTROLS, sizeof c), 0);
+    // The partner may be an action's button too: the pair is the options button held.
+    ASSERT_EQ(bind_screenshot_pad(&c, PAD_INPUT_BUTTON3), 0);
+    EXPECT_EQ(c.pad[ACTION_FRAME_RATE], PAD_INPUT_BUTTON3);
     EXPECT_EQ(bind_key(&c, ACTION_COUNT, KEY_A, &robbed), -1);
     // A button moves as a key does, and may leave the other action none.
     ASSERT_EQ(bind_pad(&c, ACTION_FIRE, PAD_INPUT_BUTTON3, &robbed), 0);

@@ -3,7 +3,7 @@
 // never call fsync themselves, even on a disk that takes its time; a signal
 // that interrupts a flush or a close fails no save; and a program that ends
 // saves everything it was asked to first.
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "store/records.h"
 #include "store/saves.h"
 #include "store/settings.h"

@@ -11,10 +11,12 @@ data files the game draws them from (in RUN_DIR), or with each other:
                                   no menu; with EARLIER, moved since that capture
   checks.py intro-text CAPTURE RUN_DIR   white text over the title picture
   checks.py intro A B RUN_DIR     text scrolls up over the title picture
-  checks.py menu CAPTURE RUN_DIR [--focus K] [--page menu|options|controls]
-                                  the page's pills (the menu's five, the
-                                  options' seven, the controls' nine), pill K
-                                  translucent
+  checks.py menu CAPTURE RUN_DIR [--focus K] [--page menu|hub|options|controls|records|replays]
+                                  the page's pills: the menu's five, pill K
+                                  translucent; the options' pages (their hub,
+                                  the options, the controls, the records, the
+                                  replays) opaque and dark, item K bright (a
+                                  replays row may be folded away)
   checks.py game CAPTURE RUN_DIR [--energy full|some|empty] [--banner none|gameover|congrats]
                                   [--player upright|any] [--note yes]   (a line of text under the banner)
   checks.py shots BEFORE AFTER RUN_DIR   new shots of the player's colour ahead of it
@@ -95,7 +97,20 @@ BAR_X, BAR_Y = 0, 68
 MINIMAP = 64
 PILL_TOP, PILL_STEP, PILLS = 20, 40, 5
 # Each page of pills: its first item's top, the items' height, how many.
-PAGES = {"menu": (PILL_TOP, PILL_STEP, PILLS), "options": (15, 30, 7), "controls": (16, 23, 9)}
+PAGES = {"menu": (PILL_TOP, PILL_STEP, PILLS)}
+# The options' pages: each item that is a pill, by its number on the page,
+# at the height of its middle, a little inside its left end; the items are
+# centred one under the other in lines 14..207, above the game's name.
+PLAIN_X = 7
+PLAIN_PAGES = {
+    "hub": {k: 51 + 30 * k for k in range(5)},
+    "options": {k: 41 + 28 * k for k in range(6)},
+    "controls": {k: 30 + 18 * k for k in range(10)},
+    "records": {10: 171},
+    "replays": {**{1 + k: 49 + 16 * k for k in range(8)}, 9: 181},
+}
+PLAIN_PILL = (40, 34, 64)
+PLAIN_FOCUS = (255, 205, 80)
 GREY_PILL = (150, 150, 150)
 FOCUSED_PILL = (200, 200, 200)
 FOCUS_ALPHA = 192
@@ -294,9 +309,31 @@ def blend(src, dst, alpha):
     return tuple(d + (s - d) * alpha // 255 for s, d in zip(src, dst))
 
 
+def check_plain_page(path, run_dir, focus, page):
+    cap = picture(path)
+    title = load(f"{run_dir}/title.bmp")
+    pc, pt = cap.load(), title.load()
+    focused, folded = [], []
+    for k, y in PLAIN_PAGES[page].items():
+        p = pc[PLAIN_X, y]
+        if p == PLAIN_FOCUS:
+            focused.append(k)
+        elif p == pt[PLAIN_X, y] and page == "replays" and k < 9:
+            folded.append(k)
+        elif p != PLAIN_PILL:
+            raise Failed(f"item {k} at ({PLAIN_X}, {y}) is {p}: neither the dark pill nor the bright one")
+    if len(focused) != 1:
+        raise Failed(f"{len(focused)} items look focused: {focused}")
+    if focus is not None and focused[0] != int(focus):
+        raise Failed(f"the focus is on item {focused[0]}, not on item {focus}")
+    print(f"{page}: the focus on item {focused[0]}" + (f", items {folded} folded away" if folded else ""))
+
+
 def check_menu(path, run_dir, focus=None, page="menu"):
+    if page in PLAIN_PAGES:
+        return check_plain_page(path, run_dir, focus, page)
     if page not in PAGES:
-        raise Failed(f"no page {page}: {', '.join(PAGES)}")
+        raise Failed(f"no page {page}: {', '.join(list(PAGES) + list(PLAIN_PAGES))}")
     top, step, pills = PAGES[page]
     cap = picture(path)
     title = load(f"{run_dir}/title.bmp")

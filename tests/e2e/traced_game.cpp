@@ -7,6 +7,9 @@
 //                        state digest, as `replay --every 60` prints it
 //   rate R               from this tick on, the timer asks for R ticks a
 //                        second (a slower game asks for fewer)
+//   note top|foot TEXT   the line of lettering at the top or the foot of the
+//                        picture says TEXT from this frame on (a prompt, a
+//                        hint, what an action did)
 //
 // Ticks count from the first tick of the first game. A test turns the keys
 // lines into a key script and plays it headless with the replay tool: the
@@ -14,10 +17,12 @@
 // ones. Never installed.
 #include "actors/actors.h"
 #include "shell/loop.h"
+#include "shell/notes.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -58,9 +63,27 @@ void trace_tick(unsigned held)
     ++Tick;
 }
 
+// Every line of lettering drawn, when it says something new.
+void trace_note(const char *text, int y)
+{
+    static char last[2][128] = {"", ""};
+    const int at = y == NOTE_TOP_Y ? 0 : 1;
+    if (std::strncmp(last[at], text, sizeof last[at] - 1) == 0)
+        return;
+    std::snprintf(last[at], sizeof last[at], "%s", text);
+    if (std::FILE *f = trace_file()) {
+        std::fprintf(f, "note %s %s\n", at == 0 ? "top" : "foot", text);
+        std::fflush(f);
+    }
+}
+
 // Installed before main runs.
 struct InstallTrace {
-    InstallTrace() { PlayTickHook = trace_tick; }
+    InstallTrace()
+    {
+        PlayTickHook = trace_tick;
+        NoteDrawnHook = trace_note;
+    }
 } Installed;
 
 }  // namespace

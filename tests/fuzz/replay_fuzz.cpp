@@ -1,9 +1,11 @@
 // The replay reader on any bytes: it accepts or refuses with a reason, and
 // what it accepts holds together: runs of 1 to a day's ticks whose sum is the
 // replay's ticks, checkpoints in order within them, an ending that fits, and
-// keys that read at every tick it holds.
+// keys that read at every tick it holds. The replays list's summary reads
+// the same bytes the same.
 #include "fuzz_support.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
+#include "store/replay_list.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     Replay r;
     char why[200] = "";
+    ReplaySummary summary;
+    char summary_why[80] = "";
+    const bool summarised = summarize_replay(data, size, &summary, summary_why, sizeof summary_why) == 0;
     if (parse_replay(data, size, &r, why, sizeof why) != 0) {
         if (why[0] == '\0')
             broken_promise("a refusal without a reason");
+        if (summarised)
+            broken_promise("the replays list reads what the game refuses");
         free_replay(&r);
         return 0;
     }
+    if (!summarised || summary.ticks != r.ticks || summary.seed != r.seed ||
+        summary.ending != (r.has_ending ? r.ending : REPLAY_ENDING_NONE) ||
+        std::strcmp(summary.version, r.version) != 0)
+        broken_promise("the replays list reads another game than the game does");
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < r.run_count; ++i) {
         if (r.runs[i].ticks == 0 || r.runs[i].held > 31)

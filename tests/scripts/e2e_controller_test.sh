@@ -25,6 +25,19 @@
 #   the focus.
 # - A stick that is off-centre from the start moves nothing, in the menu or
 #   the game, until it has once come back to the centre.
+# - A pad of each family (an Xbox pad, a DualSense, a Switch Pro Controller,
+#   a pad the game does not know), each as its driver tells of it, with its
+#   D-pad as that driver reports it: with its events alone the player goes
+#   from the intro through the menu into a game, to the options, the
+#   records, the replays (one watched and left), takes a screenshot with
+#   the options button held and the first button pressed, and quits; every
+#   prompt on the way names that pad's own buttons (the traced build
+#   records what the lines of lettering say).
+# - The only controller at js1 (js0 gone) is found.
+# - /dev/input missing at the start: the controller plugged in later is
+#   found; without inotify as well, it is found by a look at the device
+#   nodes; unplugged, or failing to read, with the stick pushed, the robot
+#   stops and the game waits in the menu.
 # Usage: e2e_controller_test.sh RUN_DIR SOURCE_DIR
 set -u
 run_dir=$1
@@ -49,12 +62,13 @@ GAME_ENV=(LD_PRELOAD="$(test_library stand_in_joystick)" CRYSTALCORE_JOYSTICK="$
 device() {
     printf '%s\n' "$@" >&7
 }
-# One push of the stick to X Y and back, and one press of button N.
+# One push of the stick to X Y and back, and one press of button N; the
+# next one comes a few polls later, so that the game reads the release.
 push() {
-    device "stick $1 $2" "wait 4" "stick 0 0"
+    device "stick $1 $2" "wait 4" "stick 0 0" "wait 2"
 }
 press() {
-    device "button $1 1" "wait 4" "button $1 0"
+    device "button $1 1" "wait 4" "button $1 0" "wait 2"
 }
 # The stand-in's counts $1... (polls, reads, reads_when_gone,
 # most_reads_in_a_poll), all from one reading of its file, 0 before there is one.
@@ -68,6 +82,10 @@ count() {
 }
 polls_past() {
     (($(count polls) >= $1))
+}
+# The device has been opened more than $1 times.
+opened_more_than() {
+    (($(count opens) > $1))
 }
 # Waits until the device has been polled $1 more times.
 let_polls_pass() {
@@ -202,8 +220,9 @@ note "with the device gone the keyboard still turns the robot"
 held_now() {
     grep '^keys' "$work/trace" | tail -1 | cut -d' ' -f3
 }
+opens_before=$(count opens)
 device "plug" "stick 30000 0"
-within eval '(($(count opens) >= 2))' || fail "the controller plugged in again was never opened"
+within opened_more_than "$opens_before" || fail "the controller plugged in again was never opened"
 let_polls_pass 60
 [[ $(held_now) == 0 ]] || fail "the stick tilted when plugged in held keys $(held_now) before it was centred"
 device "stick 0 0" "wait 5" "stick 30000 0"
@@ -249,4 +268,174 @@ within changed_from tilted-start 0,90,320,170 tilted-turned || fail "the stick, 
 device "stick 0 0"
 note "once centred, the same stick turns the robot"
 quit_from_game
+
+# --- The only controller is js1, as the second one plugged in is once the
+# first is gone: the game's library is told to open it, and it moves the focus.
+make_game_dir
+: >"$stats"
+device "stick 0 0"
+GAME_ENV=(LD_PRELOAD="$(test_library stand_in_joystick)" CRYSTALCORE_JOYSTICK="$stick"
+          CRYSTALCORE_JOYSTICK_STATS="$stats" CRYSTALCORE_JOYSTICK_NODE=1)
+start_game --window
+to_menu
+within eval '(($(count opens) >= 1))' || fail "the controller at js1 was never opened"
+push 0 32767
+focus_stays 1 || fail "the controller at js1 did not move the focus (now $(focused_item 1))"
+note "a controller at js1 with no js0 is found and moves the focus"
+quit_from_menu
+
+# --- Each family's pad, the controller alone from the intro to Quit.
+# The last thing the line at the top ($1 top) or the foot of the picture
+# says, by the trace.
+said() {
+    grep "^note $1 " "$work/trace" 2>/dev/null | tail -1 | sed "s/^note $1 //"
+}
+says() {
+    [[ $(said "$1") == "$2" ]] && return 0
+    seen "the $1 line says '$(said "$1")', not '$2'"
+    return 1
+}
+# The line $1 says $2 among what it says.
+says_in() {
+    [[ $(said "$1") == *"$2"* ]] && return 0
+    seen "the $1 line says '$(said "$1")', without '$2'"
+    return 1
+}
+pictures() {
+    find "$work/home/Pictures" -name '*.png' 2>/dev/null | wc -l
+}
+# A press of the options button: it gives the options once let go.
+options_button() {
+    device "button 3 1" "wait 4" "button 3 0" "wait 2"
+}
+# The options' page $1 is up, the focus on item $2 when given.
+shows_page() {
+    shot probe && holds menu "$work/probe.png" "$run_dir" --page "$1" ${2:+--focus "$2"}
+}
+# One press of the D-pad towards X Y (each -1, 0 or 1).
+dpad() {
+    device "dpad $1 $2" "wait 4" "dpad 0 0" "wait 2"
+}
+# profile "options" "choose" "back": the names the prompts must use.
+walk_with() {
+    local profile=$1 options=$2 choose=$3 back=$4
+    make_game_dir "$traced"
+    : >"$stats"
+    : >"$work/trace"
+    device "stick 0 0" "plug"
+    GAME_ENV=(LD_PRELOAD="$(test_library stand_in_joystick)" CRYSTALCORE_JOYSTICK="$stick"
+              CRYSTALCORE_JOYSTICK_STATS="$stats" CRYSTALCORE_TRACE="$work/trace"
+              CRYSTALCORE_JOYSTICK_PROFILE="$profile")
+    start_game --window
+    within shows_intro || fail "$profile: no intro"
+    press 0
+    within shows_menu_pills || fail "$profile: the first button did not leave the intro"
+    within says top "$options: options" || fail "$profile: the menu does not name the options button"
+
+    # A game, walked with the D-pad, left for the menu with the second button.
+    press 0
+    within shows_game || fail "$profile: the first button on Play did not start the game"
+    device "dpad 0 -1" "wait 40" "dpad 0 0"
+    within eval '[[ $(grep "^keys" "$work/trace" | cut -d" " -f3 | grep -c "^4$") -ge 1 ]]' ||
+        fail "$profile: the D-pad up did not walk the robot"
+    press 1
+    within shows_menu_pills || fail "$profile: the second button did not lead to the menu"
+
+    # The options, the records, the replays.
+    options_button
+    within shows_page hub 0 || fail "$profile: the options button did not open the options"
+    within says top "$choose: choose  $back: back" || fail "$profile: the hub's prompt"
+    dpad 0 1
+    dpad 0 1
+    within shows_page hub 2 || fail "$profile: the D-pad did not move the focus to Records"
+    press 0
+    within shows_page records 10 || fail "$profile: Records did not open"
+    within says top "$back: back" || fail "$profile: the records' prompt"
+    press 1
+    within shows_page hub 2 || fail "$profile: the second button did not go back from the records"
+    dpad 0 1
+    within shows_page hub 3 || fail "$profile: no way to Replays"
+    press 0
+    within shows_page replays 1 || fail "$profile: Replays did not open on the newest"
+    press 0
+    within says top "Ends the waiting game: $choose again" || fail "$profile: watching over the game was not asked"
+    press 0
+    within says_in foot "$choose: pause" || fail "$profile: no replay watched, or its hint"
+    says_in foot "$back: back" || fail "$profile: the replay's hint names no way back"
+    device "stick 32767 0" "wait 30" "stick 0 0"
+    press 1
+    within shows_page replays 1 || fail "$profile: the second button did not go back to the list"
+    press 1
+    within shows_page hub 3 || fail "$profile: back to the hub"
+    press 1
+    within shows_menu_pills || fail "$profile: the second button in the hub did not lead to the menu"
+    note "$profile: the menu, a game, the options, the records and a replay, by the pad alone, its names in the prompts"
+
+    # A screenshot: the options button held, the first pressed; no options.
+    local before
+    before=$(pictures)
+    device "button 3 1" "wait 4" "button 0 1" "wait 4" "button 0 0" "wait 4" "button 3 0" "wait 2"
+    within eval '(($(pictures) > before))' || fail "$profile: the options button and the first took no screenshot"
+    let_polls_pass 20
+    shows_menu_pills || fail "$profile: the screenshot's pair also opened the options"
+
+    # Quit, down the menu with the D-pad.
+    dpad 0 1
+    dpad 0 1
+    dpad 0 1
+    dpad 0 1
+    within focus_is 4 || fail "$profile: the D-pad did not reach Quit"
+    press 0
+    wait_game_end
+    [[ $status -eq 0 ]] || fail "$profile: status $status after Quit"
+    note "$profile: a screenshot with the options button and the first, and Quit"
+}
+walk_with xbox Y A B
+walk_with playstation Square Cross Circle
+walk_with nintendo Y B A
+walk_with unknown "button 4" "button 1" "button 2"
+
+# --- /dev/input missing at the start; then inotify missing as well.
+# The game's held keys now, by its trace.
+held_now() {
+    grep '^keys' "$work/trace" | tail -1 | cut -d' ' -f3
+}
+for variant in "no /dev/input" "no /dev/input, no inotify"; do
+    make_game_dir "$traced"
+    : >"$stats"
+    : >"$work/trace"
+    GAME_ENV=(LD_PRELOAD="$(test_library stand_in_joystick)" CRYSTALCORE_JOYSTICK="$stick"
+              CRYSTALCORE_JOYSTICK_STATS="$stats" CRYSTALCORE_TRACE="$work/trace" CRYSTALCORE_JOYSTICK_NO_DEV_INPUT=1)
+    [[ $variant == *inotify* ]] && GAME_ENV+=(CRYSTALCORE_JOYSTICK_NO_INOTIFY=1)
+    rm -rf "$stick.dev"
+    start_game --window
+    to_menu
+    (($(count opens) == 0)) || fail "$variant: a controller that was not there was opened"
+    plugged_at=$SECONDS
+    device "plug"
+    within eval '(($(count opens) >= 1))' || fail "$variant: the controller plugged in was never found"
+    note "$variant: the controller plugged in is found, after $((SECONDS - plugged_at)) s"
+    push 0 32767
+    focus_stays 1 || fail "$variant: the controller found did not move the focus"
+    push 0 -32767
+    focus_stays 0 || fail "$variant: no way back to Play"
+    press 0
+    within shows_game || fail "$variant: the first button on Play did not start the game"
+    for how in gone broken; do
+        device "stick -32767 0"
+        within eval '[[ $(held_now) == 1 ]]' || fail "$variant: the stick did not turn the robot"
+        opens_before=$(count opens)
+        device "$how"
+        within shows_menu_pills || fail "$variant: the controller $how did not send the game to the menu"
+        key Return
+        within shows_game || fail "$variant: Enter on Play did not go back to the game"
+        within eval '[[ $(held_now) == 0 ]]' || fail "$variant: the robot still turns after the controller went ($how)"
+        note "$variant: the controller $how with the stick pushed: the game waits, the robot stops"
+        device "stick 0 0"
+        [[ $how == gone ]] && device "plug"
+        within opened_more_than "$opens_before" || fail "$variant: the controller was not opened again"
+        let_polls_pass 10
+    done
+    quit_from_game
+done
 echo "PASS"

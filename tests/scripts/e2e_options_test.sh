@@ -2,9 +2,9 @@
 # End to end, the options of the real program under a window manager, with
 # the keys a player presses:
 #
-# - F2 in the menu opens the options: the effects volume and the game's
-#   speed move with Left, each saved in the settings file at once; Escape
-#   goes back to the menu.
+# - F2 in the menu opens the options' hub, whose first item the options:
+#   the effects volume and the game's speed move with Left, each saved in
+#   the settings file at once; Escape goes back a page, and again to the menu.
 # - F2 in the game opens them over the game, which waits: fire is bound to Q
 #   and the speed set to 50 %; back in the game, the timer asks for 30 ticks
 #   a second (the traced build's probe) and Q fires. No new game was started
@@ -41,7 +41,7 @@ fired_after() {
     seen "no keys line with fire held"
     return 1
 }
-# The options' page $1 (options or controls) is up, the focus on item $2 when given.
+# The options' page $1 (hub, options or controls) is up, the focus on item $2 when given.
 shows_page() {
     shot probe && holds menu "$work/probe.png" "$run_dir" --page "$1" ${2:+--focus "$2"}
 }
@@ -60,7 +60,9 @@ to_menu
 
 # --- From the menu: the effects volume down one step, the speed to 70 %.
 key F2
-within shows_page options 0 || fail "F2 in the menu did not open the options"
+within shows_page hub 0 || fail "F2 in the menu did not open the options' hub"
+key Return
+within shows_page options 0 || fail "Options in the hub did not open the options"
 presses Down 1
 key Left
 within file_has "effects_volume=90" || fail "Left on the effects volume in the options changed no file"
@@ -68,7 +70,9 @@ presses Down 3
 presses Left 3
 within file_has "game_speed=70" || fail "the speed did not go to 70 % in the options"
 key Escape
-within shows_menu_pills || fail "Escape in the options did not lead back to the menu"
+within shows_page hub 0 || fail "Escape in the options did not lead back to the hub"
+key Escape
+within shows_menu_pills || fail "Escape in the hub did not lead back to the menu"
 note "the options from the menu: each change saved at once, Escape back to the menu"
 
 # --- In the game at 70 %, then the options over it.
@@ -76,10 +80,14 @@ key Return  # Play has the focus
 within trace_has "rate 42" || fail "the game at 70 % did not ask for 42 ticks a second"
 within shows_game || fail "Play did not lead to the game"
 key F2
-within shows_page options 0 || fail "F2 in the game did not open the options"
+within shows_page hub 0 || fail "F2 in the game did not open the options"
+key Return
+within shows_page options 0 || fail "Options in the hub did not open the options"
 presses Down 4
 presses Left 2
 within file_has "game_speed=50" || fail "the speed did not go to 50 % in the options over the game"
+key Escape
+within shows_page hub 0 || fail "Escape in the options did not lead back to the hub"
 presses Down 1
 key Return  # Controls
 within shows_page controls 0 || fail "Controls did not open the controls"
@@ -89,7 +97,7 @@ key Return  # Fire: the next key
 key q
 within file_has "keys_fire=q" || fail "Q pressed for Fire was not kept"
 key Escape
-within shows_page options || fail "Escape in the controls did not lead back to the options"
+within shows_page hub 1 || fail "Escape in the controls did not lead back to the hub"
 key Escape
 within trace_has "rate 30" || fail "back in the game at 50 %, the timer was not asked for 30 ticks a second"
 within shows_game || fail "Escape twice did not lead back to the game"

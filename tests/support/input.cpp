@@ -44,6 +44,14 @@ TickInput pad_tick(unsigned held, unsigned pressed, unsigned repeats)
     return bound(in);
 }
 
+TickInput pad_command_tick(unsigned commands)
+{
+    TickInput in = {};
+    in.pad_commands = commands;
+    in.controller_last = true;
+    return bound(in);
+}
+
 TickInput close_tick()
 {
     TickInput in = {};

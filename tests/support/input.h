@@ -22,6 +22,9 @@ TickInput typed_tick(std::initializer_list<int> keycodes);
 TickInput held_tick(std::initializer_list<int> scancodes);
 // A tick with the controller's PadBits held, pressed and repeating.
 TickInput pad_tick(unsigned held, unsigned pressed, unsigned repeats = 0);
+// A tick in which the controller's options button gave these commands
+// (COMMAND_OPTIONS on its release, COMMAND_SCREENSHOT with its partner).
+TickInput pad_command_tick(unsigned commands);
 // A tick with the window's close button pressed, or its focus lost.
 TickInput close_tick();
 TickInput focus_lost_tick();

@@ -16,7 +16,7 @@
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 #include "shell/assets.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Recorded games: the .ccreplay reader and writer, the check that this
 // program plays a file the same, and the replays folder kept to a size. The
 // headless verification is beside the replay scene, which plays them too.
-#include "game/replay_file.h"
+#include "store/replay_file.h"
 
 #include "store/files.h"
 #include "store/saves.h"
