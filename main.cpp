@@ -3,7 +3,6 @@
 // Quit, 1 when the game could not start, 2 for a bad command line). This is
 // the one file that knows every scene; the scenes hand over to each other by id.
 #include "game/game.h"
-#include "store/replay_file.h"
 #include "intro/intro.h"
 #include "menu/menu.h"
 #include "shell/assets.h"
@@ -13,6 +12,7 @@
 #include "shell/sound.h"
 #include "store/options.h"
 #include "store/records.h"
+#include "store/replay_file.h"
 #include "store/settings.h"
 #include "world/world.h"
 

@@ -5,7 +5,6 @@
 
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "store/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
@@ -15,6 +14,7 @@
 #include "shell/sound.h"
 #include "store/files.h"
 #include "store/records.h"
+#include "store/replay_file.h"
 #include "store/settings.h"
 #include "world/world.h"
 

@@ -6,7 +6,6 @@
 #include "game/game.h"
 
 #include "actors/actors.h"
-#include "store/replay_file.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
@@ -17,6 +16,7 @@
 #include "shell/sound.h"
 #include "store/pad_names.h"
 #include "store/records.h"
+#include "store/replay_file.h"
 #include "store/replay_list.h"
 #include "store/settings.h"
 #include "world/world.h"
@@ -25,7 +25,6 @@
 
 #include <cstdio>
 #include <cstring>
-
 
 namespace {
 

@@ -9,8 +9,8 @@
 // same second, by two copies of the game, each get a file of their own.
 #include "actors/actors.h"
 #include "game/game.h"
-#include "store/replay_file.h"
 #include "shell/display.h"
+#include "store/replay_file.h"
 #include "store/saves.h"
 #include "support/headless.h"
 #include "world/world.h"

@@ -5,7 +5,6 @@
 // process per case); the first checks the menu as built.
 #include "actors/actors.h"
 #include "game/game_internal.h"
-#include "store/replay_file.h"
 #include "intro/intro.h"
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
@@ -14,6 +13,7 @@
 #include "shell/notes.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
+#include "store/replay_file.h"
 #include "store/replay_list.h"
 #include "store/saves.h"
 #include "store/settings.h"

@@ -3,8 +3,8 @@
 // never call fsync themselves, even on a disk that takes its time; a signal
 // that interrupts a flush or a close fails no save; and a program that ends
 // saves everything it was asked to first.
-#include "store/replay_file.h"
 #include "store/records.h"
+#include "store/replay_file.h"
 #include "store/saves.h"
 #include "store/settings.h"
 #include "support/headless.h"

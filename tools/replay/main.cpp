@@ -16,8 +16,8 @@
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
-#include "store/replay_file.h"
 #include "shell/assets.h"
+#include "store/replay_file.h"
 
 #include <cerrno>
 #include <cinttypes>
