@@ -18,8 +18,9 @@ extern MenuList *MainMenu;
 // The options scene's pages, by index of their items: a hub that leads to
 // the others, the options, the controls (one item for each action of the
 // game, in ControlAction's order, then the controller's screenshot), the
-// records and the recorded games.
-enum HubItem { HUB_OPTIONS, HUB_CONTROLS, HUB_RECORDS, HUB_REPLAYS, HUB_BACK, HUB_ITEM_COUNT };
+// records, the recorded games and the choices that make the game playable
+// for more players.
+enum HubItem { HUB_OPTIONS, HUB_CONTROLS, HUB_RECORDS, HUB_REPLAYS, HUB_ACCESS, HUB_BACK, HUB_ITEM_COUNT };
 enum OptionsItem {
     OPTIONS_MUSIC_VOLUME,
     OPTIONS_EFFECTS_VOLUME,
@@ -28,6 +29,16 @@ enum OptionsItem {
     OPTIONS_SPEED,
     OPTIONS_BACK,
     OPTIONS_ITEM_COUNT
+};
+// The accessibility page: each a choice of two, then Back.
+enum AccessItem {
+    ACCESS_VIEW,
+    ACCESS_MINIMAP,
+    ACCESS_COLOURS,
+    ACCESS_FIRE,
+    ACCESS_WALK,
+    ACCESS_BACK,
+    ACCESS_ITEM_COUNT
 };
 enum ControlsItem { CONTROLS_SCREENSHOT = ACTION_COUNT, CONTROLS_RESET, CONTROLS_BACK, CONTROLS_ITEM_COUNT };
 // The records page: its lines of text, then Back.
@@ -49,6 +60,7 @@ extern MenuList *OptionsPage;
 extern MenuList *ControlsPage;
 extern MenuList *RecordsPage;
 extern MenuList *ReplaysPage;
+extern MenuList *AccessPage;
 extern MenuList *OptionsShown;
 
 // The band of the picture the options' pages fill: above the game's name in

@@ -34,6 +34,7 @@ MenuList *OptionsPage = nullptr;
 MenuList *ControlsPage = nullptr;
 MenuList *RecordsPage = nullptr;
 MenuList *ReplaysPage = nullptr;
+MenuList *AccessPage = nullptr;
 MenuList *OptionsShown = nullptr;
 
 namespace {
@@ -55,7 +56,7 @@ constexpr int PREVIEW_VOLUME = 255;
 constexpr int PREVIEW_PAN = 128;
 constexpr int PREVIEW_FREQUENCY = 1000;
 
-enum PageId { PAGE_HUB, PAGE_OPTIONS, PAGE_CONTROLS, PAGE_RECORDS, PAGE_REPLAYS, PAGE_COUNT };
+enum PageId { PAGE_HUB, PAGE_OPTIONS, PAGE_CONTROLS, PAGE_RECORDS, PAGE_REPLAYS, PAGE_ACCESS, PAGE_COUNT };
 
 SceneId CameFrom = SCENE_MENU;
 // The controls as the controls page shows them; kept once every action has a key.
@@ -85,7 +86,8 @@ int Watched = -1;
 
 MenuList **page_list(int page)
 {
-    static MenuList **const Lists[PAGE_COUNT] = {&HubPage, &OptionsPage, &ControlsPage, &RecordsPage, &ReplaysPage};
+    static MenuList **const Lists[PAGE_COUNT] = {&HubPage,     &OptionsPage, &ControlsPage,
+                                                 &RecordsPage, &ReplaysPage, &AccessPage};
     return Lists[page];
 }
 
@@ -137,7 +139,8 @@ const char *on_off(int on)
 
 void show_hub_labels()
 {
-    static const char *const Titles[HUB_ITEM_COUNT] = {"Options", "Controls", "Records", "Replays", "Back"};
+    static const char *const Titles[HUB_ITEM_COUNT] = {"Options", "Controls",      "Records",
+                                                       "Replays", "Accessibility", "Back"};
     for (int i = 0; i < HUB_ITEM_COUNT; ++i)
         std::snprintf(label_of(PAGE_HUB, i), LABEL_SIZE, "%s", Titles[i]);
 }
@@ -248,6 +251,31 @@ void show_replays_labels()
     std::snprintf(label_of(PAGE_REPLAYS, REPLAYS_BACK), LABEL_SIZE, "Back");
 }
 
+// Each accessibility choice: its setting, its label and the words of its two values.
+struct AccessChoice {
+    SettingKey key;
+    int Settings::*field;
+    const char *title;
+    const char *words[2];
+};
+constexpr AccessChoice AccessChoices[ACCESS_BACK] = {
+    {SETTING_VIEW, &Settings::north_view, "View", {"turning", "still"}},
+    {SETTING_MINIMAP, &Settings::north_minimap, "Minimap", {"turning", "still"}},
+    {SETTING_COLOURS, &Settings::safe_colours, "Colours", {"standard", "safe"}},
+    {SETTING_FIRE_MODE, &Settings::fire_toggle, "Fire", {"hold", "toggle"}},
+    {SETTING_WALK_MODE, &Settings::walk_toggle, "Walk", {"hold", "toggle"}},
+};
+
+void show_access_labels()
+{
+    const Settings &s = settings_in_force();
+    for (int i = 0; i < ACCESS_BACK; ++i) {
+        const AccessChoice &c = AccessChoices[i];
+        std::snprintf(label_of(PAGE_ACCESS, i), LABEL_SIZE, "%s: %s", c.title, c.words[(s.*c.field) ? 1 : 0]);
+    }
+    std::snprintf(label_of(PAGE_ACCESS, ACCESS_BACK), LABEL_SIZE, "Back");
+}
+
 // The labels of the page the list is, as they stand now.
 void show_labels(const MenuList *list)
 {
@@ -256,6 +284,7 @@ void show_labels(const MenuList *list)
     case PAGE_OPTIONS: show_options_labels(); break;
     case PAGE_CONTROLS: show_controls_labels(); break;
     case PAGE_RECORDS: show_records_labels(); break;
+    case PAGE_ACCESS: show_access_labels(); break;
     default: show_replays_labels(); break;
     }
 }
@@ -286,7 +315,8 @@ void page_prompt(char *out, std::size_t size)
     int n = 0;
     switch (page_of(OptionsShown)) {
     case PAGE_HUB: std::snprintf(parts[n++], sizeof parts[0], "%s: choose", choose); break;
-    case PAGE_OPTIONS: std::snprintf(parts[n++], sizeof parts[0], "Left, Right: change"); break;
+    case PAGE_OPTIONS:
+    case PAGE_ACCESS: std::snprintf(parts[n++], sizeof parts[0], "Left, Right: change"); break;
     case PAGE_CONTROLS: std::snprintf(parts[n++], sizeof parts[0], "%s: new key or button", choose); break;
     case PAGE_RECORDS: break;
     default:
@@ -332,13 +362,25 @@ void change_value(int item, int direction, bool wrap)
     }
 }
 
+// An accessibility choice has two values: any change is the other one.
+void change_access(int item)
+{
+    if (item < 0 || item >= ACCESS_BACK)
+        return;
+    const AccessChoice &c = AccessChoices[item];
+    remember_setting(c.key, (settings_in_force().*c.field) ? 0 : 1);
+}
+
 // The value items take Left and Right (the stick and the D-pad come as
 // those keys) before the engine would move the focus with them.
 int value_item_proc(int msg, DIALOG *d, int c)
 {
     if (msg == MSG_CHAR && ((c >> 8) == KEY_LEFT || (c >> 8) == KEY_RIGHT)) {
         const MenuItem *item = static_cast<const MenuItem *>(d->dp2);
-        change_value(item->index, (c >> 8) == KEY_RIGHT ? 1 : -1, false);
+        if (item->list == AccessPage)
+            change_access(item->index);
+        else
+            change_value(item->index, (c >> 8) == KEY_RIGHT ? 1 : -1, false);
         redraw(item->list);
         return D_USED_CHAR;
     }
@@ -348,6 +390,12 @@ int value_item_proc(int msg, DIALOG *d, int c)
 void on_value(MenuList *list, int index)
 {
     change_value(index, 1, true);
+    redraw(list);
+}
+
+void on_access(MenuList *list, int index)
+{
+    change_access(index);
     redraw(list);
 }
 
@@ -390,6 +438,7 @@ void to_hub(MenuList *list, int)
     const int item = page == PAGE_OPTIONS    ? HUB_OPTIONS
                      : page == PAGE_CONTROLS ? HUB_CONTROLS
                      : page == PAGE_RECORDS  ? HUB_RECORDS
+                     : page == PAGE_ACCESS   ? HUB_ACCESS
                                              : HUB_REPLAYS;
     show_page(HubPage, item);
 }
@@ -435,6 +484,7 @@ void on_hub(MenuList *, int index)
         show_page(ControlsPage, 0);
         break;
     case HUB_RECORDS: show_page(RecordsPage, RECORDS_BACK); break;
+    case HUB_ACCESS: show_page(AccessPage, 0); break;
     default:
         Top = 0;
         read_replays();
@@ -766,6 +816,10 @@ int build_pages()
     for (int r = 0; r < REPLAYS_ROWS; ++r)
         replays[REPLAYS_FIRST_ROW + r] = {on_row, ROW_H, ITEM_ROW};
     replays[REPLAYS_BACK] = {to_hub, BACK_ITEM_H, ITEM_PILL};
+    PageEntry access[ACCESS_ITEM_COUNT];
+    for (int i = 0; i < ACCESS_BACK; ++i)
+        access[i] = {on_access, OPTIONS_ITEM_H, ITEM_VALUE};
+    access[ACCESS_BACK] = {to_hub, OPTIONS_ITEM_H, ITEM_PILL};
 
     struct PageSpec {
         const PageEntry *entries;
@@ -778,6 +832,7 @@ int build_pages()
         {controls, CONTROLS_ITEM_COUNT, CONTROLS_BACK},
         {records, RECORDS_ITEM_COUNT, RECORDS_BACK},
         {replays, REPLAYS_ITEM_COUNT, REPLAYS_BACK},
+        {access, ACCESS_ITEM_COUNT, ACCESS_BACK},
     };
     // What a failed attempt made is kept for the next one.
     static MenuList *Made[PAGE_COUNT] = {};
@@ -793,6 +848,7 @@ int build_pages()
     show_controls_labels();
     show_records_labels();
     show_replays_labels();
+    show_access_labels();
     for (MenuList *list : Made)
         if (!list->player && menu_list_open(list) != 0)
             return -1;

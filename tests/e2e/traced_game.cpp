@@ -10,12 +10,16 @@
 //   note top|foot TEXT   the line of lettering at the top or the foot of the
 //                        picture says TEXT from this frame on (a prompt, a
 //                        hint, what an action did)
+//   view N M S           from this tick on the game is drawn with the still
+//                        view (N), the still minimap (M) and the safe colours
+//                        (S), each 1 or 0
 //
 // Ticks count from the first tick of the first game. A test turns the keys
 // lines into a key script and plays it headless with the replay tool: the
 // digests must match. The rules, the scenes and the drawing are the shipped
 // ones. Never installed.
 #include "actors/actors.h"
+#include "render/render.h"
 #include "shell/loop.h"
 #include "shell/notes.h"
 
@@ -44,6 +48,7 @@ std::FILE *trace_file()
 int Tick = 0;
 unsigned LastHeld = ~0u;
 int LastRate = 0;
+int LastView = -1;
 
 // After every tick of the game in play: its keys when they changed, and
 // every DIGEST_EVERY ticks the digest.
@@ -53,6 +58,11 @@ void trace_tick(unsigned held)
     if (f && TickRate != LastRate)
         std::fprintf(f, "rate %d\n", TickRate);
     LastRate = TickRate;
+    const ViewOptions v = view_options();
+    const int view = (v.north_view ? 4 : 0) | (v.north_minimap ? 2 : 0) | (v.safe_colours ? 1 : 0);
+    if (f && view != LastView)
+        std::fprintf(f, "view %d %d %d\n", v.north_view ? 1 : 0, v.north_minimap ? 1 : 0, v.safe_colours ? 1 : 0);
+    LastView = view;
     if (f && held != LastHeld)
         std::fprintf(f, "keys %d %u\n", Tick, held);
     LastHeld = held;
