@@ -56,9 +56,15 @@ start_game
 to_menu
 
 # --- Each choice on the accessibility page: Right changes it, saved at once.
+shows_page() {
+    shot probe && holds menu "$work/probe.png" "$run_dir" --page "$1" ${2:+--focus "$2"}
+}
 key F2
+within shows_page hub 0 || fail "F2 in the menu did not open the options' hub"
 key Down Down Down Down
+within shows_page hub 4 || fail "the focus did not reach Accessibility"
 key Return
+within shows_page access 0 || fail "Accessibility did not open its page"
 for line in view=north minimap=north colours=safe fire_mode=toggle walk_mode=toggle; do
     key Right
     within file_has "$line" || fail "Right on the accessibility page did not save $line"
