@@ -52,6 +52,9 @@ static const SettingRule SettingRules[SETTING_COUNT] = {
     {"effects_volume", &Settings::effects_volume, false, 0, VOLUME_MAX, 1},
     {"record_games", &Settings::record_games, true, 0, 1, 1},
     {"game_speed", &Settings::game_speed, false, GAME_SPEED_MIN, GAME_SPEED_MAX, GAME_SPEED_STEP},
+    {"timer", &Settings::timer, true, 0, 1, 1},
+    {"ghost", &Settings::ghost, true, 0, 1, 1},
+    {"attract", &Settings::attract, true, 0, 1, 1},
 };
 
 // The parse of one file: what it sets, and the keys lines, which are
@@ -234,6 +237,7 @@ static int parse_settings_into(const unsigned char *bytes, std::size_t size, voi
 
 static const PlayerFileKind SettingsFile = {
     "settings",
+    SETTINGS_FILE_MAX,
     parse_settings_into,
     "the settings keep their defaults",
     "the settings keep their defaults",

@@ -10,6 +10,9 @@
 //     effects_volume=100
 //     record_games=on
 //     game_speed=100
+//     timer=off
+//     ghost=off
+//     attract=on
 //     keys_fire=lcontrol rcontrol
 //     button_fire=button1
 //     ...
@@ -39,13 +42,17 @@ struct Settings {
     int effects_volume;       // 0..100 of the shots' and steps' usual loudness
     int record_games;         // 1: every game is recorded as a replay
     int game_speed;           // percent of the usual tick rate: 100, 90, ... 50
+    int timer;                // 1: the game's time shows during play, with the splits
+    int ghost;                // 1: the best run on the world in play shows as a translucent robot
+    int attract;              // 1: the menu shows a recorded game after a minute with no input
     Controls controls;
 };
 
 // The start-up without a settings file: full screen, no stretch, music on,
 // a game paused when the window loses the focus, everything at its usual
-// loudness and speed, today's controls.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, DEFAULT_CONTROLS};
+// loudness and speed, no timer nor ghost, a menu that shows a game when
+// left alone, today's controls.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, 0, 0, 1, DEFAULT_CONTROLS};
 constexpr int VOLUME_MAX = 100;
 // The game's speeds, in percent of the usual 60 ticks a second.
 constexpr int GAME_SPEED_MIN = 50;
@@ -54,7 +61,8 @@ constexpr int GAME_SPEED_STEP = 10;
 
 // A settings file longer than this is read only this far, and a change that
 // would make it longer is not saved.
-constexpr std::size_t SETTINGS_FILE_MAX = PLAYER_FILE_MAX;
+constexpr std::size_t SETTINGS_FILE_MAX = 4096;
+static_assert(SETTINGS_FILE_MAX <= PLAYER_FILE_MAX, "the settings are one of the player's files");
 // A longer line is not understood.
 constexpr std::size_t SETTINGS_LINE_MAX = 200;
 constexpr std::size_t SETTINGS_PATH_SIZE = 1024;
@@ -68,6 +76,9 @@ enum SettingKey {
     SETTING_EFFECTS_VOLUME,
     SETTING_RECORD_GAMES,
     SETTING_GAME_SPEED,
+    SETTING_TIMER,
+    SETTING_GHOST,
+    SETTING_ATTRACT,
     SETTING_COUNT
 };
 

@@ -243,7 +243,9 @@ TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
     EXPECT_EQ(print_records(stdout), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "games started: 4\ngames won: 3\ngames lost: 1\n"
                                                       "robots destroyed: 3\nbest time to the crystal: 2:13.33 "
-                                                      "(seed 14)\n");
+                                                      "(seed 14)\nworlds played: 4 (the 256 played last are kept), "
+                                                      "3 won\n  seed 14: best 2:13.33\n  seed 12: best 2:30.00\n"
+                                                      "  seed 13: best 2:38.33\n");
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -271,7 +273,8 @@ TEST(PlayerRecords, ABestAtASlowerSpeedIsKeptApart)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "games started: 4\ngames won: 4\ngames lost: 0\nrobots destroyed: 0\n"
               "best time to the crystal: 1:56.66 (seed 23)\nbest time at 70 %: 1:23.33 (seed 21)\n"
-              "best time at 50 %: 1:40.00 (seed 24)\n");
+              "best time at 50 %: 1:40.00 (seed 24)\n"
+              "worlds played: 4 (the 256 played last are kept), 1 won\n  seed 23: best 1:56.66\n");
     unsetenv("XDG_DATA_HOME");
 }
 

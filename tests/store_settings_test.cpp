@@ -31,6 +31,7 @@ static bool operator==(const Settings &a, const Settings &b)
     return a.music == b.music && a.fullscreen == b.fullscreen && a.stretch == b.stretch &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
            a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
+           a.timer == b.timer && a.ghost == b.ghost && a.attract == b.attract &&
            std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
@@ -39,14 +40,26 @@ static std::ostream &operator<<(std::ostream &out, const Settings &s)
     return out << "music=" << s.music << " fullscreen=" << s.fullscreen << " stretch=" << s.stretch
                << " pause_on_focus_loss=" << s.pause_on_focus_loss << " music_volume=" << s.music_volume
                << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
-               << " game_speed=" << s.game_speed;
+               << " game_speed=" << s.game_speed << " timer=" << s.timer << " ghost=" << s.ghost
+               << " attract=" << s.attract;
 }
 
 // The menu's three options as given, the rest at their defaults.
 static Settings S(int music, int fullscreen, int stretch, int pause = 1, int music_volume = 100,
                   int effects_volume = 100, int record_games = 1)
 {
-    return {music, fullscreen, stretch, pause, music_volume, effects_volume, record_games, 100, DEFAULT_CONTROLS};
+    return {music, fullscreen, stretch, pause, music_volume,    effects_volume, record_games,
+            100,   0,          0,       1,     DEFAULT_CONTROLS};
+}
+
+// The defaults with the run's switches as given: the timer, the ghost, the menu's show.
+static Settings runs(int timer, int ghost, int attract)
+{
+    Settings s = DEFAULT_SETTINGS;
+    s.timer = timer;
+    s.ghost = ghost;
+    s.attract = attract;
+    return s;
 }
 
 namespace {
@@ -91,6 +104,9 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"music_volume=99999999999999999999\n", S(1, 1, 0), 1},
         {"record_games=off\n", S(1, 1, 0, 1, 100, 100, 0), 0},
         {"record_games=7\n", S(1, 1, 0), 1},
+        {"timer=on\nghost=yes\nattract=off\n", runs(1, 1, 0), 0},
+        {"timer=1\nattract=on\n", runs(1, 0, 1), 0},
+        {"ghost=sometimes\ntimer=2\n", runs(0, 0, 1), 2},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -103,8 +119,11 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
 TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
 {
     for (int bits = 0; bits < 16; ++bits) {
-        const Settings s =
+        Settings s =
             S(bits & 1, (bits >> 1) & 1, (bits >> 2) & 1, (bits >> 3) & 1, bits * 6, 100 - bits, (bits >> 1) & 1);
+        s.timer = bits & 1;
+        s.ghost = (bits >> 2) & 1;
+        s.attract = (bits >> 3) & 1;
         char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);
