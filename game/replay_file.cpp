@@ -24,6 +24,7 @@
 namespace {
 
 constexpr char MAGIC[8] = {'C', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr unsigned char RECORD_SPLIT = 0xFD;
 constexpr unsigned char RECORD_CHECK = 0xFE;
 constexpr unsigned char RECORD_END = 0xFF;
 constexpr unsigned HELD_BITS = 0x1F;
@@ -171,6 +172,17 @@ int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char
             }
             out->runs[out->run_count++] = {kind, static_cast<std::uint32_t>(ticks)};
             out->ticks += ticks;
+        } else if (kind == RECORD_SPLIT) {
+            if (at + 1 > size)
+                break;
+            // The next gap in turn, never one twice: older formats had no
+            // splits, but a record this reader knows reads the same in them.
+            const unsigned number = bytes[at++];
+            if (out->split_count >= REPLAY_SPLITS_MAX || number != static_cast<unsigned>(out->split_count) + 1) {
+                free_replay(out);
+                return fail(why, why_size, "damaged: split %u out of turn at byte %zu", number, start);
+            }
+            out->split_ticks[out->split_count++] = out->ticks;
         } else if (kind == RECORD_CHECK) {
             if (at + 8 > size)
                 break;
@@ -285,7 +297,7 @@ void stop_writing(ReplayWriter *w)
 
 int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
 {
-    *w = ReplayWriter{-1, "", 0, 0, 0, false};
+    *w = ReplayWriter{-1, "", 0, 0, 0, false, 0};
     if (make_folders(dir) != 0)
         return -1;
     char seed_part[24];
@@ -369,6 +381,21 @@ void replay_writer_tick(ReplayWriter *w, unsigned held)
     ++w->ticks;
 }
 
+int replay_writer_split(ReplayWriter *w, int number)
+{
+    if (w->fd < 0 || number != w->splits + 1 || number > REPLAY_SPLITS_MAX)
+        return -1;
+    // The run so far goes first: the split stands after its last tick.
+    unsigned char bytes[24];
+    std::size_t n = put_run(w, bytes);
+    bytes[n++] = RECORD_SPLIT;
+    bytes[n++] = static_cast<unsigned char>(number);
+    if (write_records(w, bytes, n) != 0)
+        return -1;
+    w->splits = number;
+    return 0;
+}
+
 int replay_writer_flush(ReplayWriter *w, std::uint64_t digest)
 {
     if (w->fd < 0)
@@ -421,6 +448,35 @@ int by_name(const void *a, const void *b)
 }
 
 }  // namespace
+
+int find_fastest_replay(const char *dir, char *out, std::size_t size)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return -1;
+    std::uint64_t fastest = 0;
+    while (const dirent *e = readdir(d)) {
+        char path[1024];
+        if (!is_replay_name(e->d_name) ||
+            std::snprintf(path, sizeof path, "%s/%s", dir, e->d_name) >= static_cast<int>(sizeof path))
+            continue;
+        Replay r;
+        char why[160];
+        const bool won = read_replay_file(path, &r, why, sizeof why) == 0 && r.has_ending && r.ending == REPLAY_WON &&
+                         replay_is_playable(r, why, sizeof why) == 0;
+        // The older of two equally fast games: their names start with their time.
+        if (won &&
+            (fastest == 0 || r.ticks < fastest ||
+             (r.ticks == fastest && std::strcmp(e->d_name, std::strrchr(out, '/') + 1) < 0)) &&
+            std::strlen(path) < size) {
+            fastest = r.ticks;
+            std::memcpy(out, path, std::strlen(path) + 1);
+        }
+        free_replay(&r);
+    }
+    closedir(d);
+    return fastest > 0 ? 0 : -1;
+}
 
 int prune_replays(const char *dir, int keep, const char *writing)
 {
