@@ -64,7 +64,7 @@ static void recording_failed(const char *what)
     RecordingFailed = true;
 }
 
-static void start_recording(unsigned seed)
+static void start_recording(unsigned seed, const WorldCarry &carry)
 {
     if (!settings_in_force().record_games || RecordingFailed)
         return;
@@ -72,7 +72,7 @@ static void start_recording(unsigned seed)
     if (xdg_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), ".local/state", "crystalcore/replays", dir,
                       sizeof dir) != 0)
         return;  // no home to keep them in: nothing to say
-    if (replay_writer_open(&Recorder, dir, seed) != 0) {
+    if (replay_writer_open(&Recorder, dir, seed, &carry) != 0) {
         char what[PATH_MAX + 32];
         std::snprintf(what, sizeof what, "record the game in %s", dir);
         recording_failed(what);
@@ -96,6 +96,11 @@ static void end_recording(int ending, bool best)
 void finish_game_recording()
 {
     end_recording(REPLAY_UNFINISHED, false);
+}
+
+const char *banner_note()
+{
+    return BannerNote;
 }
 
 void set_first_world_seed(unsigned seed)
@@ -165,6 +170,9 @@ static void enter_new_world(const WorldId *chosen)
     FirstWorldDone = true;
     seed_simulation(world.seed);
     new_world();
+    // What the world kept of the last game goes into its replay beside the seed.
+    static WorldCarry carry;
+    take_world_carry(&carry);
     ThisGame = {world.seed, 0, living_robots(), 0, settings_in_force().game_speed, world.daily};
     BannerNote[0] = '\0';
     SplitShown = {};
@@ -173,7 +181,7 @@ static void enter_new_world(const WorldId *chosen)
         BestSplits[k] = best && best->best_ticks != 0 ? best->best_splits[k] : 0;
     set_world_in_play(world);
     record_game_started(world.seed, std::time(nullptr));
-    start_recording(world.seed);
+    start_recording(world.seed, carry);
 }
 
 static int game_init()

@@ -22,6 +22,10 @@ struct GameRun {
 };
 extern GameRun ThisGame;
 
+// The lines under the banner of the game that ended last ("" while one is
+// played), for the tests.
+const char *banner_note();
+
 // The splits a tick played makes: the player's place after it (x, y) and the
 // ticks played so far; each gap passed for the first time takes that tick.
 // Returns how many gaps it passed in that tick.

@@ -6,7 +6,12 @@
 //   "CCREPLAY", the format (3), the version of the rules (a LEB128 varint),
 //   the game's version (a length byte and its text), the world's seed (4
 //   bytes);
-//   then records: a run of ticks (a byte 0..31, the HeldKey bits, then the
+//   then records: first, when the world kept anything of the game before it
+//   (actors/actors.h, WorldCarry), what it kept (0xFC, the view's angle as a
+//   float's 4 bytes, the number of shots in flight, a byte, and each shot:
+//   its slot, a byte, then x, y, spin, heading and age, floats of 4 bytes,
+//   a byte of its state and owner, its level and impact, 4 bytes each); a
+//   run of ticks (a byte 0..31, the HeldKey bits, then the
 //   number of ticks as a LEB128 varint), a checkpoint (0xFE and the
 //   simulation_digest after the ticks so far, 8 bytes), a split (0xFD and
 //   its number, 1 to 5, a byte: the player passed that ring's gap, the
@@ -16,13 +21,16 @@
 //
 // Format 1, the first, lacks the rules' version: its rules are those of the
 // game's version that wrote it. Formats 1 and 2 have no splits (the rules
-// were the same: they are found again by playing the file).
+// were the same: they are found again by playing the file) and nothing kept
+// (their games after the first of a run do not reproduce).
 //
 // The world of a game is built from its seed alone, so the seed and the held
 // keys of every tick played reproduce the whole game. A file cut short (a
 // crash, a kill) holds whole records up to where it was last flushed and
 // plays up to there as an unfinished game.
 #pragma once
+
+#include "actors/actors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +73,7 @@ struct Replay {
     unsigned rules;                     // the rules' version; 0 in format 1 (its game version's)
     char version[REPLAY_VERSION_SIZE];  // the game's version that recorded it
     std::uint32_t seed;
+    WorldCarry carry;  // what the world kept of the game before it (none: angle 0, no shot)
     ReplayRun *runs;
     std::size_t run_count;
     ReplayCheck *checks;
@@ -120,9 +129,10 @@ struct ReplayWriter {
     int splits;               // written so far
 };
 
-// Starts a recording of the world of `seed`. Returns 0, or -1 with errno set
-// (then `w` records nothing, its calls do nothing, and no file is left).
-int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed);
+// Starts a recording of the world of `seed`, which kept `carry` of the game
+// before it (none: null). Returns 0, or -1 with errno set (then `w` records
+// nothing, its calls do nothing, and no file is left).
+int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed, const WorldCarry *carry = nullptr);
 // One tick played with `held`.
 void replay_writer_tick(ReplayWriter *w, unsigned held);
 // The player passed gap `number` (1 the outermost) in the tick just counted.

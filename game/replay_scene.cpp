@@ -55,6 +55,7 @@ int replay_init()
     reset_simulation();
     seed_simulation(Watched->seed);
     new_world();
+    put_world_carry(Watched->carry);
     Tick = 0;
     Cursor = {};
     Paused = false;
@@ -157,6 +158,7 @@ void verify_replay(const Replay &r, ReplayVerdict *out)
     reset_simulation();
     seed_simulation(r.seed);
     new_world();
+    put_world_carry(r.carry);
     GameRun run = {};
     std::size_t check = 0;
     std::uint64_t tick = 0;

@@ -169,6 +169,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "replay: the library could not start\n");
         return 1;
     }
+    if (recorded)
+        put_world_carry(replay.carry);
     StepSample = &StepStandIn;
     FireSample = &FireStandIn;
     PlayActorSample = print_sound;

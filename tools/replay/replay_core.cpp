@@ -315,7 +315,6 @@ int check_invariants(const TickBefore &before, bool whole_grid, char *message, s
 // ---------------------------------------------------------------------------
 // The pilot
 // ---------------------------------------------------------------------------
-
 namespace {
 
 // The open floor on a grid of 16 px steps, each place's steps from the
@@ -325,13 +324,21 @@ constexpr int GRID_W = WORLD_CELLS_X * CELL_SIZE / STEP;
 constexpr int GRID_H = WORLD_CELLS_Y * CELL_SIZE / STEP;
 int StepsToCrystal[GRID_W * GRID_H];
 int Turning = 0;  // 1 left, -1 right, 0 none: a turn goes on until it faces its way
+// The room kept from the soil on every side of a place, and how many steps
+// ahead the pilot aims: closer it cuts corners into the soil, farther it
+// turns about a corner's far side.
+constexpr float PILOT_MARGIN = 8.0f;
+constexpr int PILOT_AHEAD = 3;
+// The crystal's cell, its top-left corner in the world.
+constexpr int CRYSTAL_X = WORLD_CELLS_X / 2 * CELL_SIZE;
+constexpr int CRYSTAL_Y = WORLD_CELLS_Y / 2 * CELL_SIZE;
 
 // Whether a robot fits at grid place (gx, gy), with a few pixels to spare.
 bool open_place(int gx, int gy)
 {
     const float x = static_cast<float>(gx * STEP + STEP / 2), y = static_cast<float>(gy * STEP + STEP / 2);
-    for (float dx : {0.0f, 4.0f, -4.0f})
-        for (float dy : {0.0f, 4.0f, -4.0f})
+    for (float dx : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
+        for (float dy : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
             if (collision_query(x + dx, y + dy) == COLLIDE_TERRAIN)
                 return false;
     return true;
@@ -364,8 +371,8 @@ void pilot_start()
     int head = 0, tail = 0;
     for (int &s : StepsToCrystal)
         s = -1;
-    // From the crystal's corner outwards, over the open floor.
-    const int cx = WORLD_CELLS_X / 2 * CELL_SIZE / STEP, cy = WORLD_CELLS_Y / 2 * CELL_SIZE / STEP;
+    // From around the crystal's cell outwards, over the open floor.
+    const int cx = CRYSTAL_X / STEP, cy = CRYSTAL_Y / STEP;
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
             if (open_place(cx + dx, cy + dy)) {
@@ -392,9 +399,14 @@ unsigned pilot_keys()
     const Actor &p = Actors[PLAYER_SLOT];
     // Four steps along the way from where the player stands.
     int gx = static_cast<int>(p.x) / STEP, gy = static_cast<int>(p.y) / STEP;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < PILOT_AHEAD; ++i)
         nearer(&gx, &gy);
-    const double to_x = gx * STEP + STEP / 2 - p.x, to_y = gy * STEP + STEP / 2 - p.y;
+    double to_x = gx * STEP + STEP / 2 - p.x, to_y = gy * STEP + STEP / 2 - p.y;
+    // Beside the crystal: into its cell, at the nearest point of it.
+    if (place_steps(gx, gy) == 0) {
+        to_x = std::fmin(std::fmax(p.x, CRYSTAL_X + 1.0), CRYSTAL_X + CELL_SIZE - 1.0) - p.x;
+        to_y = std::fmin(std::fmax(p.y, CRYSTAL_Y + 1.0), CRYSTAL_Y + CELL_SIZE - 1.0) - p.y;
+    }
     // Forward is (-sin h, -cos h).
     double off = std::atan2(-to_x, -to_y) - p.heading;
     off = std::remainder(off, 2 * M_PI);
