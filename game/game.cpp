@@ -98,7 +98,7 @@ void finish_game_recording()
     end_recording(REPLAY_UNFINISHED, false);
 }
 
-const char *banner_note()
+const char *ended_game_note()
 {
     return BannerNote;
 }

@@ -24,7 +24,7 @@ extern GameRun ThisGame;
 
 // The lines under the banner of the game that ended last ("" while one is
 // played), for the tests.
-const char *banner_note();
+const char *ended_game_note();
 
 // The splits a tick played makes: the player's place after it (x, y) and the
 // ticks played so far; each gap passed for the first time takes that tick.

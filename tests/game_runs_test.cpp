@@ -215,7 +215,7 @@ TEST_F(GameRunsTest, AChosenWorldStartsAtTheNextPlayAndTheBannerNamesIt)
     // Lost: the banner names the world.
     Actors[PLAYER_SLOT].energy = 0;
     tick(0);
-    EXPECT_NE(std::string(banner_note()).find("\nseed 78"), std::string::npos) << banner_note();
+    EXPECT_NE(std::string(ended_game_note()).find("\nseed 78"), std::string::npos) << ended_game_note();
 
     for (const std::string &name : replays())
         ASSERT_EQ(std::remove(name.c_str()), 0);
@@ -229,7 +229,7 @@ TEST_F(GameRunsTest, AChosenWorldStartsAtTheNextPlayAndTheBannerNamesIt)
     Camera.angle = 0.7f;
     play();
     EXPECT_EQ(ThisGame.seed, 78u) << "Again";
-    EXPECT_EQ(std::string(banner_note()), "");
+    EXPECT_EQ(std::string(ended_game_note()), "");
     for (int t = 0; t < 400; ++t)
         tick(keys_at(t));
     finish_game_recording();
@@ -251,9 +251,10 @@ TEST_F(GameRunsTest, AChosenWorldStartsAtTheNextPlayAndTheBannerNamesIt)
     EXPECT_EQ(ThisGame.daily, 20261218u);
     Actors[PLAYER_SLOT].energy = 0;
     tick(0);
-    EXPECT_NE(std::string(banner_note()).find("\ndaily 2026-12-18 \xc2\xb7 seed " + std::to_string(daily_seed(day))),
-              std::string::npos)
-        << banner_note();
+    EXPECT_NE(
+        std::string(ended_game_note()).find("\ndaily 2026-12-18 \xc2\xb7 seed " + std::to_string(daily_seed(day))),
+        std::string::npos)
+        << ended_game_note();
     // Played again: the day's world is the day's still.
     ASSERT_EQ(start_again(), 0);
     play();

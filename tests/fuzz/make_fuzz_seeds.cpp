@@ -123,7 +123,7 @@ std::vector<std::string> records_seeds()
     return {"# crystalcore: the player's records\ngames_started=12\ngames_won=2\ngames_lost=9\n"
             "robots_destroyed=311\nbest_ticks=11535\nbest_seed=42\n",
             "  GAMES_WON = 3\r\n\n# note\nbest_seed=4294967295",
-            std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 61),
+            std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 59),
             "seed_42=played 1766052000 best 600 splits 100 200 300 400 500 600 segments 90 95 100 100 100 100\n"
             "seed_7=played 9\ndaily_20261218=12040\nseed_8=played 3 splits 1 2 3 4 5\ndaily_20261318=5\n"};
 }

@@ -17,7 +17,7 @@ IDLE=2
 start_xvfb || fail "Xvfb did not start"
 make_game_dir
 [[ -s $game_dir/show.ccreplay ]] || fail "no show.ccreplay beside the game"
-GAME_ENV=(CRYSTALCORE_IDLE_SECONDS=$IDLE)
+GAME_ENV=("CRYSTALCORE_IDLE_SECONDS=$IDLE")
 
 # A game on the screen, shown by the menu: the line says so.
 shows_the_show() {

@@ -320,6 +320,7 @@ namespace {
 // The open floor on a grid of 16 px steps, each place's steps from the
 // crystal (-1: closed or cut off).
 constexpr int STEP = 16;
+constexpr int HALF_STEP = STEP / 2;
 constexpr int GRID_W = WORLD_CELLS_X * CELL_SIZE / STEP;
 constexpr int GRID_H = WORLD_CELLS_Y * CELL_SIZE / STEP;
 int StepsToCrystal[GRID_W * GRID_H];
@@ -336,7 +337,7 @@ constexpr int CRYSTAL_Y = WORLD_CELLS_Y / 2 * CELL_SIZE;
 // Whether a robot fits at grid place (gx, gy), with a few pixels to spare.
 bool open_place(int gx, int gy)
 {
-    const float x = static_cast<float>(gx * STEP + STEP / 2), y = static_cast<float>(gy * STEP + STEP / 2);
+    const float x = static_cast<float>(gx * STEP + HALF_STEP), y = static_cast<float>(gy * STEP + HALF_STEP);
     for (float dx : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
         for (float dy : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
             if (collision_query(x + dx, y + dy) == COLLIDE_TERRAIN)
@@ -401,7 +402,7 @@ unsigned pilot_keys()
     int gx = static_cast<int>(p.x) / STEP, gy = static_cast<int>(p.y) / STEP;
     for (int i = 0; i < PILOT_AHEAD; ++i)
         nearer(&gx, &gy);
-    double to_x = gx * STEP + STEP / 2 - p.x, to_y = gy * STEP + STEP / 2 - p.y;
+    double to_x = gx * STEP + HALF_STEP - p.x, to_y = gy * STEP + HALF_STEP - p.y;
     // Beside the crystal: into its cell, at the nearest point of it.
     if (place_steps(gx, gy) == 0) {
         to_x = std::fmin(std::fmax(p.x, CRYSTAL_X + 1.0), CRYSTAL_X + CELL_SIZE - 1.0) - p.x;
