@@ -180,7 +180,7 @@ void BM_WorstCaseFrameGhost(benchmark::State &state)
     const float angle = BENCH_ANGLES[state.range(0)];
     set_scene(angle, AWAKE_SLOTS - 1, SHOT_SLOTS - 1);
     Actors[PLAYER_SLOT].energy = 0;
-    RunOverlay run = {"12:34.56", "-0:01.25", true, {}};
+    RunOverlay run = {"12:34.56", "-0:01.25", -1, {}};
     run.ghost = {true, 0.0f, 0.0f, angle + 0.5f, 7};
     spot_inside(Camera, 3, 37, 53, ROBOT_REACH, &run.ghost.x, &run.ghost.y);
     for (auto _ : state) {

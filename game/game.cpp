@@ -250,7 +250,9 @@ static void world_note(const GameEndNews &news, bool won, char *out, std::size_t
     const SeedRecord *world = find_seed_record(records(), ThisGame.seed);
     if (won && news.best_on_world && !news.best) {
         std::snprintf(out, size, "seed %u \xc2\xb7 a best on this world", ThisGame.seed);
-    } else if (!news.best && slow_speed_slot(ThisGame.slowest_speed) < 0 && world && world->best_ticks != 0) {
+    } else if (!news.best && slow_speed_slot(ThisGame.slowest_speed) < 0 && world && world->best_ticks != 0 &&
+               !(won && records().best_seed == ThisGame.seed && records().best_ticks == world->best_ticks)) {
+        // (A won game's line above gives the best time of all already.)
         char best[24];
         format_play_time(world->best_ticks, best, sizeof best);
         std::snprintf(out, size, "seed %u \xc2\xb7 best here %s", ThisGame.seed, best);
@@ -368,10 +370,11 @@ static void timer_overlay(RunOverlay *run)
     if (SplitShown.updates_left <= 0)
         return;
     const long long behind = SplitShown.ticks_behind;
-    char time[sizeof run->split - 1];
+    char time[sizeof run->split - 2];
     format_play_time(static_cast<unsigned long long>(behind < 0 ? -behind : behind), time, sizeof time);
-    std::snprintf(run->split, sizeof run->split, "%c%s", behind < 0 ? '-' : '+', time);
-    run->split_ahead = behind < 0;
+    // Even is neither ahead nor behind.
+    std::snprintf(run->split, sizeof run->split, "%s%s", behind < 0 ? "-" : behind > 0 ? "+" : "\xc2\xb1", time);
+    run->split_behind = behind < 0 ? -1 : behind > 0 ? 1 : 0;
 }
 
 // The best run on this world at the same tick, when the player wants it and

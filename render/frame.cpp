@@ -26,7 +26,7 @@ struct FrameInputs {
     char note[BANNER_NOTE_SIZE];
     char timer[sizeof RunOverlay::timer];
     char split[sizeof RunOverlay::split];
-    std::int32_t split_ahead, ghost_shown, ghost_frame;
+    std::int32_t split_behind, ghost_shown, ghost_frame;
     float ghost_x, ghost_y, ghost_heading;
     std::int32_t actors, shots;
     FrameActor actor[AWAKE_SLOTS];
@@ -45,7 +45,7 @@ static void gather_frame_inputs(FrameInputs *f, bool show_fps, const char *note,
     std::memcpy(f->timer, run.timer, strnlen(run.timer, sizeof f->timer - 1));
     std::memset(f->split, 0, sizeof f->split);
     std::memcpy(f->split, run.split, strnlen(run.split, sizeof f->split - 1));
-    f->split_ahead = run.split_ahead ? 1 : 0;
+    f->split_behind = run.split_behind < 0 ? -1 : run.split_behind > 0 ? 1 : 0;
     f->ghost_shown = run.ghost.shown ? 1 : 0;
     f->ghost_frame = run.ghost.shown ? run.ghost.frame : 0;
     f->ghost_x = run.ghost.shown ? run.ghost.x : 0.0f;

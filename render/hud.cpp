@@ -180,9 +180,12 @@ void draw_run_timer(const RunOverlay &run)
         return;
     // The top centre: clear of the minimap on the left and the frame counter on the right.
     draw_outlined_text(run.timer, BackBuffer->w / 2, 2, makecol(255, 255, 255), TEXT_CENTRE);
-    if (run.split[0] != '\0')
-        draw_outlined_text(run.split, BackBuffer->w / 2, 12,
-                           run.split_ahead ? makecol(90, 230, 90) : makecol(255, 96, 72), TEXT_CENTRE);
+    if (run.split[0] == '\0')
+        return;
+    const int colour = run.split_behind < 0   ? makecol(90, 230, 90)
+                       : run.split_behind > 0 ? makecol(255, 96, 72)
+                                              : makecol(255, 255, 255);
+    draw_outlined_text(run.split, BackBuffer->w / 2, 12, colour, TEXT_CENTRE);
 }
 
 void draw_outlined_text(const char *text, int x, int y, int colour, TextAlign align)

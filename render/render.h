@@ -37,11 +37,11 @@ struct GhostPose {
 
 // What a run shows over the game, each only when asked: the timer (m:ss.cc)
 // at the top centre, the last split's difference under it (green ahead, red
-// behind), and the ghost.
+// behind, white even), and the ghost.
 struct RunOverlay {
     char timer[24];  // empty: no timer
     char split[24];  // empty: none
-    bool split_ahead;
+    int split_behind;  // below 0: ahead, above 0: behind, 0: even
     GhostPose ghost;
 };
 
