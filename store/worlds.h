@@ -27,11 +27,13 @@ struct WorldId {
     DateNumber daily;
 };
 
-// The next Play starts this world, also over a game in play (whose replay
-// ends as unfinished): choose_seed for a seed the player entered, choose_daily
-// for today's world of the day (the clock's UTC date; returns it), and
-// start_again for the world of the game in play or the one that ended last
-// (nothing when no game was played yet; returns -1 then, else 0).
+// The next entry of the game scene (Play, or a switch to SCENE_GAME) starts
+// this world, also over a game in play (whose replay ends as unfinished):
+// choose_seed for a seed the player entered; choose_daily for the world of
+// the day of `now` (time(nullptr): the clock's UTC date), which returns that
+// date (0, choosing nothing, when the clock gives none); and start_again for
+// the world of the game in play or of the one that ended last, a day's world
+// staying its day's (nothing when no game was played yet: returns -1, else 0).
 void choose_world(WorldId world);
 void choose_seed(unsigned seed);
 DateNumber choose_daily(std::time_t now);
@@ -41,7 +43,8 @@ int start_again();
 // Returns true with it in *out, or false when there is none.
 bool take_world_choice(WorldId *out);
 
-// The world of the game in play, or of the game that ended last; the game
-// scene sets it with every new world. Returns false before the first.
+// The world of the game in play, or of the game that ended last, for the
+// options to show; the game scene sets it with every new world. Returns false
+// before the first.
 void set_world_in_play(WorldId world);
 bool world_in_play(WorldId *out);
