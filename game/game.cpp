@@ -143,16 +143,17 @@ static unsigned long long robots_not_yet_recorded()
     return fresh;
 }
 
-// Asks for the ghost of the world in play when it is to be shown.
+// Whether the ghost of the world in play was asked for since it began: a
+// world played again may have a new ghost, saved at the end of the last game.
+static bool GhostAsked = false;
+
+// Asks for the ghost of the world in play, once, when it is to be shown.
 static void want_ghost()
 {
-    static bool asked = false;
-    static unsigned asked_seed = 0;
-    if (!settings_in_force().ghost || (asked && asked_seed == ThisGame.seed))
+    if (!settings_in_force().ghost || GhostAsked)
         return;
     load_ghost_soon(ThisGame.seed);
-    asked = true;
-    asked_seed = ThisGame.seed;
+    GhostAsked = true;
 }
 
 // A new world: the one the player chose (again, a seed, the day's), else the
@@ -176,6 +177,7 @@ static void enter_new_world(const WorldId *chosen)
     ThisGame = {world.seed, 0, living_robots(), 0, settings_in_force().game_speed, world.daily};
     BannerNote[0] = '\0';
     SplitShown = {};
+    GhostAsked = false;
     const SeedRecord *best = find_seed_record(records(), world.seed);
     for (int k = 0; k < RUN_SPLITS; ++k)
         BestSplits[k] = best && best->best_ticks != 0 ? best->best_splits[k] : 0;

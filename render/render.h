@@ -39,8 +39,8 @@ struct GhostPose {
 // at the top centre, the last split's difference under it (green ahead, red
 // behind, white even), and the ghost.
 struct RunOverlay {
-    char timer[24];  // empty: no timer
-    char split[24];  // empty: none
+    char timer[24];    // empty: no timer
+    char split[24];    // empty: none
     int split_behind;  // below 0: ahead, above 0: behind, 0: even
     GhostPose ghost;
 };

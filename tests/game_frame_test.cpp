@@ -112,7 +112,10 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
          }},
         {"the timer shown", [] { std::snprintf(Shown.timer, sizeof Shown.timer, "0:00.02"); }},
         {"a split shown", [] { std::snprintf(Shown.split, sizeof Shown.split, "+0:00.02"); }},
-        {"the ghost shown", [] { Shown.ghost = {true, Actors[PLAYER_SLOT].x + 50.0f, Actors[PLAYER_SLOT].y, 0.0f, 7}; }},
+        {"the ghost shown",
+         [] {
+             Shown.ghost = {true, Actors[PLAYER_SLOT].x + 50.0f, Actors[PLAYER_SLOT].y, 0.0f, 7};
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,8 +151,9 @@ TEST_F(GameFrameTest, TheGhostIsDrawnWhereItsPlaceShows)
         for (int py = 0; py < BackBuffer->h; ++py)
             for (int px = 0; px < BackBuffer->w; ++px)
                 if (getpixel(BackBuffer, px, py) != getpixel(without, px, py))
-                    (std::abs(px - static_cast<int>(vx)) <= 36 && std::abs(py - static_cast<int>(vy)) <= 36 ? near
-                                                                                                           : elsewhere) += 1;
+                    (std::abs(px - static_cast<int>(vx)) <= 36 && std::abs(py - static_cast<int>(vy)) <= 36
+                         ? near
+                         : elsewhere) += 1;
         EXPECT_GT(near, 200) << "no ghost at view (" << vx << ", " << vy << ")";
         EXPECT_EQ(elsewhere, 0);
         // Half seen through: a pixel of the ghost is neither the view's nor the robot's own.
