@@ -14,6 +14,7 @@
 #include "store/records.h"
 #include "store/replay_file.h"
 #include "store/settings.h"
+#include "store/worlds.h"
 #include "world/world.h"
 
 #include <cstdio>
@@ -79,9 +80,18 @@ int main(int argc, char **argv)
     // game. Each world is built right after its own seed is planted, so that
     // whatever draws from rand() before (the sound drivers' start-up may:
     // PulseAudio's ALSA hook does) never changes a seed's world.
-    const unsigned seed = options.seed_given ? options.seed : static_cast<unsigned>(std::time(nullptr));
-    std::srand(seed);
-    set_first_world_seed(seed);
+    const std::time_t now = std::time(nullptr);
+    WorldId first = {options.seed_given ? options.seed : static_cast<unsigned>(now), 0};
+    if (options.daily) {
+        // The same world for every player on this UTC date (store/worlds.h).
+        first.daily = utc_date(now);
+        if (first.daily != 0)
+            first.seed = daily_seed(first.daily);
+        else
+            std::fprintf(stderr, "crystalcore: the clock gives no date for the world of the day\n");
+    }
+    std::srand(first.seed);
+    set_first_world(first);
     load_records();
     // Made once, here, so that no later game depends on an allocation.
     if (create_minimap_image() != 0) {
@@ -89,6 +99,7 @@ int main(int argc, char **argv)
         report_failed_start();
         return 1;
     }
+    set_idle_show(start_idle_show);
     const int result = run_scene_loop(Scenes, options.replay_path ? SCENE_REPLAY : SCENE_INTRO);
     finish_game_recording();
     // What another copy's saves kept from the files in the last moments.

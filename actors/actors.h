@@ -124,8 +124,27 @@ int living_robots();
 bool new_world_due();
 // A new world from the simulation's stream (world/world.h builds the terrain and says where
 // everyone starts), the player and the robots put in it, the Camera placed at
-// its current angle, then NewWorldHook; no new world is due any more.
+// its current angle, then NewWorldHook; no new world is due any more. The
+// records of free Actor and Shot slots are made as at start-up first: no
+// rule reads them, and a new world is then the same whatever came before it
+// but for what it keeps (WorldCarry).
 void new_world();
+
+// What a new world keeps of the game before it: the view's angle (the world
+// is first shown turned as the last game left it) and the shots still in
+// flight. Everything else of a world comes from its seed; a recorded game
+// keeps this beside its seed.
+struct WorldCarry {
+    float angle;
+    std::int32_t shot_count;
+    std::int32_t shot_slot[SHOT_SLOTS];  // increasing
+    Shot shot[SHOT_SLOTS];
+};
+// What the world just made kept: call right after new_world.
+void take_world_carry(WorldCarry *out);
+// Makes the world just made start as one did that kept `carry`: its angle
+// (the Camera placed at the player again) and its shots in flight.
+void put_world_carry(const WorldCarry &carry);
 
 // Called at the end of every new_world when set; test builds of the game
 // rearrange their worlds through it. Null in the game.

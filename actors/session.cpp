@@ -66,6 +66,14 @@ bool new_world_due()
 
 void new_world()
 {
+    // What the last world left in free slots is of no world: a slot taken is
+    // made anew, and a free one is read by no rule, only by the digest.
+    for (Actor &a : Actors)
+        if (!a.alive)
+            a = Actor{};
+    for (Shot &s : Shots)
+        if (s.state == 0)
+            s = Shot{};
     // About 25 KB: kept out of the stack of the scene that asks.
     static WorldSpawns spawns;
     build_world(&spawns);
@@ -74,6 +82,29 @@ void new_world()
     GameSession.game_won = 0;
     if (NewWorldHook)
         NewWorldHook();
+}
+
+void take_world_carry(WorldCarry *out)
+{
+    out->angle = Camera.angle;
+    out->shot_count = 0;
+    for (int k = 0; k < SHOT_SLOTS; ++k) {
+        if (Shots[k].state == 0)
+            continue;
+        out->shot_slot[out->shot_count] = k;
+        out->shot[out->shot_count++] = Shots[k];
+    }
+}
+
+void put_world_carry(const WorldCarry &carry)
+{
+    Camera.angle = carry.angle;
+    place_camera(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
+    for (int i = 0; i < carry.shot_count && i < SHOT_SLOTS; ++i) {
+        const int k = carry.shot_slot[i];
+        if (k > 0 && k < SHOT_SLOTS)
+            Shots[k] = carry.shot[i];
+    }
 }
 
 void reset_simulation()

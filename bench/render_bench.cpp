@@ -172,6 +172,28 @@ void BM_WorstCaseFrame(benchmark::State &state)
 }
 BENCHMARK(BM_WorstCaseFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The worst-case frame with all a run shows over it: the ghost wholly in view
+// beside the player, the timer and a split's difference under it.
+void BM_WorstCaseFrameGhost(benchmark::State &state)
+{
+    prepare_render_scene();
+    const float angle = BENCH_ANGLES[state.range(0)];
+    set_scene(angle, AWAKE_SLOTS - 1, SHOT_SLOTS - 1);
+    Actors[PLAYER_SLOT].energy = 0;
+    RunOverlay run = {"12:34.56", "-0:01.25", -1, {}};
+    run.ghost = {true, 0.0f, 0.0f, angle + 0.5f, 7};
+    spot_inside(Camera, 3, 37, 53, ROBOT_REACH, &run.ghost.x, &run.ghost.y);
+    for (auto _ : state) {
+        forget_game_frame();
+        draw_game_frame(true, nullptr, &run);
+        benchmark::ClobberMemory();
+    }
+    report_frame_share(state);
+    Actors[PLAYER_SLOT].energy = PLAYER_MAX_ENERGY;
+    state.SetLabel("angle " + std::to_string(angle));
+}
+BENCHMARK(BM_WorstCaseFrameGhost)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // A frame as the game mostly shows it: the terrain, 16 robots with the
 // player, 16 shots, the energy bar and the minimap.
 void BM_TypicalFrame(benchmark::State &state)

@@ -6,9 +6,11 @@
 #include "game/game.h"
 
 #include "actors/actors.h"
+#include "game/game_internal.h"
 #include "render/render.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/idle.h"
 #include "shell/input.h"
 #include "shell/loop.h"
 #include "shell/notes.h"
@@ -44,6 +46,9 @@ bool Paused = false;
 bool Ended = false;
 int EndWait = 0;
 char Note[BANNER_NOTE_SIZE] = "";
+// The menu's show: any input of the player's ends it.
+bool Show = false;
+PointerSpot ShowPointer = {};
 
 // Right held plays this many ticks an update; the frame is drawn as usual.
 constexpr int FAST_TICKS = 4;
@@ -93,12 +98,14 @@ int replay_init()
     reset_simulation();
     seed_simulation(Watched->seed);
     new_world();
+    put_world_carry(Watched->carry);
     Tick = 0;
     Cursor = {};
     Paused = false;
     Ended = false;
     EndWait = 0;
     Note[0] = '\0';
+    ShowPointer = {};
     set_music_level(MUSIC_IN_GAME);
     const Settings &s = settings_in_force();
     set_view_options({s.north_view != 0, s.north_minimap != 0, s.safe_colours != 0});
@@ -108,6 +115,7 @@ int replay_init()
 // The player's own next game is a world of its own, not the one watched.
 void replay_leave()
 {
+    Show = false;
     if (Refused)
         return;
     GameSession.generate_world = 1;
@@ -142,7 +150,7 @@ void reach_end()
         play_tick(0);
     char time[24];
     format_play_time(Tick, time, sizeof time);
-    std::snprintf(Note, sizeof Note, "%s \xc2\xb7 a replay", time);
+    std::snprintf(Note, sizeof Note, "%s \xc2\xb7 a replay\nseed %u", time, static_cast<unsigned>(Watched->seed));
     Ended = true;
     EndWait = END_WAIT_TICKS;
     set_music_level(MUSIC_FULL);
@@ -152,7 +160,8 @@ void reach_end()
 // pauses; Right or the stick or the D-pad held right plays faster.
 void replay_update(const TickInput &input)
 {
-    if (Refused || input.close || key_pressed(input, KEY_ESC) || (input.commands & COMMAND_MENU)) {
+    const bool show_ends = Show && player_was_here(input, &ShowPointer);
+    if (Refused || show_ends || input.close || key_pressed(input, KEY_ESC) || (input.commands & COMMAND_MENU)) {
         leave_for_menu();
         return;
     }
@@ -183,7 +192,9 @@ void replay_draw()
     if (Refused)
         return;  // the list goes on showing until the update goes back to it
     draw_game_frame(false, Note);
-    if (!Ended)
+    if (Show)
+        draw_outlined_text("A recorded game \xc2\xb7 press any key", 160, 228, makecol(255, 255, 255), TEXT_CENTRE);
+    else if (!Ended)
         draw_note(Hint, NOTE_BOTTOM_Y);
 }
 
@@ -196,12 +207,32 @@ void set_replay_to_watch(const Replay *replay)
     Given = replay;
 }
 
+void watch_replay_as_show(bool show)
+{
+    Show = show;
+}
+
+// The splits found against those the file recorded (a file cut short
+// recorded those up to its cut, as it played).
+static void compare_splits(const Replay &r, const GameRun &run, bool won, ReplayVerdict *out)
+{
+    for (int k = 0; k < run.gaps_passed; ++k)
+        out->split_ticks[out->split_count++] = run.splits[k];
+    if (won)
+        out->split_ticks[out->split_count++] = run.ticks;
+    out->splits_match = r.format < 3 || r.split_count == run.gaps_passed;
+    for (int k = 0; k < r.split_count && out->splits_match; ++k)
+        out->splits_match = r.split_ticks[k] == run.splits[k];
+}
+
 void verify_replay(const Replay &r, ReplayVerdict *out)
 {
-    *out = ReplayVerdict{true, 0, ""};
+    *out = ReplayVerdict{true, 0, "", 0, {}, true};
     reset_simulation();
     seed_simulation(r.seed);
     new_world();
+    put_world_carry(r.carry);
+    GameRun run = {};
     std::size_t check = 0;
     std::uint64_t tick = 0;
     for (std::size_t i = 0; i < r.run_count && out->reproduces; ++i) {
@@ -226,7 +257,8 @@ void verify_replay(const Replay &r, ReplayVerdict *out)
                 out->ticks = tick;
                 return;
             }
-            ++tick;
+            run.ticks = ++tick;
+            note_splits(&run, Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
         }
     }
     out->ticks = tick;
@@ -240,8 +272,11 @@ void verify_replay(const Replay &r, ReplayVerdict *out)
         }
         ++check;
     }
-    if (!r.has_ending)
+    if (!r.has_ending) {
+        compare_splits(r, run, false, out);
         return;  // nothing more was written to compare with
+    }
+    compare_splits(r, run, r.ending == REPLAY_WON, out);
     if (r.ending != REPLAY_UNFINISHED) {
         const TickOutcome outcome = play_tick(0);
         const TickOutcome wanted = r.ending == REPLAY_WON ? TICK_WON : TICK_LOST;
@@ -292,8 +327,23 @@ int verify_replay_file(const char *path)
         status = 1;
     } else {
         static const char *const Endings[] = {"unfinished", "won", "lost"};
-        std::printf("%s: seed %u, %llu ticks (%s), %s, reproduces\n", path, r.seed,
-                    static_cast<unsigned long long>(verdict.ticks), time, Endings[r.ending]);
+        std::printf("%s: seed %u, %llu ticks (%s), %s, reproduces%s\n", path, r.seed,
+                    static_cast<unsigned long long>(verdict.ticks), time, Endings[r.ending],
+                    verdict.splits_match ? "" : ", but its splits are not the ones found again");
+        status = verdict.splits_match ? 0 : 1;
+    }
+    if (verdict.reproduces) {
+        for (int k = 0; k < verdict.split_count; ++k) {
+            char at[24];
+            format_play_time(verdict.split_ticks[k], at, sizeof at);
+            // The crystal is the last split of a won game; the gaps come before it.
+            const bool won = r.has_ending && r.ending == REPLAY_WON;
+            char what[24] = "the crystal";
+            if (!won || k + 1 < verdict.split_count)
+                std::snprintf(what, sizeof what, "ring %d's gap", k + 1);
+            std::printf("split %d, %s: tick %llu (%s)\n", k + 1, what,
+                        static_cast<unsigned long long>(verdict.split_ticks[k]), at);
+        }
     }
     free_replay(&r);
     return status;

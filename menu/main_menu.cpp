@@ -7,6 +7,7 @@
 #include "menu/menu_internal.h"
 #include "shell/assets.h"
 #include "shell/display.h"
+#include "shell/idle.h"
 #include "shell/input.h"
 #include "shell/pad.h"
 #include "shell/sound.h"
@@ -14,8 +15,30 @@
 #include "store/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 MenuList *MainMenu = nullptr;
+
+// The show when nobody plays: the ticks the menu has stood without input,
+// and whether a show ran since the last input.
+static IdleShow Show = nullptr;
+static int IdleTicks = 0;
+static int IdleLimit = 0;  // ticks; read once
+static bool ShownSinceInput = false;
+static PointerSpot Pointer = {};
+
+void set_idle_show(IdleShow show)
+{
+    Show = show;
+}
+
+// The wait before a show: a minute, or what the tests ask for.
+static int idle_limit()
+{
+    const char *seconds = std::getenv("CRYSTALCORE_IDLE_SECONDS");
+    const long n = seconds ? std::strtol(seconds, nullptr, 10) : 0;
+    return (n >= 1 && n <= 3600 ? static_cast<int>(n) : IDLE_SHOW_SECONDS) * TICKS_PER_SECOND;
+}
 
 static constexpr int ESCAPE_CHARACTER = 27;
 
@@ -165,7 +188,28 @@ static int menu_init()
     hold_back_pad_buttons();
     // The game plays the music quieter; it comes back up here.
     set_music_level(MUSIC_FULL);
+    if (IdleLimit == 0)
+        IdleLimit = idle_limit();
+    IdleTicks = 0;
+    Pointer.known = false;
     return 0;
+}
+
+// Counts the ticks without input; at the limit the show starts, once.
+static void wait_for_player(const TickInput &input)
+{
+    if (player_was_here(input, &Pointer)) {
+        IdleTicks = 0;
+        ShownSinceInput = false;
+        return;
+    }
+    if (IdleTicks < IdleLimit)
+        ++IdleTicks;
+    if (IdleTicks < IdleLimit || ShownSinceInput || !Show || !settings_in_force().attract)
+        return;
+    ShownSinceInput = true;
+    IdleTicks = 0;
+    Show();
 }
 
 static void menu_leave() {}
@@ -190,6 +234,9 @@ static void menu_update(const TickInput &input)
     }
     if (MainMenu)
         menu_list_update(MainMenu, input);
+    // A choice above may have left the menu: the show waits for the next visit.
+    if (CurrentScene == SCENE_MENU)
+        wait_for_player(input);
 }
 
 // The pointer is the desktop's own, over the window: nothing of it is drawn

@@ -24,6 +24,10 @@ struct FrameInputs {
     float camera_angle, camera_x, camera_y;
     std::int32_t energy, won, show_fps, frames_per_second, view_options;
     char note[BANNER_NOTE_SIZE];
+    char timer[sizeof RunOverlay::timer];
+    char split[sizeof RunOverlay::split];
+    std::int32_t split_behind, ghost_shown, ghost_frame;
+    float ghost_x, ghost_y, ghost_heading;
     std::int32_t actors, shots;
     FrameActor actor[AWAKE_SLOTS];
     FrameShot shot[SHOT_SLOTS];
@@ -31,12 +35,22 @@ struct FrameInputs {
 static FrameInputs LastFrame, ThisFrame;
 static bool LastFrameStands = false;
 
-static void gather_frame_inputs(FrameInputs *f, bool show_fps, const char *note)
+static void gather_frame_inputs(FrameInputs *f, bool show_fps, const char *note, const RunOverlay &run)
 {
     // Zero-filled past its end, as the frames are compared byte for byte.
     std::memset(f->note, 0, sizeof f->note);
     if (note)
         std::strncpy(f->note, note, sizeof f->note - 1);
+    std::memset(f->timer, 0, sizeof f->timer);
+    std::memcpy(f->timer, run.timer, strnlen(run.timer, sizeof f->timer - 1));
+    std::memset(f->split, 0, sizeof f->split);
+    std::memcpy(f->split, run.split, strnlen(run.split, sizeof f->split - 1));
+    f->split_behind = run.split_behind < 0 ? -1 : run.split_behind > 0 ? 1 : 0;
+    f->ghost_shown = run.ghost.shown ? 1 : 0;
+    f->ghost_frame = run.ghost.shown ? run.ghost.frame : 0;
+    f->ghost_x = run.ghost.shown ? run.ghost.x : 0.0f;
+    f->ghost_y = run.ghost.shown ? run.ghost.y : 0.0f;
+    f->ghost_heading = run.ghost.shown ? run.ghost.heading : 0.0f;
     const Actor &player = Actors[PLAYER_SLOT];
     f->camera_angle = Camera.angle;
     f->camera_x = Camera.origin_x;
@@ -83,17 +97,21 @@ void forget_game_frame()
     LastFrameStands = false;
 }
 
-void draw_game_frame(bool show_fps, const char *banner_note)
+void draw_game_frame(bool show_fps, const char *banner_note, const RunOverlay *run)
 {
-    gather_frame_inputs(&ThisFrame, show_fps, banner_note);
+    static const RunOverlay NoRun = {};
+    const RunOverlay &shown = run ? *run : NoRun;
+    gather_frame_inputs(&ThisFrame, show_fps, banner_note, shown);
     if (LastFrameStands && same_frame_inputs(ThisFrame, LastFrame))
         return;
 
     draw_terrain();
+    draw_ghost(shown.ghost);
     draw_sprites();
     draw_energy_bar();
     draw_minimap();
     draw_banner(ThisFrame.note);
+    draw_run_timer(shown);
     if (show_fps)
         draw_fps_counter();
 

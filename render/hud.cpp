@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 static constexpr int MINIMAP_SIZE = 64;  // window (0, 0)-(63, 63), border at 64
 static constexpr int MINIMAP_CENTRE = 32;
@@ -160,7 +161,31 @@ void draw_banner(const char *note)
         return;
     char text[BANNER_NOTE_SIZE];
     std::snprintf(text, sizeof text, "%s", note);
-    draw_outlined_text(text, BackBuffer->w / 2, top + banner->h + 4, makecol(255, 255, 255), TEXT_CENTRE);
+    // Two lines at most, each under the one before.
+    constexpr int LINE_HEIGHT = 10;
+    char *line = text;
+    for (int i = 0; i < 2 && line; ++i) {
+        char *next = std::strchr(line, '\n');
+        if (next)
+            *next++ = '\0';
+        draw_outlined_text(line, BackBuffer->w / 2, top + banner->h + 4 + i * LINE_HEIGHT, makecol(255, 255, 255),
+                           TEXT_CENTRE);
+        line = next;
+    }
+}
+
+void draw_run_timer(const RunOverlay &run)
+{
+    if (!BackBuffer || run.timer[0] == '\0')
+        return;
+    // The top centre: clear of the minimap on the left and the frame counter on the right.
+    draw_outlined_text(run.timer, BackBuffer->w / 2, 2, makecol(255, 255, 255), TEXT_CENTRE);
+    if (run.split[0] == '\0')
+        return;
+    const int colour = run.split_behind < 0   ? makecol(90, 230, 90)
+                       : run.split_behind > 0 ? makecol(255, 96, 72)
+                                              : makecol(255, 255, 255);
+    draw_outlined_text(run.split, BackBuffer->w / 2, 12, colour, TEXT_CENTRE);
 }
 
 void draw_outlined_text(const char *text, int x, int y, int colour, TextAlign align)

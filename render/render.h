@@ -23,14 +23,34 @@ ViewOptions view_options();
 // the still view's when north_view is on), not clipped.
 void world_to_view(float wx, float wy, float *vx, float *vy);
 
-// The longest note drawn under a banner, its terminating zero included.
-constexpr int BANNER_NOTE_SIZE = 64;
+// The longest note drawn under a banner, its terminating zero included: two
+// lines of at most 40 characters (the picture's width), split at '\n'.
+constexpr int BANNER_NOTE_SIZE = 96;
 
-// Draws the whole game frame into the BackBuffer in its order: terrain,
-// sprites, energy bar, minimap, banner (with `banner_note` under it, when
-// given), and the frame counter when `show_fps`. Leaves the BackBuffer alone
-// when nothing the frame shows has changed since the last frame it drew.
-void draw_game_frame(bool show_fps, const char *banner_note = nullptr);
+// Where a translucent robot stands: the ghost of a best run.
+struct GhostPose {
+    bool shown;
+    float x, y;     // world position
+    float heading;  // radians, as an Actor's
+    int frame;      // the robot's frame, 0..9
+};
+
+// What a run shows over the game, each only when asked: the timer (m:ss.cc)
+// at the top centre, the last split's difference under it (green ahead, red
+// behind, white even), and the ghost.
+struct RunOverlay {
+    char timer[24];    // empty: no timer
+    char split[24];    // empty: none
+    int split_behind;  // below 0: ahead, above 0: behind, 0: even
+    GhostPose ghost;
+};
+
+// Draws the whole game frame into the BackBuffer in its order: terrain, the
+// ghost, sprites, energy bar, minimap, banner (with `banner_note` under it,
+// when given), the timer and the frame counter when `show_fps`. Leaves the
+// BackBuffer alone when nothing the frame shows has changed since the last
+// frame it drew.
+void draw_game_frame(bool show_fps, const char *banner_note = nullptr, const RunOverlay *run = nullptr);
 // Makes the next draw_game_frame draw, changed or not: after something else
 // has drawn into the BackBuffer.
 void forget_game_frame();
@@ -42,14 +62,20 @@ void draw_terrain();
 
 // Shots, then the awake robots, as turned sprites.
 void draw_sprites();
+// The player's robot at `pose`, half seen through, turned as a robot is;
+// nothing when it lies beyond the picture or `pose` is not shown.
+void draw_ghost(const GhostPose &pose);
 // The player's energy as a 64x16 bar at (0, 68).
 void draw_energy_bar();
 // The minimap in the 64x64 top-left window, with border and marker: turned
 // with the view, or north up with the heading shown at the marker.
 void draw_minimap();
 // The win or game-over banner, centred, when one applies, and `note` (cut
-// to BANNER_NOTE_SIZE - 1 bytes) centred under it in outlined text.
+// to BANNER_NOTE_SIZE - 1 bytes) centred under it in outlined text, a line
+// for each of its first two lines.
 void draw_banner(const char *note = nullptr);
+// The timer and the split's difference of `run`, at the top centre.
+void draw_run_timer(const RunOverlay &run);
 
 enum TextAlign { TEXT_LEFT, TEXT_CENTRE, TEXT_RIGHT };
 // `text` in the default font in `colour`, ringed by a one-pixel black outline

@@ -104,3 +104,41 @@ void draw_sprites()
         draw_turned(view, image, r.x, r.y, r.heading, ROBOT_FRAME_SIZE / 2);
     }
 }
+
+// The ghost's turned image, made once, a robot's reach on every side.
+static BITMAP *GhostImage = nullptr;
+
+void draw_ghost(const GhostPose &pose)
+{
+    if (!BackBuffer || !pose.shown)
+        return;
+    BITMAP *const *robots = view_options().safe_colours ? SafeRobotFrames : RobotFrames;
+    const int frame = pose.frame < 0 ? 0 : pose.frame >= ROBOT_FRAMES_PER_ROW ? ROBOT_FRAMES_PER_ROW - 1 : pose.frame;
+    BITMAP *image = robots[frame];  // the player's row
+    if (!image)
+        return;
+    const ViewTransform view = view_transform();
+    float vx, vy;
+    transform_to_view(view, pose.x, pose.y, &vx, &vy);
+    const int ix = view_pixel(vx), iy = view_pixel(vy);
+    const int pivot = ROBOT_FRAME_SIZE / 2;
+    const int reach = turned_reach(image, pivot);
+    if (!pivot_visible(ix, iy, reach))
+        return;
+    const int depth = bitmap_color_depth(BackBuffer);
+    if (GhostImage && (bitmap_color_depth(GhostImage) != depth || GhostImage->w != 2 * reach)) {
+        destroy_bitmap(GhostImage);
+        GhostImage = nullptr;
+    }
+    if (!GhostImage)
+        GhostImage = create_bitmap_ex(depth, 2 * reach, 2 * reach);
+    if (!GhostImage || bitmap_color_depth(image) != depth)
+        return;
+    // Turned into a picture of its own, then laid over the view half seen through.
+    clear_to_color(GhostImage, bitmap_mask_color(GhostImage));
+    constexpr fixed ONE = 1 << 16;
+    GhostImage->vtable->pivot_scaled_sprite_flip(GhostImage, image, reach * ONE, reach * ONE, pivot * ONE, pivot * ONE,
+                                                 rotation_to_fixed(view.angle - pose.heading), ONE, FALSE);
+    set_trans_blender(0, 0, 0, 128);
+    draw_trans_sprite(BackBuffer, GhostImage, ix - reach, iy - reach);
+}

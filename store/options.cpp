@@ -15,6 +15,7 @@ enum OptionCode {
     OPT_NO_STRETCH,
     OPT_MUTE,
     OPT_SEED,
+    OPT_DAILY,
     OPT_RECORDS,
     OPT_PLAY,
     OPT_VERIFY,
@@ -29,6 +30,7 @@ static const option LongOptions[] = {
     {"no-stretch", no_argument, nullptr, OPT_NO_STRETCH},
     {"mute", no_argument, nullptr, OPT_MUTE},
     {"seed", required_argument, nullptr, OPT_SEED},
+    {"daily", no_argument, nullptr, OPT_DAILY},
     {"records", no_argument, nullptr, OPT_RECORDS},
     {"play", required_argument, nullptr, OPT_PLAY},
     {"verify", required_argument, nullptr, OPT_VERIFY},
@@ -46,7 +48,9 @@ void print_usage(std::FILE *to)
                "  --no-stretch    start with Stretch 2x off\n"
                "  --mute          start with the music off\n"
                "  --seed N        play the world of seed N, a whole number from 0 to 4294967295\n"
-               "  --records       show your records (games, robots, the best time) and exit\n"
+               "  --daily         play the world of the day: every player's on the same UTC date\n"
+               "  --records       show your records (games, robots, the best times, per world\n"
+               "                  and per day) and exit\n"
                "  --play FILE     watch a recorded game (Space pauses, Right held plays faster,\n"
                "                  Escape ends it)\n"
                "  --verify FILE   play a recorded game without a display and say whether it\n"
@@ -108,7 +112,7 @@ static void bad(LaunchOptions *out, const char *what, const char *name)
 
 void parse_options(int argc, char **argv, LaunchOptions *out)
 {
-    *out = LaunchOptions{LAUNCH_PLAY, -1, -1, 0, 0, 0u, nullptr, ""};
+    *out = LaunchOptions{LAUNCH_PLAY, -1, -1, 0, 0, 0u, 0, nullptr, ""};
     int replay_options = 0;
     optind = 0;  // a fresh scan, also when called again
     opterr = 0;  // the messages are ours
@@ -150,6 +154,11 @@ void parse_options(int argc, char **argv, LaunchOptions *out)
                 return;
             }
             out->seed_given = 1;
+            out->daily = 0;
+            break;
+        case OPT_DAILY:
+            out->daily = 1;
+            out->seed_given = 0;
             break;
         case ':': bad(out, "option '%s' needs a value", arg); return;
         default:

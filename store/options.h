@@ -22,6 +22,7 @@ struct LaunchOptions {
     int mute;        // 1: the music starts paused
     int seed_given;  // 1: `seed` names the first world
     unsigned seed;
+    int daily;                      // 1: the first world is the world of the day (the last of --seed and --daily wins)
     const char *replay_path;        // --play FILE (with LAUNCH_PLAY) or --verify FILE; null without
     char error[LAUNCH_ERROR_SIZE];  // with LAUNCH_BAD: what was wrong, one line
 };

@@ -35,7 +35,7 @@ void say(const PlayerFileKind &kind, const char *path, SaveNotes *notes, Trouble
         std::fprintf(stderr,
                      "crystalcore: cannot save the %s in %s: the file would be longer than the %zu bytes that are "
                      "read back; it stays as it is, and %s wait for the next save\n",
-                     kind.name, path, PLAYER_FILE_MAX, kind.waiting);
+                     kind.name, path, kind.max_size, kind.waiting);
         break;
     case TROUBLE_ASIDE:
         std::fprintf(stderr, "crystalcore: cannot keep the damaged %s file %s as %s (%s); %s wait for the next save\n",
@@ -54,7 +54,7 @@ FileState read_player_file(const PlayerFileKind &kind, const char *path, void *o
 {
     PlayerFileText t = {FILE_WHOLE, 0, nullptr, 0, false};
     FileRead file;
-    if (read_file_bounded(path, PLAYER_FILE_MAX, &file) != 0) {
+    if (read_file_bounded(path, kind.max_size, &file) != 0) {
         if (errno == ENOENT) {
             t.state = FILE_MISSING;
         } else if (errno == EINVAL) {
@@ -83,7 +83,7 @@ FileState read_player_file(const PlayerFileKind &kind, const char *path, void *o
                 std::fprintf(stderr,
                              "crystalcore: the %s file %s is longer than %zu bytes; only the lines before that are "
                              "used\n",
-                             kind.name, path, PLAYER_FILE_MAX);
+                             kind.name, path, kind.max_size);
         } else if (t.size == 0) {
             // Nothing in it at all: more likely a file cut short than a choice.
             t.state = FILE_DAMAGED;
@@ -140,7 +140,7 @@ int save_player_file(const PlayerFileKind &kind, const char *path, int wait_ms, 
         say(kind, path, notes, TROUBLE_ASIDE, errno, aside);
     } else {
         const bool made = !kept_lines_cut && make(now, context, &text, &size) == 0;
-        if (kept_lines_cut || (made && size > PLAYER_FILE_MAX)) {
+        if (kept_lines_cut || (made && size > kind.max_size)) {
             say(kind, path, notes, TROUBLE_TOO_LONG, 0);
         } else if (!made || write_file_atomically(path, text, size) != 0) {
             say(kind, path, notes, TROUBLE_WRITE, errno);

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 
-// Both files are read this far and never written longer, so that what a save
-// writes is always read back whole.
-constexpr std::size_t PLAYER_FILE_MAX = 4096;
+// The longest of the player's files: each kind has its own bound within it
+// (PlayerFileKind), read that far and never written longer, so that what a
+// save writes is always read back whole.
+constexpr std::size_t PLAYER_FILE_MAX = 64 * 1024;
 
 // What one read of a file found.
 enum FileState {
@@ -21,7 +22,8 @@ enum FileState {
 
 // One kind of the player's files: its reader, and what its troubles mean.
 struct PlayerFileKind {
-    const char *name;  // "records", as in "the records file PATH"
+    const char *name;      // "records", as in "the records file PATH"
+    std::size_t max_size;  // read this far, never written longer; at most PLAYER_FILE_MAX
     // Reads lines from any bytes over `out`; returns how many it did not understand.
     int (*parse)(const unsigned char *bytes, std::size_t size, void *out);
     const char *when_lost;        // after a file that gives nothing: "the records start afresh"
@@ -39,7 +41,7 @@ struct PlayerFileText {
     int error;            // why it could not be read (FILE_UNREADABLE)
     unsigned char *text;  // the whole lines read (malloc'ed), or null
     std::size_t size;
-    bool cut;  // longer than PLAYER_FILE_MAX: `text` holds the whole lines before that
+    bool cut;  // longer than its kind's max_size: `text` holds the whole lines before that
 };
 
 // Reads the file at `path` and parses its whole lines over `out`. With
@@ -65,7 +67,7 @@ using MakeFileText = int (*)(const PlayerFileText &now, void *context, unsigned 
 // `make`; and writes it whole (write_file_atomically, so through a link to
 // the file it ends at). Refused, the file left as it is: a lock held
 // elsewhere all that time, a file that cannot be read now, a new text longer
-// than PLAYER_FILE_MAX, and for a kind that keeps lines, a file already
+// than the kind's max_size, and for a kind that keeps lines, a file already
 // longer. Each trouble costs one line on stderr, once until a save gets
 // through. Returns 0, or -1.
 int save_player_file(const PlayerFileKind &kind, const char *path, int wait_ms, void *read_into, MakeFileText make,

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -45,9 +46,191 @@ int slow_slot_named(TextSpan key, const char *prefix)
     return slow_speed_slot(static_cast<int>(speed));
 }
 
+// The words of a world's line, each with the numbers after it.
+struct SeedWord {
+    const char *word;
+    int numbers;
+    unsigned long long max;
+};
+constexpr SeedWord SeedWords[] = {
+    {"played", 1, RECORD_COUNT_MAX},
+    {"best", 1, RUN_TICKS_MAX},
+    {"splits", RUN_SPLITS, RUN_TICKS_MAX},
+    {"segments", RUN_SPLITS, RUN_TICKS_MAX},
+};
+constexpr const char *SEED_KEY = "seed_";
+constexpr const char *DAILY_KEY = "daily_";
+
+bool is_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The next word of `*rest`, blanks before it skipped; empty at the end.
+TextSpan next_word(TextSpan *rest)
+{
+    while (rest->n > 0 && is_blank(rest->p[0])) {
+        ++rest->p;
+        --rest->n;
+    }
+    std::size_t n = 0;
+    while (n < rest->n && !is_blank(rest->p[n]))
+        ++n;
+    const TextSpan word = {rest->p, n};
+    rest->p += n;
+    rest->n -= n;
+    return word;
+}
+
+// Whether `key` is `prefix` and then digits alone: the key of a family of
+// lines this version owns, with those digits in `digits`.
+bool family_key(TextSpan key, const char *prefix, TextSpan *digits)
+{
+    const std::size_t n = std::strlen(prefix);
+    if (key.n <= n || !span_is({key.p, n}, prefix))
+        return false;
+    for (std::size_t i = n; i < key.n; ++i)
+        if (key.p[i] < '0' || key.p[i] > '9')
+            return false;
+    *digits = {key.p + n, key.n - n};
+    return true;
+}
+
+// A world's line: "played P best B splits S1 .. S6 segments G1 .. G6", each
+// word at most once and in any order, "played" always there.
+bool read_seed_line(TextSpan value, SeedRecord *out)
+{
+    bool seen[sizeof SeedWords / sizeof SeedWords[0]] = {};
+    TextSpan rest = value;
+    for (TextSpan word = next_word(&rest); word.n > 0; word = next_word(&rest)) {
+        int w = 0;
+        while (w < static_cast<int>(sizeof SeedWords / sizeof SeedWords[0]) && !span_is(word, SeedWords[w].word))
+            ++w;
+        if (w == static_cast<int>(sizeof SeedWords / sizeof SeedWords[0]) || seen[w])
+            return false;
+        seen[w] = true;
+        unsigned long long numbers[RUN_SPLITS] = {};
+        for (int i = 0; i < SeedWords[w].numbers; ++i)
+            if (!span_number(next_word(&rest), SeedWords[w].max, &numbers[i]))
+                return false;
+        if (w == 0)
+            out->played = numbers[0];
+        else if (w == 1)
+            out->best_ticks = static_cast<unsigned>(numbers[0]);
+        for (int i = 0; i < RUN_SPLITS && w >= 2; ++i)
+            (w == 2 ? out->best_splits : out->best_segments)[i] = static_cast<unsigned>(numbers[i]);
+    }
+    return seen[0];
+}
+
+// A date's digits, YYYYMMDD: a month from 1 to 12, a day from 1 to 31.
+bool read_date(TextSpan digits, DateNumber *out)
+{
+    unsigned long long n = 0;
+    if (digits.n != 8 || !span_number(digits, 99991231, &n))
+        return false;
+    const unsigned month = static_cast<unsigned>(n / 100 % 100), day = static_cast<unsigned>(n % 100);
+    if (n < 10000 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    *out = static_cast<DateNumber>(n);
+    return true;
+}
+
+// Whether world `a` was played more recently than `b` (the smaller seed first
+// on a tie): the order the table keeps them in.
+bool more_recent(const SeedRecord &a, const SeedRecord &b)
+{
+    return a.played > b.played || (a.played == b.played && a.seed < b.seed);
+}
+
+// `s` into the worlds of `r`, over the world's own line when it has one; a
+// full table gives up its least recently played world for a more recent one.
+// Returns the world's place, or null when `s` is the one left out.
+SeedRecord *put_seed(Records *r, const SeedRecord &s)
+{
+    for (unsigned i = 0; i < r->seed_count; ++i)
+        if (r->seeds[i].seed == s.seed)
+            return &(r->seeds[i] = s);
+    if (r->seed_count < SEED_RECORDS_MAX)
+        return &(r->seeds[r->seed_count++] = s);
+    unsigned oldest = 0;
+    for (unsigned i = 1; i < r->seed_count; ++i)
+        if (more_recent(r->seeds[oldest], r->seeds[i]))
+            oldest = i;
+    return more_recent(s, r->seeds[oldest]) ? &(r->seeds[oldest] = s) : nullptr;
+}
+
+// The same for a day: a full table gives up its earliest date for a later one.
+DailyRecord *put_daily(Records *r, const DailyRecord &d)
+{
+    for (unsigned i = 0; i < r->daily_count; ++i)
+        if (r->dailies[i].date == d.date)
+            return &(r->dailies[i] = d);
+    if (r->daily_count < DAILY_RECORDS_MAX)
+        return &(r->dailies[r->daily_count++] = d);
+    unsigned earliest = 0;
+    for (unsigned i = 1; i < r->daily_count; ++i)
+        if (r->dailies[i].date < r->dailies[earliest].date)
+            earliest = i;
+    return d.date > r->dailies[earliest].date ? &(r->dailies[earliest] = d) : nullptr;
+}
+
+// The tables in their order, and nothing past their ends, so that the same
+// records are always the same bytes.
+void tidy_tables(Records *r)
+{
+    for (unsigned i = 1; i < r->seed_count; ++i)
+        for (unsigned j = i; j > 0 && more_recent(r->seeds[j], r->seeds[j - 1]); --j) {
+            const SeedRecord t = r->seeds[j];
+            r->seeds[j] = r->seeds[j - 1];
+            r->seeds[j - 1] = t;
+        }
+    for (unsigned i = 1; i < r->daily_count; ++i)
+        for (unsigned j = i; j > 0 && r->dailies[j].date > r->dailies[j - 1].date; --j) {
+            const DailyRecord t = r->dailies[j];
+            r->dailies[j] = r->dailies[j - 1];
+            r->dailies[j - 1] = t;
+        }
+    for (unsigned i = r->seed_count; i < SEED_RECORDS_MAX; ++i)
+        r->seeds[i] = {};
+    for (unsigned i = r->daily_count; i < DAILY_RECORDS_MAX; ++i)
+        r->dailies[i] = {};
+}
+
+// A world's and a day's lines; false for one of the family that is not right.
+bool apply_family(TextSpan key, TextSpan value, Records *out, bool *taken)
+{
+    TextSpan digits;
+    *taken = true;
+    if (family_key(key, SEED_KEY, &digits)) {
+        unsigned long long seed = 0;
+        SeedRecord s = {};
+        if (!span_number(digits, 4294967295ull, &seed) || !read_seed_line(value, &s))
+            return false;
+        s.seed = static_cast<unsigned>(seed);
+        put_seed(out, s);
+        return true;
+    }
+    if (family_key(key, DAILY_KEY, &digits)) {
+        DailyRecord d = {};
+        unsigned long long ticks = 0;
+        if (!read_date(digits, &d.date) || !span_number(value, RUN_TICKS_MAX, &ticks) || ticks == 0)
+            return false;
+        d.best_ticks = static_cast<unsigned>(ticks);
+        put_daily(out, d);
+        return true;
+    }
+    *taken = false;
+    return false;
+}
+
 bool apply_record(TextSpan key, TextSpan value, void *context)
 {
     Records *out = static_cast<Records *>(context);
+    bool taken = false;
+    const bool understood = apply_family(key, value, out, &taken);
+    if (taken)
+        return understood;
     const int ticks_slot = slow_slot_named(key, SLOW_TICKS_KEY);
     const int seed_slot = slow_slot_named(key, SLOW_SEED_KEY);
     if (ticks_slot >= 0 || seed_slot >= 0) {
@@ -101,8 +284,20 @@ constexpr std::size_t length_of(const char *s)
     return n;
 }
 
-// The longest text format_records writes: every value at its largest, and
-// every slower speed with a best ("best_ticks_at_90=...").
+// The longest value of a world's line: every word, every number at its largest.
+constexpr std::size_t longest_seed_line()
+{
+    std::size_t n = 0;
+    for (const SeedWord &w : SeedWords)
+        n += 1 + length_of(w.word) + static_cast<std::size_t>(w.numbers) * (1 + digits_of(w.max));
+    return n - 1;
+}
+constexpr std::size_t SEED_LINE_MAX = longest_seed_line();
+static_assert(length_of("seed_") + SEED_DIGITS + 1 + SEED_LINE_MAX <= RECORDS_LINE_MAX,
+              "a world's longest line is read back");
+
+// The longest text format_records writes: every value at its largest, every
+// slower speed with a best ("best_ticks_at_90=..."), every world and day.
 constexpr std::size_t longest_records_text()
 {
     std::size_t n = sizeof RECORDS_HEADER - 1;
@@ -111,16 +306,18 @@ constexpr std::size_t longest_records_text()
     const std::size_t speed_digits = 2;
     n += SLOW_SPEEDS * (length_of(SLOW_TICKS_KEY) + speed_digits + 1 + digits_of(RECORD_COUNT_MAX) + 1 +
                         length_of(SLOW_SEED_KEY) + speed_digits + 1 + SEED_DIGITS + 1);
+    n += SEED_RECORDS_MAX * (length_of(SEED_KEY) + SEED_DIGITS + 1 + SEED_LINE_MAX + 1);
+    n += DAILY_RECORDS_MAX * (length_of(DAILY_KEY) + 8 + 1 + digits_of(RUN_TICKS_MAX) + 1);
     return n;
 }
 static_assert(longest_records_text() <= RECORDS_TEXT_MAX, "the largest records file fits its buffer");
 
 // Every line of a records file, as key=value pairs to write.
 struct RecordLines {
-    static constexpr int MOST = 6 + 2 * SLOW_SPEEDS;
+    static constexpr int MOST = 6 + 2 * SLOW_SPEEDS + SEED_RECORDS_MAX + DAILY_RECORDS_MAX;
     KeyValue lines[MOST];
     char names[MOST][32];
-    char values[MOST][24];
+    char values[MOST][SEED_LINE_MAX + 1];
     std::size_t count;
 };
 
@@ -133,6 +330,36 @@ void add_record_line(RecordLines *out, const char *name, int speed, unsigned lon
         std::snprintf(out->names[i], sizeof out->names[i], "%s", name);
     std::snprintf(out->values[i], sizeof out->values[i], "%llu", value);
     out->lines[i] = {out->names[i], out->values[i]};
+}
+
+// A word and its numbers, when any of them is not 0 (or always).
+std::size_t add_seed_word(char *out, std::size_t size, std::size_t used, const char *word, const unsigned *numbers,
+                          int count, bool always = false)
+{
+    bool any = always;
+    for (int i = 0; i < count; ++i)
+        any = any || numbers[i] != 0;
+    if (!any || used >= size)
+        return used;
+    int n = std::snprintf(out + used, size - used, "%s%s", used > 0 ? " " : "", word);
+    for (int i = 0; i < count && n >= 0 && used + static_cast<std::size_t>(n) < size; ++i) {
+        used += static_cast<std::size_t>(n);
+        n = std::snprintf(out + used, size - used, " %u", numbers[i]);
+    }
+    return n < 0 ? size : used + static_cast<std::size_t>(n);
+}
+
+void add_seed_line(RecordLines *out, const SeedRecord &s)
+{
+    const std::size_t i = out->count++;
+    std::snprintf(out->names[i], sizeof out->names[i], "%s%u", SEED_KEY, s.seed);
+    char *v = out->values[i];
+    const std::size_t size = sizeof out->values[i];
+    std::size_t used = static_cast<std::size_t>(std::snprintf(v, size, "played %llu", s.played));
+    used = add_seed_word(v, size, used, "best", &s.best_ticks, 1);
+    used = add_seed_word(v, size, used, "splits", s.best_splits, RUN_SPLITS);
+    add_seed_word(v, size, used, "segments", s.best_segments, RUN_SPLITS);
+    out->lines[i] = {out->names[i], v};
 }
 
 void record_lines(const Records &r, RecordLines *out)
@@ -148,6 +375,46 @@ void record_lines(const Records &r, RecordLines *out)
         add_record_line(out, SLOW_TICKS_KEY, speed, r.slow_best[i].ticks);
         add_record_line(out, SLOW_SEED_KEY, speed, r.slow_best[i].seed);
     }
+    for (unsigned i = 0; i < r.seed_count && i < SEED_RECORDS_MAX; ++i)
+        add_seed_line(out, r.seeds[i]);
+    for (unsigned i = 0; i < r.daily_count && i < DAILY_RECORDS_MAX; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%08u", DAILY_KEY, r.dailies[i].date);
+        add_record_line(out, name, 0, r.dailies[i].best_ticks);
+    }
+}
+
+// `text` without the lines of the families this version writes whole (the
+// worlds' and the days'): a world that dropped out leaves no line behind.
+// Returns the length kept, in place.
+std::size_t without_family_lines(unsigned char *text, std::size_t size)
+{
+    std::size_t kept = 0;
+    std::size_t start = 0;
+    while (start < size) {
+        const void *nl = std::memchr(text + start, '\n', size - start);
+        const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const unsigned char *>(nl) - text) + 1 : size;
+        TextSpan key = {text + start, end - start};
+        while (key.n > 0 && is_blank(key.p[0])) {
+            ++key.p;
+            --key.n;
+        }
+        const void *eq = std::memchr(key.p, '=', key.n);
+        bool family = false;
+        if (eq) {
+            key.n = static_cast<std::size_t>(static_cast<const unsigned char *>(eq) - key.p);
+            while (key.n > 0 && is_blank(key.p[key.n - 1]))
+                --key.n;
+            TextSpan digits;
+            family = family_key(key, SEED_KEY, &digits) || family_key(key, DAILY_KEY, &digits);
+        }
+        if (!family) {
+            std::memmove(text + kept, text + start, end - start);
+            kept += end - start;
+        }
+        start = end;
+    }
+    return kept;
 }
 
 int parse_records_into(const unsigned char *bytes, std::size_t size, void *out)
@@ -157,6 +424,7 @@ int parse_records_into(const unsigned char *bytes, std::size_t size, void *out)
 
 const PlayerFileKind RecordsFile = {
     "records",
+    RECORDS_FILE_MAX,
     parse_records_into,
     "the records start afresh",
     "what it holds is kept for when it can be read",
@@ -203,7 +471,7 @@ bool has_counts(const Records &r)
         if (b.ticks != 0)
             return true;
     return r.games_started != 0 || r.games_won != 0 || r.games_lost != 0 || r.robots_destroyed != 0 ||
-           r.best_ticks != 0;
+           r.best_ticks != 0 || r.seed_count != 0 || r.daily_count != 0;
 }
 
 // One save's work: what it adds to the file, and what the file then holds.
@@ -222,9 +490,10 @@ int make_records_text(const PlayerFileText &now, void *context, unsigned char **
     if (now.state == FILE_WHOLE) {
         static RecordLines lines;  // the saving thread's; kept off its stack
         record_lines(save->merged, &lines);
-        return set_key_value_lines(now.text, now.size, RECORDS_LINE_MAX, lines.lines, lines.count, out, out_size);
+        const std::size_t kept = without_family_lines(now.text, now.size);
+        return set_key_value_lines(now.text, kept, RECORDS_LINE_MAX, lines.lines, lines.count, out, out_size);
     }
-    char text[RECORDS_TEXT_MAX];
+    static char text[RECORDS_TEXT_MAX];  // the saving thread's, as above
     const std::size_t size = format_records(save->merged, text, sizeof text);
     *out = static_cast<unsigned char *>(std::malloc(size));
     if (!*out) {
@@ -294,12 +563,46 @@ int read_records_file(const char *path, Records *out)
 
 int parse_records(const unsigned char *bytes, std::size_t size, Records *out)
 {
-    return read_key_value_lines(bytes, size, RECORDS_LINE_MAX, apply_record, out);
+    // Tables whose count says more than they hold (never so from here) start afresh.
+    if (out->seed_count > SEED_RECORDS_MAX)
+        out->seed_count = 0;
+    if (out->daily_count > DAILY_RECORDS_MAX)
+        out->daily_count = 0;
+    const int bad = read_key_value_lines(bytes, size, RECORDS_LINE_MAX, apply_record, out);
+    tidy_tables(out);
+    return bad;
+}
+
+const SeedRecord *find_seed_record(const Records &r, unsigned seed)
+{
+    for (unsigned i = 0; i < r.seed_count && i < SEED_RECORDS_MAX; ++i)
+        if (r.seeds[i].seed == seed)
+            return &r.seeds[i];
+    return nullptr;
+}
+
+const DailyRecord *find_daily_record(const Records &r, DateNumber date)
+{
+    for (unsigned i = 0; i < r.daily_count && i < DAILY_RECORDS_MAX; ++i)
+        if (r.dailies[i].date == date)
+            return &r.dailies[i];
+    return nullptr;
+}
+
+unsigned long long sum_of_best(const SeedRecord &s)
+{
+    unsigned long long sum = 0;
+    for (unsigned segment : s.best_segments) {
+        if (segment == 0)
+            return 0;
+        sum += segment;
+    }
+    return sum;
 }
 
 std::size_t format_records(const Records &r, char *out, std::size_t size)
 {
-    RecordLines lines;
+    static thread_local RecordLines lines;  // tens of kilobytes: off the stack
     record_lines(r, &lines);
     std::size_t used = 0;
     int n = std::snprintf(out, size, "%s", RECORDS_HEADER);
@@ -343,6 +646,34 @@ Records merge_records(const Records &file, const Records &unsaved)
         if (mine.ticks != 0 && (theirs.ticks == 0 || mine.ticks < theirs.ticks))
             r.slow_best[i] = mine;
     }
+    for (unsigned i = 0; i < unsaved.seed_count && i < SEED_RECORDS_MAX; ++i) {
+        const SeedRecord &mine = unsaved.seeds[i];
+        const SeedRecord *theirs = find_seed_record(r, mine.seed);
+        if (!theirs) {
+            put_seed(&r, mine);
+            continue;
+        }
+        SeedRecord both = *theirs;
+        if (mine.played > both.played)
+            both.played = mine.played;
+        if (mine.best_ticks != 0 && (both.best_ticks == 0 || mine.best_ticks < both.best_ticks)) {
+            both.best_ticks = mine.best_ticks;
+            for (int k = 0; k < RUN_SPLITS; ++k)
+                both.best_splits[k] = mine.best_splits[k];
+        }
+        for (int k = 0; k < RUN_SPLITS; ++k)
+            if (mine.best_segments[k] != 0 &&
+                (both.best_segments[k] == 0 || mine.best_segments[k] < both.best_segments[k]))
+                both.best_segments[k] = mine.best_segments[k];
+        put_seed(&r, both);
+    }
+    for (unsigned i = 0; i < unsaved.daily_count && i < DAILY_RECORDS_MAX; ++i) {
+        const DailyRecord &mine = unsaved.dailies[i];
+        const DailyRecord *theirs = find_daily_record(r, mine.date);
+        if (!theirs || (mine.best_ticks != 0 && (theirs->best_ticks == 0 || mine.best_ticks < theirs->best_ticks)))
+            put_daily(&r, mine);
+    }
+    tidy_tables(&r);
     return r;
 }
 
@@ -400,29 +731,74 @@ void record_robots_destroyed(unsigned long long count_now)
 
 bool record_game_ended(bool won, unsigned long long ticks, unsigned long long seed, int speed_percent)
 {
+    GameEnd end = {};
+    end.won = won;
+    end.ticks = ticks;
+    end.seed = static_cast<unsigned>(seed);
+    end.speed_percent = speed_percent;
+    return record_game_end(end, std::time(nullptr)).best;
+}
+
+void record_game_started(unsigned seed, std::time_t now)
+{
+    take_saved();
+    Records change = {};
+    change.games_started = 1;
+    change.seed_count = 1;
+    change.seeds[0].seed = seed;
+    change.seeds[0].played = now > 0 ? static_cast<unsigned long long>(now) : 0;
+    PlayerRecords = merge_records(PlayerRecords, change);
+    count(change);
+}
+
+GameEndNews record_game_end(const GameEnd &end, std::time_t now)
+{
     take_saved();
     // A slower game's best is its speed's own; any other speed is the usual one.
-    const int slot = slow_speed_slot(speed_percent);
+    const int slot = slow_speed_slot(end.speed_percent);
+    const bool usual_speed = slot < 0;
     const SlowBest shown =
         slot >= 0 ? PlayerRecords.slow_best[slot] : SlowBest{PlayerRecords.best_ticks, PlayerRecords.best_seed};
+    const bool timed = end.won && end.ticks > 0 && end.ticks <= RUN_TICKS_MAX;
     Records change = {};
-    bool best = false;
-    if (won) {
-        PlayerRecords.games_won = add_counts(PlayerRecords.games_won, 1);
+    GameEndNews news = {};
+    if (end.won) {
         change.games_won = 1;
-        best = ticks > 0 && (shown.ticks == 0 || ticks < shown.ticks);
-        if (best && slot >= 0) {
-            PlayerRecords.slow_best[slot] = change.slow_best[slot] = {ticks, seed};
-        } else if (best) {
-            PlayerRecords.best_ticks = change.best_ticks = ticks;
-            PlayerRecords.best_seed = change.best_seed = seed;
-        }
+        // A day's world is every player's: its time is the day's, not the best time.
+        news.best = end.daily == 0 && end.ticks > 0 && (shown.ticks == 0 || end.ticks < shown.ticks);
+        if (news.best && slot >= 0)
+            change.slow_best[slot] = {end.ticks, end.seed};
+        else if (news.best)
+            change.best_ticks = end.ticks, change.best_seed = end.seed;
     } else {
-        PlayerRecords.games_lost = add_counts(PlayerRecords.games_lost, 1);
         change.games_lost = 1;
     }
+    SeedRecord &world = change.seeds[change.seed_count++];
+    world.seed = end.seed;
+    world.played = now > 0 ? static_cast<unsigned long long>(now) : 0;
+    if (usual_speed) {
+        const SeedRecord *known = find_seed_record(PlayerRecords, end.seed);
+        if (timed) {
+            news.best_on_world = !known || known->best_ticks == 0 || end.ticks < known->best_ticks;
+            world.best_ticks = static_cast<unsigned>(end.ticks);
+            for (int k = 0; k < RUN_SPLITS; ++k)
+                world.best_splits[k] = end.splits[k];
+        }
+        // Each segment run whole, from the split before it (or the start).
+        for (int k = 0; k < RUN_SPLITS; ++k) {
+            const unsigned before = k == 0 ? 0 : end.splits[k - 1];
+            if (end.splits[k] > before && end.splits[k] <= RUN_TICKS_MAX && (k == 0 || before != 0))
+                world.best_segments[k] = end.splits[k] - before;
+        }
+        if (timed && end.daily != 0) {
+            const DailyRecord *day = find_daily_record(PlayerRecords, end.daily);
+            news.best_of_day = !day || end.ticks < day->best_ticks;
+            change.dailies[change.daily_count++] = {end.daily, static_cast<unsigned>(end.ticks)};
+        }
+    }
+    PlayerRecords = merge_records(PlayerRecords, change);
     count(change);
-    return best;
+    return news;
 }
 
 void save_unsaved_records()
@@ -430,6 +806,49 @@ void save_unsaved_records()
     save_soon(save_records_now);
     wait_for_saves();
     take_saved();
+}
+
+int format_seed_record(const SeedRecord &s, char *out, std::size_t size)
+{
+    if (s.best_ticks == 0)
+        return std::snprintf(out, size, "seed %u: not won yet", s.seed);
+    char best[32], sum[32];
+    format_play_time(s.best_ticks, best, sizeof best);
+    const unsigned long long total = sum_of_best(s);
+    if (total == 0)
+        return std::snprintf(out, size, "seed %u: best %s", s.seed, best);
+    format_play_time(total, sum, sizeof sum);
+    return std::snprintf(out, size, "seed %u: best %s, sum of best %s", s.seed, best, sum);
+}
+
+int format_daily_record(const DailyRecord &d, char *out, std::size_t size)
+{
+    char date[16], best[32];
+    format_date(d.date, date, sizeof date);
+    format_play_time(d.best_ticks, best, sizeof best);
+    return std::snprintf(out, size, "daily %s (seed %u): best %s", date, daily_seed(d.date), best);
+}
+
+int fastest_worlds(const Records &r, const SeedRecord **out, int most)
+{
+    int n = 0, won = 0;
+    for (unsigned i = 0; i < r.seed_count && i < SEED_RECORDS_MAX; ++i) {
+        const SeedRecord *s = &r.seeds[i];
+        if (s->best_ticks == 0)
+            continue;
+        ++won;
+        // Into its place among the fastest so far; past `most`, the slowest goes.
+        int at = n < most ? n++ : most;
+        while (at > 0 && (out[at - 1]->best_ticks > s->best_ticks ||
+                          (out[at - 1]->best_ticks == s->best_ticks && out[at - 1]->seed > s->seed))) {
+            if (at < most)
+                out[at] = out[at - 1];
+            --at;
+        }
+        if (at < most)
+            out[at] = s;
+    }
+    return won;
 }
 
 int print_records(std::FILE *to)
@@ -463,5 +882,23 @@ int print_records(std::FILE *to)
         format_play_time(r.slow_best[i].ticks, time, sizeof time);
         std::fprintf(to, "best time at %d %%: %s (seed %llu)\n", 90 - 10 * i, time, r.slow_best[i].seed);
     }
+    const SeedRecord *fastest[RECORDS_PRINTED];
+    const int won = fastest_worlds(r, fastest, RECORDS_PRINTED);
+    std::fprintf(to, "worlds played: %u (the %d played last are kept), %d won\n", r.seed_count, SEED_RECORDS_MAX, won);
+    char line[160];
+    for (int i = 0; i < won && i < RECORDS_PRINTED; ++i) {
+        format_seed_record(*fastest[i], line, sizeof line);
+        std::fprintf(to, "  %s\n", line);
+    }
+    if (won > RECORDS_PRINTED)
+        std::fprintf(to, "  ... and %d more\n", won - RECORDS_PRINTED);
+    if (r.daily_count > 0)
+        std::fprintf(to, "days won: %u (the latest %d are kept)\n", r.daily_count, DAILY_RECORDS_MAX);
+    for (unsigned i = 0; i < r.daily_count && i < static_cast<unsigned>(RECORDS_PRINTED); ++i) {
+        format_daily_record(r.dailies[i], line, sizeof line);
+        std::fprintf(to, "  %s\n", line);
+    }
+    if (r.daily_count > static_cast<unsigned>(RECORDS_PRINTED))
+        std::fprintf(to, "  ... and %u more\n", r.daily_count - RECORDS_PRINTED);
     return result;
 }

@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #ifndef CRYSTALCORE_VERSION
 #error "CRYSTALCORE_VERSION comes from the build (the Debian changelog's first entry)"
@@ -24,6 +26,10 @@
 namespace {
 
 constexpr char MAGIC[8] = {'C', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr unsigned char RECORD_CARRY = 0xFC;
+constexpr unsigned char RECORD_SPLIT = 0xFD;
+// A shot kept: its slot, five floats, state and owner, level and impact.
+constexpr std::size_t CARRIED_SHOT_SIZE = 1 + 5 * 4 + 1 + 4 + 4;
 constexpr unsigned char RECORD_CHECK = 0xFE;
 constexpr unsigned char RECORD_END = 0xFF;
 constexpr unsigned HELD_BITS = 0x1F;
@@ -72,6 +78,74 @@ bool read_varint(const unsigned char *bytes, std::size_t size, std::size_t *at, 
         }
     }
     return false;
+}
+
+std::uint32_t read_u32(const unsigned char *p)
+{
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+float read_f32(const unsigned char *p)
+{
+    const std::uint32_t bits = read_u32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+std::size_t put_u32(unsigned char *out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+    return 4;
+}
+
+std::size_t put_f32(unsigned char *out, float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return put_u32(out, bits);
+}
+
+// What a world kept, from its record at bytes[*at..size) (past its kind).
+// Returns 1, 0 when cut short, or -1 when damaged.
+int read_carry(const unsigned char *bytes, std::size_t size, std::size_t *at, WorldCarry *out)
+{
+    if (*at + 5 > size)
+        return 0;
+    out->angle = read_f32(bytes + *at);
+    const int count = bytes[*at + 4];
+    *at += 5;
+    if (!std::isfinite(out->angle) || count >= SHOT_SLOTS)
+        return -1;
+    if (*at + count * CARRIED_SHOT_SIZE > size)
+        return 0;
+    int last_slot = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char *p = bytes + *at + i * CARRIED_SHOT_SIZE;
+        Shot s = {};
+        s.x = read_f32(p + 1);
+        s.y = read_f32(p + 5);
+        s.spin = read_f32(p + 9);
+        s.heading = read_f32(p + 13);
+        s.age = read_f32(p + 17);
+        const unsigned flags = p[21];
+        s.state = flags & 3;
+        s.owner = flags >> 2 & 3;
+        s.level = static_cast<std::int32_t>(read_u32(p + 22));
+        s.impact = static_cast<std::int32_t>(read_u32(p + 26));
+        // Slots in order, each a shot in flight as the rules make them.
+        if (p[0] <= last_slot || s.state != 1 || s.owner > 1 || (flags & ~0x7u) != 0 || s.impact < 0 || s.impact > 15 ||
+            s.level < -100 || s.level > 100 || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(s.spin) ||
+            !std::isfinite(s.heading) || !std::isfinite(s.age))
+            return -1;
+        last_slot = p[0];
+        out->shot_slot[i] = p[0];
+        out->shot[i] = s;
+    }
+    out->shot_count = count;
+    *at += count * CARRIED_SHOT_SIZE;
+    return 1;
 }
 
 std::uint64_t read_u64(const unsigned char *p)
@@ -153,10 +227,20 @@ int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char
         free_replay(out);
         return fail(why, why_size, "too large to read");
     }
+    const std::size_t first_record = at;
     while (at < size) {
         const std::size_t start = at;
         const unsigned char kind = bytes[at++];
-        if (kind <= HELD_BITS) {
+        if (kind == RECORD_CARRY) {
+            // Only first: it is what the world began with.
+            const int read = start == first_record ? read_carry(bytes, size, &at, &out->carry) : -1;
+            if (read == 0)
+                break;
+            if (read < 0) {
+                free_replay(out);
+                return fail(why, why_size, "damaged: what the world kept, at byte %zu", start);
+            }
+        } else if (kind <= HELD_BITS) {
             std::uint64_t ticks = 0;
             if (!read_varint(bytes, size, &at, REPLAY_TICKS_MAX, &ticks)) {
                 if (at >= size)
@@ -171,6 +255,17 @@ int parse_replay(const unsigned char *bytes, std::size_t size, Replay *out, char
             }
             out->runs[out->run_count++] = {kind, static_cast<std::uint32_t>(ticks)};
             out->ticks += ticks;
+        } else if (kind == RECORD_SPLIT) {
+            if (at + 1 > size)
+                break;
+            // The next gap in turn, never one twice: older formats had no
+            // splits, but a record this reader knows reads the same in them.
+            const unsigned number = bytes[at++];
+            if (out->split_count >= REPLAY_SPLITS_MAX || number != static_cast<unsigned>(out->split_count) + 1) {
+                free_replay(out);
+                return fail(why, why_size, "damaged: split %u out of turn at byte %zu", number, start);
+            }
+            out->split_ticks[out->split_count++] = out->ticks;
         } else if (kind == RECORD_CHECK) {
             if (at + 8 > size)
                 break;
@@ -269,6 +364,8 @@ int create_replay(const char *path, void *context)
     return 0;
 }
 
+int write_records(ReplayWriter *w, const unsigned char *bytes, std::size_t n);
+
 // Stops the recording: the file closed, and removed when it holds nothing
 // past its header (a game that could not be written is no replay).
 void stop_writing(ReplayWriter *w)
@@ -283,9 +380,9 @@ void stop_writing(ReplayWriter *w)
 
 }  // namespace
 
-int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
+int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed, const WorldCarry *carry)
 {
-    *w = ReplayWriter{-1, "", 0, 0, 0, false};
+    *w = ReplayWriter{-1, "", 0, 0, 0, false, 0};
     if (make_folders(dir) != 0)
         return -1;
     char seed_part[24];
@@ -311,6 +408,26 @@ int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed)
         stop_writing(w);
         return -1;
     }
+    // A world that kept nothing (the first of a run) needs no record of it.
+    if (!carry || (carry->angle == 0.0f && carry->shot_count == 0))
+        return 0;
+    static unsigned char kept[6 + SHOT_SLOTS * CARRIED_SHOT_SIZE];
+    std::size_t k = 0;
+    kept[k++] = RECORD_CARRY;
+    k += put_f32(kept + k, carry->angle);
+    const int count = carry->shot_count < SHOT_SLOTS ? carry->shot_count : SHOT_SLOTS - 1;
+    kept[k++] = static_cast<unsigned char>(count);
+    for (int i = 0; i < count; ++i) {
+        const Shot &s = carry->shot[i];
+        kept[k++] = static_cast<unsigned char>(carry->shot_slot[i]);
+        for (float v : {s.x, s.y, s.spin, s.heading, s.age})
+            k += put_f32(kept + k, v);
+        kept[k++] = static_cast<unsigned char>(s.state | s.owner << 2);
+        k += put_u32(kept + k, static_cast<std::uint32_t>(s.level));
+        k += put_u32(kept + k, static_cast<std::uint32_t>(s.impact));
+    }
+    if (write_records(w, kept, k) != 0)
+        return -1;
     return 0;
 }
 
@@ -369,6 +486,21 @@ void replay_writer_tick(ReplayWriter *w, unsigned held)
     ++w->ticks;
 }
 
+int replay_writer_split(ReplayWriter *w, int number)
+{
+    if (w->fd < 0 || number != w->splits + 1 || number > REPLAY_SPLITS_MAX)
+        return -1;
+    // The run so far goes first: the split stands after its last tick.
+    unsigned char bytes[24];
+    std::size_t n = put_run(w, bytes);
+    bytes[n++] = RECORD_SPLIT;
+    bytes[n++] = static_cast<unsigned char>(number);
+    if (write_records(w, bytes, n) != 0)
+        return -1;
+    w->splits = number;
+    return 0;
+}
+
 int replay_writer_flush(ReplayWriter *w, std::uint64_t digest)
 {
     if (w->fd < 0)
@@ -421,6 +553,35 @@ int by_name(const void *a, const void *b)
 }
 
 }  // namespace
+
+int find_fastest_replay(const char *dir, char *out, std::size_t size)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return -1;
+    std::uint64_t fastest = 0;
+    while (const dirent *e = readdir(d)) {
+        char path[1024];
+        if (!is_replay_name(e->d_name) ||
+            std::snprintf(path, sizeof path, "%s/%s", dir, e->d_name) >= static_cast<int>(sizeof path))
+            continue;
+        Replay r;
+        char why[160];
+        const bool won = read_replay_file(path, &r, why, sizeof why) == 0 && r.has_ending && r.ending == REPLAY_WON &&
+                         replay_is_playable(r, why, sizeof why) == 0;
+        // The older of two equally fast games: their names start with their time.
+        if (won &&
+            (fastest == 0 || r.ticks < fastest ||
+             (r.ticks == fastest && std::strcmp(e->d_name, std::strrchr(out, '/') + 1) < 0)) &&
+            std::strlen(path) < size) {
+            fastest = r.ticks;
+            std::memcpy(out, path, std::strlen(path) + 1);
+        }
+        free_replay(&r);
+    }
+    closedir(d);
+    return fastest > 0 ? 0 : -1;
+}
 
 int prune_replays(const char *dir, int keep, const char *writing)
 {

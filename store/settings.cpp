@@ -58,6 +58,9 @@ static const SettingRule SettingRules[SETTING_COUNT] = {
     {"colours", &Settings::safe_colours, false, 0, 1, 1, {"standard", "safe"}},
     {"fire_mode", &Settings::fire_toggle, false, 0, 1, 1, {"hold", "toggle"}},
     {"walk_mode", &Settings::walk_toggle, false, 0, 1, 1, {"hold", "toggle"}},
+    {"timer", &Settings::timer, true, 0, 1, 1},
+    {"ghost", &Settings::ghost, true, 0, 1, 1},
+    {"attract", &Settings::attract, true, 0, 1, 1},
 };
 
 // The parse of one file: what it sets, and the keys lines, which are
@@ -260,6 +263,7 @@ static int parse_settings_into(const unsigned char *bytes, std::size_t size, voi
 
 static const PlayerFileKind SettingsFile = {
     "settings",
+    SETTINGS_FILE_MAX,
     parse_settings_into,
     "the settings keep their defaults",
     "the settings keep their defaults",

@@ -10,6 +10,9 @@
 //     effects_volume=100
 //     record_games=on
 //     game_speed=100
+//     timer=off
+//     ghost=off
+//     attract=on
 //     keys_fire=lcontrol rcontrol
 //     button_fire=button1
 //     ...
@@ -45,14 +48,18 @@ struct Settings {
     int safe_colours;         // 1: colours every colour blindness tells apart (colours=safe)
     int fire_toggle;          // 1: fire_mode=toggle, a press starts firing and the next stops it
     int walk_toggle;          // 1: walk_mode=toggle, forward and backward each latch
+    int timer;                // 1: the game's time shows during play, with the splits
+    int ghost;                // 1: the best run on the world in play shows as a translucent robot
+    int attract;              // 1: the menu shows a recorded game after a minute with no input
     Controls controls;
 };
 
 // The start-up without a settings file: full screen, no stretch, music on,
 // a game paused when the window loses the focus, everything at its usual
 // loudness and speed, the view turning, the usual colours, fire and walking
-// held, today's controls.
-constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, 0, 0, 0, 0, 0, DEFAULT_CONTROLS};
+// held, no timer nor ghost, a menu that shows a game when left alone,
+// today's controls.
+constexpr Settings DEFAULT_SETTINGS = {1, 1, 0, 1, 100, 100, 1, 100, 0, 0, 0, 0, 0, 0, 0, 1, DEFAULT_CONTROLS};
 constexpr int VOLUME_MAX = 100;
 // The game's speeds, in percent of the usual 60 ticks a second.
 constexpr int GAME_SPEED_MIN = 50;
@@ -61,7 +68,8 @@ constexpr int GAME_SPEED_STEP = 10;
 
 // A settings file longer than this is read only this far, and a change that
 // would make it longer is not saved.
-constexpr std::size_t SETTINGS_FILE_MAX = PLAYER_FILE_MAX;
+constexpr std::size_t SETTINGS_FILE_MAX = 4096;
+static_assert(SETTINGS_FILE_MAX <= PLAYER_FILE_MAX, "the settings are one of the player's files");
 // A longer line is not understood.
 constexpr std::size_t SETTINGS_LINE_MAX = 200;
 constexpr std::size_t SETTINGS_PATH_SIZE = 1024;
@@ -80,6 +88,9 @@ enum SettingKey {
     SETTING_COLOURS,
     SETTING_FIRE_MODE,
     SETTING_WALK_MODE,
+    SETTING_TIMER,
+    SETTING_GHOST,
+    SETTING_ATTRACT,
     SETTING_COUNT
 };
 

@@ -13,13 +13,17 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
 
-// Whether the frame counter is asked for, as the game scene would ask.
+// Whether the frame counter is asked for, and what a run shows, as the game
+// scene would ask.
 bool ShowFps = false;
+RunOverlay Shown = {};
 
 class GameFrameTest : public ::testing::Test {
 protected:
@@ -39,6 +43,7 @@ protected:
     void SetUp() override
     {
         ShowFps = false;
+        Shown = {};
         set_view_options({});
         reset_simulation();
         seed_simulation(12);
@@ -105,15 +110,64 @@ TEST_F(GameFrameTest, AnythingTheFrameShowsDrawsItAgain)
          [] {
              set_view_options({false, false, true});
          }},
+        {"the timer shown", [] { std::snprintf(Shown.timer, sizeof Shown.timer, "0:00.02"); }},
+        {"a split shown", [] { std::snprintf(Shown.split, sizeof Shown.split, "+0:00.02"); }},
+        {"the ghost shown",
+         [] {
+             Shown.ghost = {true, Actors[PLAYER_SLOT].x + 50.0f, Actors[PLAYER_SLOT].y, 0.0f, 7};
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         mark();
         c.change();
-        draw_game_frame(ShowFps);
+        draw_game_frame(ShowFps, nullptr, &Shown);
         EXPECT_FALSE(marked()) << "the old frame was left";
     }
+}
+
+// The ghost, half seen through, where its place shows in the view drawn: in
+// the turning view and the still one alike; beyond the picture, nothing.
+TEST_F(GameFrameTest, TheGhostIsDrawnWhereItsPlaceShows)
+{
+    Shots[1].state = 0;
+    const Actor &player = Actors[PLAYER_SLOT];
+    BITMAP *without = create_bitmap(BackBuffer->w, BackBuffer->h);
+    for (const bool still : {false, true}) {
+        SCOPED_TRACE(still ? "still view" : "turning view");
+        set_view_options({still, false, false});
+        place_player(player.x, player.y, 0.7f);
+        forget_game_frame();
+        draw_game_frame(ShowFps);
+        blit(BackBuffer, without, 0, 0, 0, 0, without->w, without->h);
+        // 60 px ahead of the player, wherever the view shows that.
+        const float gx = player.x - 60.0f * std::sin(0.7f), gy = player.y - 60.0f * std::cos(0.7f);
+        float vx, vy;
+        world_to_view(gx, gy, &vx, &vy);
+        Shown.ghost = {true, gx, gy, 0.7f, 7};
+        draw_game_frame(ShowFps, nullptr, &Shown);
+        int near = 0, elsewhere = 0;
+        for (int py = 0; py < BackBuffer->h; ++py)
+            for (int px = 0; px < BackBuffer->w; ++px)
+                if (getpixel(BackBuffer, px, py) != getpixel(without, px, py))
+                    (std::abs(px - static_cast<int>(vx)) <= 36 && std::abs(py - static_cast<int>(vy)) <= 36
+                         ? near
+                         : elsewhere) += 1;
+        EXPECT_GT(near, 200) << "no ghost at view (" << vx << ", " << vy << ")";
+        EXPECT_EQ(elsewhere, 0);
+        // Half seen through: a pixel of the ghost is neither the view's nor the robot's own.
+        const int robot = getpixel(RobotFrames[7], 24, 24);
+        EXPECT_NE(getpixel(BackBuffer, static_cast<int>(vx), static_cast<int>(vy)), robot);
+
+        Shown.ghost = {true, player.x + 2000.0f, player.y, 0.0f, 7};
+        draw_game_frame(ShowFps, nullptr, &Shown);
+        for (int py = 0; py < BackBuffer->h; py += 3)
+            for (int px = 0; px < BackBuffer->w; px += 3)
+                ASSERT_EQ(getpixel(BackBuffer, px, py), getpixel(without, px, py)) << "a ghost far away drew";
+    }
+    set_view_options({});
+    destroy_bitmap(without);
 }
 
 TEST_F(GameFrameTest, TheCounterRedrawsOnlyWhileShown)

@@ -13,6 +13,7 @@
 #include "store/replay_file.h"
 #include "store/saves.h"
 #include "support/headless.h"
+#include "tools/replay/replay.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +40,39 @@ constexpr std::size_t VERSION_LENGTH_AT = 8 + 1 + 1;
 std::size_t header_size(const std::string &bytes)
 {
     return VERSION_LENGTH_AT + 1 + static_cast<unsigned char>(bytes[VERSION_LENGTH_AT]) + 4;
+}
+
+// The same game in a file of the second format, as the version before the
+// splits wrote it: the same records but the splits (0xFD and a byte).
+std::string as_second_format(const std::string &bytes)
+{
+    Replay r;
+    char why[200];
+    std::string out = bytes.substr(0, header_size(bytes));
+    out[8] = 2;
+    std::size_t at = out.size();
+    while (at < bytes.size()) {
+        const unsigned char kind = static_cast<unsigned char>(bytes[at]);
+        std::size_t n = 1;
+        if (kind <= 0x1F) {
+            while (static_cast<unsigned char>(bytes[at + n]) & 0x80)
+                ++n;
+            ++n;
+        } else if (kind == 0xFE) {
+            n = 9;
+        } else if (kind == 0xFD) {
+            at += 2;
+            continue;
+        } else {
+            n = bytes.size() - at;  // the ending, last
+        }
+        out += bytes.substr(at, n);
+        at += n;
+    }
+    EXPECT_EQ(parse_replay(reinterpret_cast<const unsigned char *>(out.data()), out.size(), &r, why, sizeof why), 0)
+        << why;
+    free_replay(&r);
+    return out;
 }
 
 // The same game in a file of the first format, as the game's version
@@ -215,6 +250,16 @@ TEST(Recording, DamagedAndForeignFilesSayWhatIsWrong)
         {"an empty run", head + std::string("\x04\x00", 2), "an empty run"},
         {"a run of more than a day", head + std::string("\x04\xff\xff\xff\xff\x7f", 6), "a day"},
         {"an unknown record", head + "\x40\x01", "unknown record"},
+        {"a split out of turn", head + std::string("\x04\x05\xfd\x02", 4), "out of turn"},
+        {"what the world kept, after a run", head + std::string("\x04\x05\xfc\0\0\0\0\0", 8), "kept"},
+        {"a kept angle that is no number", head + std::string("\xfc\0\0\xc0\x7f\0", 6), "kept"},
+        {"a kept shot in slot 0", head + std::string("\xfc\0\0\0\0\x01", 6) + std::string(30, '\0'), "kept"},
+        {"a kept shot not in flight", head + std::string("\xfc\0\0\0\0\x01\x05", 7) + std::string(29, '\0'), "kept"},
+        {"a split twice", head + std::string("\x04\x05\xfd\x01\x04\x05\xfd\x01", 8), "out of turn"},
+        {"a sixth split",
+         head + std::string("\x04\x01\xfd\x01\x04\x01\xfd\x02\x04\x01\xfd\x03\x04\x01\xfd\x04\x04\x01\xfd\x05\xfd\x06",
+                            22),
+         "out of turn"},
         {"an ending that does not fit its ticks",
          head + std::string("\x04\x05\xff\x06\x01\x00", 6) + std::string(8, '\0'), "does not fit"},
         {"bytes after the ending", good + "x", "does not fit"},
@@ -273,6 +318,12 @@ std::string from_hex(const char *hex)
     return bytes;
 }
 
+// The game's first 249 ticks in the world of seed 42 (Up, then Left and Up),
+// as crystalcore 0.1.0 recorded them in the second format, before the
+// splits: left unfinished.
+const char SECOND_FORMAT_GAME[] = "43435245504c4159020105302e312e302a0000000026048101054304060008fec146d4b4a762063b00"
+                                  "01fff90100007760afd5270fa80b";
+
 // Files of the first format, which carry the game's version alone, play on
 // when that version played by today's rules: one the old writer wrote, and a
 // game of today's in that format.
@@ -307,6 +358,230 @@ TEST(Recording, FilesOfTheFirstFormatStillPlay)
         EXPECT_EQ(verdict.ticks, c.ticks) << c.what;
         free_replay(&r);
     }
+}
+
+// Files of the second format, before the splits, play and verify as they
+// did, and the splits are found by playing them: one the writer of that
+// version wrote, and a game of today's that passes a gap, in that format.
+TEST(Recording, FilesOfTheSecondFormatStillVerify)
+{
+    const std::string dir = make_scratch_dir("replays");
+    const std::string today = read_file(record_game(dir, 5u, 1200, {}));
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::uint64_t ticks;
+    } cases[] = {
+        {"recorded by 0.1.0", from_hex(SECOND_FORMAT_GAME), 249},
+        {"today's game in the second format", as_second_format(today), 1200},
+    };
+    for (const auto &c : cases) {
+        Replay r;
+        char why[200] = "";
+        ASSERT_EQ(
+            parse_replay(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), &r, why, sizeof why),
+            0)
+            << c.what << ": " << why;
+        EXPECT_EQ(r.format, 2u) << c.what;
+        EXPECT_EQ(r.split_count, 0) << c.what;
+        EXPECT_TRUE(r.has_ending) << c.what;
+        ReplayVerdict verdict;
+        verify_replay(r, &verdict);
+        EXPECT_TRUE(verdict.reproduces) << c.what << ": " << verdict.detail;
+        EXPECT_TRUE(verdict.splits_match) << c.what;
+        EXPECT_EQ(verdict.ticks, c.ticks) << c.what;
+        free_replay(&r);
+    }
+}
+
+// A world with no robot in it: the tool's player then walks through every
+// gap to the crystal, and the game is won.
+void empty_the_world()
+{
+    for (int j = 2; j < AWAKE_SLOTS; ++j) {
+        const int a = AwakeList[j];
+        if (a > PLAYER_SLOT && a < ACTOR_SLOTS)
+            mark_cell(Actors[a].x, Actors[a].y, 0);
+        if (a > PLAYER_SLOT)
+            AwakeList[j] = 0;
+    }
+    for (int a = PLAYER_SLOT + 1; a < ACTOR_SLOTS; ++a)
+        Actors[a].alive = Actors[a].awake = 0;
+}
+
+unsigned piloted(long tick)
+{
+    if (tick == 0)
+        pilot_start();
+    return pilot_keys();
+}
+
+// The lattice distance of a place from the maze's middle, worked out here.
+double lattice_distance(float x, float y)
+{
+    return std::hypot(x / 32.0 - 128.0, y / 16.0 - 128.0);
+}
+
+// A whole game through every gap: the splits the file holds are the ticks
+// after which the player first stood inside each ring's wall, outermost
+// first, as the game's own positions show them; verification finds them
+// again, with the crystal's tick last, and --verify prints each.
+TEST(Recording, SplitsAreTheTicksThePlayerPassesEachGap)
+{
+    const std::string dir = make_scratch_dir("replays");
+    const std::string path = dir + "through.ccreplay";
+    NewWorldHook = empty_the_world;
+    char error[200] = "";
+    ASSERT_EQ(record_game_to(3u, 60000, piloted, path.c_str(), error, sizeof error), 0) << error;
+    Replay r;
+    char why[200] = "";
+    ASSERT_EQ(read_replay_file(path.c_str(), &r, why, sizeof why), 0) << why;
+    ASSERT_TRUE(r.has_ending);
+    ASSERT_EQ(r.ending, REPLAY_WON) << "the pilot did not reach the crystal in " << r.ticks << " ticks";
+
+    // The ticks at which the player first stands within each wall's inner edge.
+    std::vector<std::uint64_t> passed;
+    reset_simulation();
+    seed_simulation(r.seed);
+    new_world();
+    ReplayCursor cursor = {};
+    for (std::uint64_t t = 0; t < r.ticks; ++t) {
+        play_tick(replay_keys_at(r, t, &cursor));
+        const double d = lattice_distance(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
+        while (passed.size() < 5 && d < 20.0 * static_cast<double>(5 - passed.size()))
+            passed.push_back(t + 1);
+    }
+    ASSERT_EQ(passed.size(), 5u);
+    EXPECT_LT(passed[0], passed[4]) << "the gaps are passed one after another";
+    ASSERT_EQ(r.split_count, 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(r.split_ticks[k], passed[static_cast<std::size_t>(k)]) << "split " << k + 1;
+
+    ReplayVerdict verdict;
+    verify_replay(r, &verdict);
+    EXPECT_TRUE(verdict.reproduces) << verdict.detail;
+    EXPECT_TRUE(verdict.splits_match);
+    ASSERT_EQ(verdict.split_count, 6);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(verdict.split_ticks[k], passed[static_cast<std::size_t>(k)]) << "split " << k + 1;
+    EXPECT_EQ(verdict.split_ticks[5], r.ticks) << "the crystal";
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(verify_replay_file(path.c_str()), 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(", won, reproduces\nsplit 1, ring 1's gap: tick " + std::to_string(passed[0]) + " ("),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nsplit 5, ring 5's gap: tick " + std::to_string(passed[4]) + " ("), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nsplit 6, the crystal: tick " + std::to_string(r.ticks) + " ("), std::string::npos) << said;
+
+    // A split a tick off: the world reproduces, its splits do not.
+    r.split_ticks[1] += 1;
+    verify_replay(r, &verdict);
+    EXPECT_TRUE(verdict.reproduces);
+    EXPECT_FALSE(verdict.splits_match);
+    free_replay(&r);
+    NewWorldHook = nullptr;
+}
+
+// The fastest game won that this program plays, of every file in the folder.
+TEST(Recording, TheFastestWonGameIsFound)
+{
+    const std::string real = read_file(record_game(make_scratch_dir("head"), 5u, 10, {}));
+    const std::string head = real.substr(0, header_size(real));
+    const std::string dir = make_scratch_dir("replays");
+    char out[1024] = "";
+    EXPECT_EQ(find_fastest_replay(dir.c_str(), out, sizeof out), -1) << "an empty folder";
+    // A game of `ticks` Up, ended as `ending`.
+    auto game = [&](unsigned ticks, int ending, const std::string &header) {
+        std::string b = header + "\x04";
+        for (unsigned v = ticks;; v >>= 7) {
+            b += static_cast<char>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
+            if (v < 0x80)
+                break;
+        }
+        std::string end = "\xff" + b.substr(header.size() + 1);
+        end += static_cast<char>(ending);
+        end += std::string(9, '\0');
+        return b + end;
+    };
+    std::string other_rules = head;
+    other_rules[9] = static_cast<char>(REPLAY_RULES + 1);
+    write_file(dir + "20260101-000000-seed-1.ccreplay", game(500, REPLAY_WON, head));
+    write_file(dir + "20260101-000001-seed-2.ccreplay", game(100, REPLAY_LOST, head));
+    write_file(dir + "20260101-000002-seed-3.ccreplay", game(300, REPLAY_WON, other_rules));
+    write_file(dir + "20260101-000003-seed-4.ccreplay", game(400, REPLAY_WON, head));
+    write_file(dir + "20260101-000004-seed-5.ccreplay", "CCREPLAY damaged");
+    write_file(dir + "20260101-000005-seed-6.ccreplay", game(400, REPLAY_WON, head));
+    write_file(dir + "notes.txt", "mine");
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    ASSERT_EQ(find_fastest_replay(folder.c_str(), out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), folder + "/20260101-000003-seed-4.ccreplay")
+        << "the fastest this program plays, the older of a tie";
+    EXPECT_EQ(find_fastest_replay((dir + "none").c_str(), out, sizeof out), -1);
+}
+
+// A world after the first of a run keeps the last game's view angle and its
+// shots in flight, and nothing else of it: its seed and what it kept make the
+// same world, which the recording keeps and reads back.
+TEST(Recording, ALaterWorldIsItsSeedAndWhatItKept)
+{
+    start_headless(32);
+    create_minimap_image();
+    reset_simulation();
+    seed_simulation(7);
+    new_world();
+    for (int t = 0; t < 300; ++t)
+        play_tick(t < 100 ? HELD_LEFT | HELD_FIRE : HELD_UP | HELD_FIRE);
+    // What the last game leaves: a shot in flight, a free slot and a dead
+    // robot's record with old values, the view turned.
+    Shots[12] = Shot{};
+    Shots[12].state = 1;
+    Shots[12].x = 500.0f;
+    Shots[12].y = 700.0f;
+    Shots[12].heading = 2.0f;
+    Shots[12].level = 3;
+    Shots[13] = Shots[12];
+    Shots[13].state = 0;
+    Actors[ACTOR_SLOTS - 1].x = 123.0f;
+    Actors[ACTOR_SLOTS - 1].alive = 0;
+    Camera.angle = 1.1f;
+
+    seed_simulation(9);
+    new_world();
+    static WorldCarry kept;
+    take_world_carry(&kept);
+    const std::uint64_t in_game = simulation_digest();
+    EXPECT_EQ(kept.angle, 1.1f);
+    ASSERT_GE(kept.shot_count, 1);
+    EXPECT_EQ(kept.shot_slot[kept.shot_count - 1], 12);
+
+    reset_simulation();
+    seed_simulation(9);
+    new_world();
+    put_world_carry(kept);
+    EXPECT_EQ(simulation_digest(), in_game) << "the world is not its seed and what it kept";
+
+    const std::string dir = make_scratch_dir("replays");
+    ReplayWriter w;
+    ASSERT_EQ(replay_writer_open(&w, dir.c_str(), 9u, &kept), 0);
+    replay_writer_tick(&w, HELD_UP);
+    ASSERT_EQ(replay_writer_end(&w, REPLAY_UNFINISHED, false, 0), 0);
+    Replay r;
+    char why[200] = "";
+    ASSERT_EQ(read_replay_file(w.path, &r, why, sizeof why), 0) << why;
+    EXPECT_EQ(r.carry.angle, kept.angle);
+    ASSERT_EQ(r.carry.shot_count, kept.shot_count);
+    for (int i = 0; i < kept.shot_count; ++i) {
+        const Shot &a = r.carry.shot[i], &b = kept.shot[i];
+        EXPECT_EQ(r.carry.shot_slot[i], kept.shot_slot[i]);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.spin == b.spin && a.heading == b.heading && a.age == b.age &&
+                    a.state == b.state && a.owner == b.owner && a.level == b.level && a.impact == b.impact)
+            << "shot " << i;
+    }
+    EXPECT_EQ(r.ticks, 1u);
+    free_replay(&r);
 }
 
 // A crafted file of millions of one-tick runs, its keys read tick after tick

@@ -63,6 +63,30 @@ TEST(CommandLine, OptionsSetTheRunsStartUp)
     }
 }
 
+// --daily names the world of the day, and --seed a world of its own: the
+// last of the two wins.
+TEST(CommandLine, TheWorldOfTheDayAndASeedTheLastWins)
+{
+    const struct {
+        std::vector<std::string> args;
+        int daily, seed_given;
+    } cases[] = {
+        {{}, 0, 0},
+        {{"--daily"}, 1, 0},
+        {{"--dai"}, 1, 0},
+        {{"--seed", "5", "--daily"}, 1, 0},
+        {{"--daily", "--seed", "5"}, 0, 1},
+        {{"--daily", "--mute", "--daily"}, 1, 0},
+    };
+    for (const auto &c : cases) {
+        const LaunchOptions o = parsed(c.args);
+        EXPECT_EQ(o.action, LAUNCH_PLAY) << o.error;
+        EXPECT_EQ(o.daily, c.daily) << c.args.size();
+        EXPECT_EQ(o.seed_given, c.seed_given) << c.args.size();
+    }
+    EXPECT_EQ(parsed({"--daily=1"}).action, LAUNCH_BAD) << "--daily takes no value";
+}
+
 // Every bad command line is refused as a whole, with a line that names what
 // was wrong, whatever good options came with it.
 TEST(CommandLine, ABadCommandLineNamesWhatIsWrong)

@@ -26,9 +26,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+static bool operator==(const SeedRecord &a, const SeedRecord &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The counts and the best times; the worlds and days are compared apart
+// (same_tables), as every game ended now keeps its world too.
 static bool operator==(const Records &a, const Records &b)
 {
     for (int i = 0; i < SLOW_SPEEDS; ++i)
@@ -38,6 +46,30 @@ static bool operator==(const Records &a, const Records &b)
            a.robots_destroyed == b.robots_destroyed && a.best_ticks == b.best_ticks && a.best_seed == b.best_seed;
 }
 
+static bool same_tables(const Records &a, const Records &b)
+{
+    if (a.seed_count != b.seed_count || a.daily_count != b.daily_count)
+        return false;
+    for (unsigned i = 0; i < a.seed_count && i < SEED_RECORDS_MAX; ++i)
+        if (!(a.seeds[i] == b.seeds[i]))
+            return false;
+    for (unsigned i = 0; i < a.daily_count && i < DAILY_RECORDS_MAX; ++i)
+        if (a.dailies[i].date != b.dailies[i].date || a.dailies[i].best_ticks != b.dailies[i].best_ticks)
+            return false;
+    return true;
+}
+
+static std::ostream &operator<<(std::ostream &out, const SeedRecord &s)
+{
+    out << "{seed " << s.seed << " played " << s.played << " best " << s.best_ticks << " splits";
+    for (unsigned t : s.best_splits)
+        out << " " << t;
+    out << " segments";
+    for (unsigned t : s.best_segments)
+        out << " " << t;
+    return out << "}";
+}
+
 static std::ostream &operator<<(std::ostream &out, const Records &r)
 {
     out << "started=" << r.games_started << " won=" << r.games_won << " lost=" << r.games_lost
@@ -45,7 +77,36 @@ static std::ostream &operator<<(std::ostream &out, const Records &r)
     for (int i = 0; i < SLOW_SPEEDS; ++i)
         if (r.slow_best[i].ticks)
             out << " best_at_" << 90 - 10 * i << "=" << r.slow_best[i].ticks << "/" << r.slow_best[i].seed;
+    for (unsigned i = 0; i < r.seed_count && i < SEED_RECORDS_MAX; ++i)
+        out << " " << r.seeds[i];
+    for (unsigned i = 0; i < r.daily_count && i < DAILY_RECORDS_MAX; ++i)
+        out << " day " << r.dailies[i].date << "=" << r.dailies[i].best_ticks;
     return out;
+}
+
+// A world's line: its seed, when it was played, its best time with splits
+// and its best segments.
+static SeedRecord world(unsigned seed, unsigned long long played, unsigned best = 0,
+                        std::initializer_list<unsigned> splits = {}, std::initializer_list<unsigned> segments = {})
+{
+    SeedRecord s = {};
+    s.seed = seed;
+    s.played = played;
+    s.best_ticks = best;
+    std::copy(splits.begin(), splits.end(), s.best_splits);
+    std::copy(segments.begin(), segments.end(), s.best_segments);
+    return s;
+}
+
+// Records holding these worlds and days, in the order given.
+static Records with_worlds(std::initializer_list<SeedRecord> worlds, std::initializer_list<DailyRecord> days = {})
+{
+    Records r = {};
+    for (const SeedRecord &s : worlds)
+        r.seeds[r.seed_count++] = s;
+    for (const DailyRecord &d : days)
+        r.dailies[r.daily_count++] = d;
+    return r;
 }
 
 // Every count and seed at its largest, with a best at every slower speed:
@@ -56,6 +117,15 @@ static Records largest_records()
                  RECORD_COUNT_MAX, RECORD_COUNT_MAX, 4294967295ull};
     for (SlowBest &b : r.slow_best)
         b = {RECORD_COUNT_MAX, 4294967295ull};
+    // Every world and day, each line at its longest.
+    for (unsigned i = 0; i < SEED_RECORDS_MAX; ++i) {
+        SeedRecord &s = r.seeds[r.seed_count++];
+        s = world(4294967295u - (SEED_RECORDS_MAX - 1) + i, RECORD_COUNT_MAX, RUN_TICKS_MAX);
+        for (int k = 0; k < RUN_SPLITS; ++k)
+            s.best_splits[k] = s.best_segments[k] = RUN_TICKS_MAX;
+    }
+    for (unsigned i = 0; i < DAILY_RECORDS_MAX; ++i)
+        r.dailies[r.daily_count++] = {99991231 - i / 28 * 100 - i % 28, RUN_TICKS_MAX};
     return r;
 }
 
@@ -117,6 +187,8 @@ TEST(RecordsReader, ReadsBackEverythingTheWriterWrites)
         {12, 2, 9, 311, 11535, 4294967295ull},
         {RECORD_COUNT_MAX, RECORD_COUNT_MAX, 0, RECORD_COUNT_MAX, 1, 7},
         with_slow_best(with_slow_best({2, 2, 0, 0, 0, 0}, 90, RECORD_COUNT_MAX, 4294967295ull), 50, 700, 3),
+        with_worlds({world(9, 20, 0, {}, {7}), world(3, 10, 500, {1, 2, 3, 4, 5, 500}, {1, 1, 1, 1, 1, 495})},
+                    {{20261218, 12040}, {20250101, 1}}),
         largest_records()};
     for (const Records &r : cases) {
         char text[RECORDS_TEXT_MAX];
@@ -125,9 +197,78 @@ TEST(RecordsReader, ReadsBackEverythingTheWriterWrites)
         Records back = {7, 7, 7, 7, 7, 7};
         EXPECT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text), n, &back), 0) << text;
         EXPECT_EQ(back, r) << text;
+        EXPECT_TRUE(same_tables(back, r)) << text;
     }
     char small[32];
     EXPECT_EQ(format_records(Records{}, small, sizeof small), 0u);
+}
+
+// Each world's line and each day's: every word in any order, the last line
+// of a world winning, and whatever is not quite right refused as a whole.
+TEST(RecordsReader, ReadsTheWorldsAndTheDays)
+{
+    const SeedRecord full = world(42, 1766052000, 600, {100, 200, 300, 400, 500, 600}, {90, 95, 100, 100, 100, 100});
+    const std::string full_line = "seed_42=played 1766052000 best 600 splits 100 200 300 400 500 600 segments 90 95 "
+                                  "100 100 100 100\n";
+    const struct {
+        std::string bytes;
+        Records expected;
+        int bad;
+    } cases[] = {
+        {full_line, with_worlds({full}), 0},
+        {"Seed_42 = segments 90 95 100 100 100 100  best 600\tplayed 1766052000 splits 100 200 300 400 500 600\n",
+         with_worlds({full}), 0},
+        {"seed_7=played 5\n" + full_line + "seed_7=played 9\n", with_worlds({full, world(7, 9)}), 0},
+        {full_line + "seed_42=played 3\n", with_worlds({world(42, 3)}), 0},  // a world's last line wins whole
+        {"seed_42=best 600\n", {}, 1},                                       // never played
+        {"seed_42=played 1 colour 3\n", {}, 1},
+        {"seed_42=played 1 played 2\n", {}, 1},
+        {"seed_42=played 1 splits 1 2 3 4 5\n", {}, 1},
+        {"seed_42=played 1 best 5184001\n", {}, 1},
+        {"seed_42=played 1 best -5\n", {}, 1},
+        {"seed_4294967296=played 1\n", {}, 1},
+        {"seed_42=\n", {}, 1},
+        {"seed_x=played 1\nseed_=1\n", {}, 0},  // no world's key: a newer version's, passed over
+        {"daily_20261218=12040\n", with_worlds({}, {{20261218, 12040}}), 0},
+        {"daily_20261218=12040\ndaily_20261218=11000\n", with_worlds({}, {{20261218, 11000}}), 0},
+        {"daily_20261318=5\ndaily_20260230=0\ndaily_2026121=5\ndaily_00001218=5\ndaily_20261218=x\n", {}, 5},
+    };
+    for (const auto &c : cases) {
+        Records r = {};
+        const int bad = parse_records(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size(), &r);
+        EXPECT_TRUE(same_tables(r, c.expected)) << c.bytes << "\nread: " << r;
+        EXPECT_EQ(bad, c.bad) << c.bytes;
+    }
+}
+
+// More worlds than are kept: the ones played last stay, in that order (the
+// smaller seed first on a tie); more days: the latest dates.
+TEST(RecordsReader, KeepsTheWorldsPlayedLastAndTheLatestDays)
+{
+    // 300 worlds, two played at each second, and 70 days, in a shuffled order.
+    std::string text;
+    for (unsigned i = 0; i < SEED_RECORDS_MAX + 44; ++i) {
+        const unsigned j = i * 37 % 300;
+        text += "seed_" + std::to_string(1000 + j) + "=played " + std::to_string(j / 2) + "\n";
+    }
+    for (unsigned i = 0; i < DAILY_RECORDS_MAX + 6; ++i) {
+        const unsigned v = i * 3 % 70;
+        text += "daily_" + std::to_string(20260101 + v / 28 * 100 + v % 28) + "=9\n";
+    }
+    Records r = {};
+    ASSERT_EQ(parse_records(reinterpret_cast<const unsigned char *>(text.data()), text.size(), &r), 0);
+    ASSERT_EQ(r.seed_count, static_cast<unsigned>(SEED_RECORDS_MAX));
+    for (unsigned i = 0; i < r.seed_count; ++i) {
+        // The latest pair first, each pair the smaller seed first; the 44 played first went.
+        const unsigned j = 298 - i / 2 * 2 + i % 2;
+        EXPECT_EQ(r.seeds[i].seed, 1000 + j) << i;
+        EXPECT_EQ(r.seeds[i].played, j / 2) << i;
+    }
+    ASSERT_EQ(r.daily_count, static_cast<unsigned>(DAILY_RECORDS_MAX));
+    for (unsigned i = 1; i < r.daily_count; ++i)
+        EXPECT_GT(r.dailies[i - 1].date, r.dailies[i].date) << i;
+    EXPECT_EQ(r.dailies[0].date, 20260314u);
+    EXPECT_EQ(r.dailies[DAILY_RECORDS_MAX - 1].date, 20260107u) << "the six earliest dates went";
 }
 
 TEST(PlayTime, IsMinutesSecondsAndHundredthsOfTicksPlayed)
@@ -243,7 +384,9 @@ TEST(PlayerRecords, EachChangeIsSavedAndTheBestTimeKept)
     EXPECT_EQ(print_records(stdout), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "games started: 4\ngames won: 3\ngames lost: 1\n"
                                                       "robots destroyed: 3\nbest time to the crystal: 2:13.33 "
-                                                      "(seed 14)\n");
+                                                      "(seed 14)\nworlds played: 4 (the 256 played last are kept), "
+                                                      "3 won\n  seed 14: best 2:13.33\n  seed 12: best 2:30.00\n"
+                                                      "  seed 13: best 2:38.33\n");
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -271,7 +414,8 @@ TEST(PlayerRecords, ABestAtASlowerSpeedIsKeptApart)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "games started: 4\ngames won: 4\ngames lost: 0\nrobots destroyed: 0\n"
               "best time to the crystal: 1:56.66 (seed 23)\nbest time at 70 %: 1:23.33 (seed 21)\n"
-              "best time at 50 %: 1:40.00 (seed 24)\n");
+              "best time at 50 %: 1:40.00 (seed 24)\n"
+              "worlds played: 4 (the 256 played last are kept), 1 won\n  seed 23: best 1:56.66\n");
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -371,6 +515,7 @@ TEST(PlayerRecords, TheLargestFileSaves)
     expected.best_ticks = 1;
     expected.best_seed = 1;
     EXPECT_EQ(file_records(path), expected);
+    EXPECT_TRUE(same_tables(file_records(path), expected)) << "the world played now is the one left out";
     unsetenv("XDG_DATA_HOME");
 }
 
@@ -525,6 +670,123 @@ TEST(RecordsMerge, CountsAddAndTheBetterBestTimeStays)
     for (const auto &c : cases) {
         EXPECT_EQ(merge_records(c.file, c.unsaved), c.merged) << c.what;
     }
+}
+
+// The worlds and days of two copies: a world's latest play, its better best
+// time with that game's splits (a tie keeps the file's), each segment's
+// better time; a day's better time; no more than are kept.
+TEST(RecordsMerge, WorldsAndDaysOfBothCopiesAndNoMoreThanAreKept)
+{
+    const SeedRecord file_world = world(5, 100, 900, {90, 240, 400, 550, 700, 900}, {90, 150, 160, 150, 150, 200});
+    const SeedRecord run_world = world(5, 200, 800, {100, 230, 380, 520, 650, 800}, {100, 130, 150, 140, 130, 150});
+    Records full = {};
+    for (unsigned i = 0; i < SEED_RECORDS_MAX; ++i)
+        full.seeds[full.seed_count++] = world(1000 + i, 1000 - i);
+    for (unsigned i = 0; i < DAILY_RECORDS_MAX; ++i)
+        full.dailies[full.daily_count++] = {20260301 - i, 50};
+    Records full_then_new = full;
+    // The world played longest ago makes room for the run's, which goes first.
+    for (unsigned i = SEED_RECORDS_MAX - 1; i > 0; --i)
+        full_then_new.seeds[i] = full_then_new.seeds[i - 1];
+    full_then_new.seeds[0] = world(7, 5000);
+    Records full_then_day = full;
+    for (unsigned i = DAILY_RECORDS_MAX - 1; i > 0; --i)
+        full_then_day.dailies[i] = full_then_day.dailies[i - 1];
+    full_then_day.dailies[0] = {20260302, 70};
+    const struct {
+        const char *what;
+        Records file, unsaved, merged;
+    } cases[] = {
+        {"a world of the run's", with_worlds({world(3, 50)}), with_worlds({world(5, 60)}),
+         with_worlds({world(5, 60), world(3, 50)})},
+        {"the run's better best and segments", with_worlds({file_world}), with_worlds({run_world}),
+         with_worlds({world(5, 200, 800, {100, 230, 380, 520, 650, 800}, {90, 130, 150, 140, 130, 150})})},
+        {"the file's better best (another copy's), the run's better segments", with_worlds({run_world}),
+         with_worlds({world(5, 150, 900, {90, 240, 400, 550, 700, 900}, {90, 150, 160, 150, 150, 200})}),
+         with_worlds({world(5, 200, 800, {100, 230, 380, 520, 650, 800}, {90, 130, 150, 140, 130, 150})})},
+        {"a tie keeps the file's splits", with_worlds({world(5, 10, 800, {1, 2, 3, 4, 5, 800})}),
+         with_worlds({world(5, 20, 800, {6, 7, 8, 9, 10, 800})}),
+         with_worlds({world(5, 20, 800, {1, 2, 3, 4, 5, 800})})},
+        {"a lost game's segments", with_worlds({world(5, 10)}),
+         with_worlds({world(5, 20, 0, {}, {120, 0, 0, 0, 0, 0})}),
+         with_worlds({world(5, 20, 0, {}, {120, 0, 0, 0, 0, 0})})},
+        {"days: the better time, and the run's own", with_worlds({}, {{20261218, 900}, {20261217, 800}}),
+         with_worlds({}, {{20261218, 700}, {20261217, 850}, {20261219, 1000}}),
+         with_worlds({}, {{20261219, 1000}, {20261218, 700}, {20261217, 800}})},
+        {"a world more than are kept", full, with_worlds({world(7, 5000)}), full_then_new},
+        {"a world played before all those kept", full, with_worlds({world(7, 1)}), full},
+        {"a day more than are kept", full, with_worlds({}, {{20260302, 70}}), full_then_day},
+        {"a day before all those kept", full, with_worlds({}, {{20250101, 70}}), full},
+    };
+    for (const auto &c : cases) {
+        const Records merged = merge_records(c.file, c.unsaved);
+        EXPECT_TRUE(same_tables(merged, c.merged)) << c.what << "\nmerged: " << merged << "\nwanted: " << c.merged;
+    }
+}
+
+// A game that ended keeps its world (played now, its best time at the usual
+// speed with its splits, its best segments) and a day's world its day;
+// what was news in it is said. A day's world never sets the best time; a
+// slower game never a world's best.
+TEST(PlayerRecords, AGameEndKeepsItsWorldAndItsDay)
+{
+    const std::string path = fresh_records_home();
+    load_records();
+    const DateNumber today = 20261218;
+    const unsigned today_seed = daily_seed(today);
+    const struct {
+        const char *what;
+        GameEnd end;
+        GameEndNews news;
+    } games[] = {
+        {"lost after two gaps", {false, 300, 5, 100, 0, {100, 250, 0, 0, 0, 0}}, {false, false, false}},
+        {"the first win", {true, 900, 5, 100, 0, {90, 240, 400, 550, 700, 900}}, {true, true, false}},
+        {"slower there", {true, 950, 5, 100, 0, {80, 260, 420, 560, 720, 950}}, {false, false, false}},
+        {"faster, at 70 %", {true, 500, 5, 70, 0, {50, 100, 200, 300, 400, 500}}, {true, false, false}},
+        {"the day's first", {true, 1200, today_seed, 100, today, {1, 2, 3, 4, 5, 1200}}, {false, true, true}},
+        {"the day's again, slower", {true, 1300, today_seed, 100, today, {1, 2, 3, 4, 5, 1300}}, {false, false, false}},
+    };
+    std::time_t now = 1797638400;
+    for (const auto &g : games) {
+        record_game_started(g.end.seed, ++now);
+        const GameEndNews news = record_game_end(g.end, ++now);
+        EXPECT_EQ(news.best, g.news.best) << g.what;
+        EXPECT_EQ(news.best_on_world, g.news.best_on_world) << g.what;
+        EXPECT_EQ(news.best_of_day, g.news.best_of_day) << g.what;
+    }
+    save_unsaved_records();
+    const Records wanted = with_worlds(
+        {world(today_seed, static_cast<unsigned long long>(now), 1200, {1, 2, 3, 4, 5, 1200}, {1, 1, 1, 1, 1, 1195}),
+         world(5, 1797638408, 900, {90, 240, 400, 550, 700, 900}, {80, 150, 160, 140, 150, 200})},
+        {{today, 1200}});
+    load_records();
+    EXPECT_TRUE(same_tables(records(), wanted)) << "kept: " << records() << "\nwanted: " << wanted;
+    EXPECT_EQ(records().best_ticks, 900u) << "the day's world set the best time";
+    EXPECT_EQ(records().slow_best[slow_speed_slot(70)].ticks, 500u);
+    EXPECT_NE(read_file(path).find("daily_20261218=1200\n"), std::string::npos) << read_file(path);
+
+    // Another copy saves a faster game on world 5, and a world of its own,
+    // into the file as it is then; then this run saves again.
+    Records other =
+        with_worlds({world(5, 1797638500, 880, {80, 230, 390, 540, 690, 880}, {80, 150, 160, 150, 150, 190}),
+                     world(77, 1797638501)});
+    const Records theirs = merge_records(file_records(path), other);
+    static char text[RECORDS_TEXT_MAX];
+    const std::size_t n = format_records(theirs, text, sizeof text);
+    ASSERT_TRUE(write_file(path, std::string(text, n)));
+    record_game_started(8, 1797700000);
+    save_unsaved_records();
+    const Records both = file_records(path);
+    ASSERT_NE(find_seed_record(both, 77), nullptr) << "the other copy's world went";
+    ASSERT_NE(find_seed_record(both, 8), nullptr);
+    const SeedRecord *five = find_seed_record(both, 5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->best_ticks, 880u) << "the other copy's better time stays";
+    EXPECT_EQ(five->best_segments[5], 190u);
+    EXPECT_EQ(five->best_segments[3], 140u) << "this run's better segment stays";
+    EXPECT_EQ(read_file(path).find("seed_5=", read_file(path).find("seed_5=") + 1), std::string::npos)
+        << "a world has one line: " << read_file(path);
+    unsetenv("XDG_DATA_HOME");
 }
 
 // Another copy of the game saves (or the file is damaged, or removed) between

@@ -32,7 +32,8 @@ static bool operator==(const Settings &a, const Settings &b)
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.music_volume == b.music_volume &&
            a.effects_volume == b.effects_volume && a.record_games == b.record_games && a.game_speed == b.game_speed &&
            a.north_view == b.north_view && a.north_minimap == b.north_minimap && a.safe_colours == b.safe_colours &&
-           a.fire_toggle == b.fire_toggle && a.walk_toggle == b.walk_toggle &&
+           a.fire_toggle == b.fire_toggle && a.walk_toggle == b.walk_toggle && a.timer == b.timer &&
+           a.ghost == b.ghost && a.attract == b.attract &&
            std::memcmp(&a.controls, &b.controls, sizeof a.controls) == 0;
 }
 
@@ -43,7 +44,8 @@ static std::ostream &operator<<(std::ostream &out, const Settings &s)
                << " effects_volume=" << s.effects_volume << " record_games=" << s.record_games
                << " game_speed=" << s.game_speed << " north_view=" << s.north_view
                << " north_minimap=" << s.north_minimap << " safe_colours=" << s.safe_colours
-               << " fire_toggle=" << s.fire_toggle << " walk_toggle=" << s.walk_toggle;
+               << " fire_toggle=" << s.fire_toggle << " walk_toggle=" << s.walk_toggle << " timer=" << s.timer
+               << " ghost=" << s.ghost << " attract=" << s.attract;
 }
 
 // The menu's three options as given, the rest at their defaults.
@@ -70,6 +72,16 @@ static Settings A(int north_view, int north_minimap, int safe_colours, int fire_
     s.safe_colours = safe_colours;
     s.fire_toggle = fire_toggle;
     s.walk_toggle = walk_toggle;
+    return s;
+}
+
+// The defaults with the run's switches as given: the timer, the ghost, the menu's show.
+static Settings runs(int timer, int ghost, int attract)
+{
+    Settings s = DEFAULT_SETTINGS;
+    s.timer = timer;
+    s.ghost = ghost;
+    s.attract = attract;
     return s;
 }
 
@@ -122,6 +134,9 @@ TEST(SettingsReader, UsesEveryLineItUnderstandsAndCountsTheRest)
         {"view=1\n", S(1, 1, 0), 1},         // a number for a choice
         {"colours=north\n", S(1, 1, 0), 1},  // another choice's word
         {"fire_mode=\n", S(1, 1, 0), 1},
+        {"timer=on\nghost=yes\nattract=off\n", runs(1, 1, 0), 0},
+        {"timer=1\nattract=on\n", runs(1, 0, 1), 0},
+        {"ghost=sometimes\ntimer=2\n", runs(0, 0, 1), 2},
     };
     for (const Case &c : cases) {
         Settings s = DEFAULT_SETTINGS;
@@ -141,6 +156,9 @@ TEST(SettingsReader, ReadsBackEverythingTheWriterWrites)
         s.safe_colours = (bits >> 2) & 1;
         s.fire_toggle = (bits >> 3) & 1;
         s.walk_toggle = (bits >> 2) & 1;
+        s.timer = bits & 1;
+        s.ghost = (bits >> 2) & 1;
+        s.attract = (bits >> 3) & 1;
         char text[SETTINGS_FILE_MAX];
         const std::size_t n = format_settings(s, text, sizeof text);
         ASSERT_GT(n, 0u);

@@ -608,4 +608,33 @@ TEST_F(WorldGenerationTest, ManySeedsMakeTheirKnownWorlds)
     }
 }
 
+// A walker passes the rings' gaps outermost first: each once its lattice
+// distance (columns of 32 px and rows of 16 px alike) is below that wall's
+// inner edge; more than one at once when it stands inside them all, none
+// again, and none from a place that is no number.
+TEST(MazeGaps, APlaceInsideAWallsInnerEdgePassesItsGap)
+{
+    // The place at lattice distance d straight below the middle, and beside it.
+    auto below = [](double d) { return static_cast<float>(16.0 * (128.0 + d)); };
+    auto beside = [](double d) { return static_cast<float>(32.0 * (128.0 + d)); };
+    const struct {
+        float x, y;
+        int passed_before, passed;
+    } cases[] = {
+        {4096.0f, 3936.0f, 0, 0},        // the start, between the outer wall and the solid rim
+        {4096.0f, below(100.01), 0, 0},  // on the outer wall's inner edge, not past it
+        {4096.0f, below(99.99), 0, 1},   // just past it
+        {beside(99.99), 2048.0f, 0, 1},  // the same on the other axis
+        {4096.0f, below(79.0), 0, 2},    // past two at once
+        {4096.0f, below(79.0), 1, 2},   {4096.0f, below(79.0), 3, 3},  // inwards only: never a gap again
+        {4096.0f, below(19.0), 0, 5},                                  // in the hall: every gap
+        {4096.0f, 2048.0f, 5, 5},                                      // at the crystal, all passed already
+        {4096.0f, below(99.0), 5, 5},   {NAN, 2048.0f, 0, 0},         {4096.0f, INFINITY, 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(maze_gaps_passed(c.x, c.y, c.passed_before), c.passed) << c.x << " " << c.y << " " << c.passed_before;
+    for (int wall = 0; wall < MAZE_WALLS; ++wall)
+        EXPECT_EQ(maze_wall_inner_edge(wall), 20 * (wall + 1));
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 BITMAP *MinimapImage;
 
 static constexpr int MAZE_CENTRE = 128;  // lattice row and column of the middle
-static constexpr int WALL_COUNT = 5;
+static constexpr int WALL_COUNT = MAZE_WALLS;
 static constexpr double GAP_HALF_WIDTH = 0.1;  // radians either side of a gap's angle
 static constexpr float MAZE_RADIUS = 120.0f;   // solid from here outwards
 static constexpr float HALL_RADIUS = 20.0f;
@@ -283,4 +283,19 @@ void build_world(WorldSpawns *spawns)
     clear_player_start(spawns);
     place_robots(spawns);
     draw_minimap_image();
+}
+
+int maze_gaps_passed(float x, float y, int passed)
+{
+    const double dc = static_cast<double>(x) / CELL_SIZE - MAZE_CENTRE;
+    const double dr = static_cast<double>(y) / LATTICE_ROW_HEIGHT - MAZE_CENTRE;
+    const double d2 = dc * dc + dr * dr;
+    // Squared, so that no square root decides a split; NaN compares false.
+    while (passed >= 0 && passed < MAZE_WALLS) {
+        const double edge = maze_wall_inner_edge(MAZE_WALLS - 1 - passed);
+        if (!(d2 < edge * edge))
+            break;
+        ++passed;
+    }
+    return passed;
 }

@@ -134,3 +134,19 @@ int simulation_rand();
 // the same world bit for bit. The OccupancyGrid is left empty. Needs create_minimap_image to
 // have succeeded; without the image everything but the minimap is still built.
 void build_world(WorldSpawns *spawns);
+
+// The maze's rings: MAZE_WALLS walls of soil, wall j (0 the innermost) from
+// lattice distance 20(j + 1) to 20(j + 1) + 9 from the middle, each with one
+// gap. A run's splits are the gaps passed, outermost first.
+constexpr int MAZE_WALLS = 5;
+constexpr int maze_wall_inner_edge(int wall)
+{
+    return 20 * (wall + 1);
+}
+
+// How many of the rings' gaps a walker at world (x, y) has passed, given the
+// `passed` before: the next one, wall MAZE_WALLS - 1 - passed, is passed once
+// its lattice distance from the middle (columns x / 32 and rows y / 16
+// counted alike) is below that wall's inner edge, and so on inwards. A
+// position that is no number passes nothing. Reads nothing of the world.
+int maze_gaps_passed(float x, float y, int passed);

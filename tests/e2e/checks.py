@@ -95,6 +95,7 @@ FOCUS_X, FOCUS_Y = 160, 200  # where the player's robot stands in the view
 ROBOT = 48
 BAR_X, BAR_Y = 0, 68
 MINIMAP = 64
+SHOW_LINE_Y = 228  # the menu's show says what it is along the bottom
 PILL_TOP, PILL_STEP, PILLS = 20, 40, 5
 # Each page of pills: its first item's top, the items' height, how many.
 PAGES = {"menu": (PILL_TOP, PILL_STEP, PILLS)}
@@ -375,7 +376,14 @@ def energy_columns(cap, run_dir):
     return found
 
 
-def check_game(path, run_dir, energy=None, banner=None, player="upright", note=None):
+def text_line(pc, y0):
+    """White and black pixels of a line of outlined text from row y0."""
+    white = sum(1 for y in range(y0, min(y0 + 8, H)) for x in range(W) if pc[x, y] == (255, 255, 255))
+    shade = sum(1 for y in range(y0 + 1, min(y0 + 9, H)) for x in range(W) if pc[x, y] == (0, 0, 0))
+    return white, shade
+
+
+def check_game(path, run_dir, energy=None, banner=None, player="upright", note=None, show_line=None):
     cap = picture(path)
     pc = cap.load()
     found = []
@@ -434,11 +442,17 @@ def check_game(path, run_dir, energy=None, banner=None, player="upright", note=N
         h = load(f"{run_dir}/{shown[0]}.bmp").size[1]
         y0 = H // 2 - h // 2 + h + 4
         # White text with a black shadow, one line of the 8-pixel font.
-        white = sum(1 for y in range(y0, min(y0 + 8, H)) for x in range(W) if pc[x, y] == (255, 255, 255))
-        shade = sum(1 for y in range(y0 + 1, min(y0 + 9, H)) for x in range(W) if pc[x, y] == (0, 0, 0))
+        white, shade = text_line(pc, y0)
         if white < 40 or shade < 20:
             raise Failed(f"no line of text under the banner ({white} white and {shade} black pixels in rows {y0}..)")
         found.append(f"a note under the banner ({white} white pixels)")
+    if show_line is not None:
+        # The menu's show says what it is along the bottom, or says nothing.
+        white, shade = text_line(pc, SHOW_LINE_Y)
+        if (show_line == "yes") != (white >= 100 and shade >= 50):
+            raise Failed(f"the show's line is {'not ' if show_line == 'yes' else ''}there "
+                         f"({white} white and {shade} black pixels in rows {SHOW_LINE_Y}..)")
+        found.append(f"the show's line {'there' if show_line == 'yes' else 'not there'}")
     print("game: " + ", ".join(found))
 
 
@@ -969,7 +983,8 @@ def main(argv):
         check_menu(*args, focus=options.get("focus"), page=options.get("page", "menu"))
     elif check == "game":
         check_game(*args, energy=options.get("energy"), banner=options.get("banner"),
-                   player=options.get("player", "upright"), note=options.get("note"))
+                   player=options.get("player", "upright"), note=options.get("note"),
+                   show_line=options.get("show-line"))
     elif check == "shots":
         check_shots(*args)
     elif check == "counter":

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings", "records", "replay"};
+const char *const Kinds[] = {"bmp", "midi", "wav", "text", "intro", "settings", "records", "replay", "ghost"};
 constexpr int KIND_COUNT = sizeof Kinds / sizeof Kinds[0];
 
 bool make_dir(const std::string &path)
@@ -123,7 +123,9 @@ std::vector<std::string> records_seeds()
     return {"# crystalcore: the player's records\ngames_started=12\ngames_won=2\ngames_lost=9\n"
             "robots_destroyed=311\nbest_ticks=11535\nbest_seed=42\n",
             "  GAMES_WON = 3\r\n\n# note\nbest_seed=4294967295",
-            std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 61)};
+            std::string("games_won=-1\nbest_seed=4294967296\nscore=9\n=3\ngames_l\0ost=1\n", 59),
+            "seed_42=played 1766052000 best 600 splits 100 200 300 400 500 600 segments 90 95 100 100 100 100\n"
+            "seed_7=played 9\ndaily_20261218=12040\nseed_8=played 3 splits 1 2 3 4 5\ndaily_20261318=5\n"};
 }
 
 // A replay as the game writes it (the header, runs, a checkpoint, the
@@ -139,8 +141,25 @@ std::vector<std::string> replay_seeds()
                                           19);
     const std::string runs = std::string("\x04\x28\x14\xa0\x01\xfe", 6) + std::string(8, '\x2a');
     const std::string ending = std::string("\xff\xc8\x01\x01\x00", 5) + std::string(8, '\x11');
+    // Format 3: what the world kept (an angle, a shot), and a split.
+    const std::string third = std::string("CCREPLAY\x03\x01\x05"
+                                          "0.1.0\x05\x00\x00\x00",
+                                          20);
+    const std::string kept = std::string("\xfc\x00\x00\x80\x3f\x01\x07", 7) + std::string(20, '\x10') + "\x05" +
+                             std::string("\x03\x00\x00\x00\x00\x00\x00\x00", 8);
     return {head + runs + ending, head + runs.substr(0, 4), head + std::string("\x04\xff\xff\xff\xff\x0f", 6),
-            first + runs + ending};
+            first + runs + ending, third + kept + runs.substr(0, 3) + "\xfd\x01" + runs.substr(3)};
+}
+
+// A ghost as the game writes it (three steps), and one cut short.
+std::vector<std::string> ghost_seeds()
+{
+    const std::string header = std::string("CCGHOST\x01\x2a\x00\x00\x00\x03\x00\x00\x00", 16);
+    const std::string steps = std::string("\x00\x80\x80\x3d\x00\x00\x01\x00"
+                                          "\x00\x80\x70\x3d\x10\x00\x02\x00"
+                                          "\x00\x80\x60\x3d\x20\x00\x07\x00",
+                                          24);
+    return {header + steps, header + steps.substr(0, 20)};
 }
 
 }  // namespace
@@ -152,9 +171,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string seeds = argv[1], corpus = argv[2];
-    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),     midi_seeds(),  wav_seeds(),
-                                                       text_seeds(),    intro_seeds(), settings_seeds(),
-                                                       records_seeds(), replay_seeds()};
+    const std::vector<std::string> made[KIND_COUNT] = {bmp_seeds(),     midi_seeds(),   wav_seeds(),
+                                                       text_seeds(),    intro_seeds(),  settings_seeds(),
+                                                       records_seeds(), replay_seeds(), ghost_seeds()};
     if (!make_dir(seeds) || !make_dir(corpus)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot make %s or %s\n", argv[1], argv[2]);
         return 1;

@@ -1,8 +1,9 @@
 // The replay reader on any bytes: it accepts or refuses with a reason, and
 // what it accepts holds together: runs of 1 to a day's ticks whose sum is the
-// replay's ticks, checkpoints in order within them, an ending that fits, and
-// keys that read at every tick it holds. The replays list's summary reads
-// the same bytes the same.
+// replay's ticks, checkpoints and splits in order within them, what the
+// world kept within the shot table, an ending that fits, and keys that read
+// at every tick it holds. The replays list's summary reads the same bytes
+// the same.
 #include "fuzz_support.h"
 #include "store/replay_file.h"
 #include "store/replay_list.h"
@@ -41,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < r.check_count; ++i)
         if (r.checks[i].tick > r.ticks || (i > 0 && r.checks[i].tick < r.checks[i - 1].tick))
             broken_promise("a checkpoint out of order or past the end");
+    if (r.split_count < 0 || r.split_count > REPLAY_SPLITS_MAX)
+        broken_promise("more splits than gaps");
+    for (int k = 0; k < r.split_count; ++k)
+        if (r.split_ticks[k] > r.ticks || (k > 0 && r.split_ticks[k] < r.split_ticks[k - 1]))
+            broken_promise("a split out of order or past the end");
+    if (r.carry.shot_count < 0 || r.carry.shot_count >= SHOT_SLOTS)
+        broken_promise("more shots kept than the table holds");
+    for (int i = 0; i < r.carry.shot_count; ++i)
+        if (r.carry.shot_slot[i] <= (i > 0 ? r.carry.shot_slot[i - 1] : 0) || r.carry.shot_slot[i] >= SHOT_SLOTS)
+            broken_promise("a shot kept outside the table or out of order");
     if (r.has_ending && (r.ending < REPLAY_UNFINISHED || r.ending > REPLAY_LOST))
         broken_promise("an ending of no kind");
     if (std::strlen(r.version) >= sizeof r.version)

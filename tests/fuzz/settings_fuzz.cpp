@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         lines += data[i] == '\n';
     if (bad < 0 || static_cast<std::size_t>(bad) > lines)
         broken_promise("more lines refused than there are");
-    for (int v : {s.music, s.fullscreen, s.stretch, s.pause_on_focus_loss, s.record_games})
+    for (int v : {s.music, s.fullscreen, s.stretch, s.pause_on_focus_loss, s.record_games, s.timer, s.ghost, s.attract})
         if (v != 0 && v != 1)
             broken_promise("a switch neither on nor off");
     for (int v : {s.music_volume, s.effects_volume})
@@ -42,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t n = format_settings(s, text, sizeof text);
     if (n == 0)
         broken_promise("the writer could not write what was read");
-    Settings again = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, {}};
+    Settings again = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, {}};
     if (parse_settings(reinterpret_cast<const unsigned char *>(text), n, &again) != 0 || again.music != s.music ||
         again.fullscreen != s.fullscreen || again.stretch != s.stretch ||
         again.pause_on_focus_loss != s.pause_on_focus_loss || again.music_volume != s.music_volume ||
         again.effects_volume != s.effects_volume || again.record_games != s.record_games ||
         again.game_speed != s.game_speed || again.north_view != s.north_view ||
         again.north_minimap != s.north_minimap || again.safe_colours != s.safe_colours ||
-        again.fire_toggle != s.fire_toggle || again.walk_toggle != s.walk_toggle ||
+        again.fire_toggle != s.fire_toggle || again.walk_toggle != s.walk_toggle || again.timer != s.timer ||
+        again.ghost != s.ghost || again.attract != s.attract ||
         std::memcmp(&again.controls, &s.controls, sizeof s.controls) != 0)
         broken_promise("what was written does not read back the same");
     return 0;

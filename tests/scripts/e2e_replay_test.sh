@@ -39,19 +39,25 @@ file=$(ls "$replays"/*.ccreplay 2>/dev/null)
 [[ $(basename "$file") =~ ^[0-9]{8}-[0-9]{6}-seed-$SEED\.ccreplay$ ]] || fail "the replay's name: $(basename "$file")"
 note "the game is recorded as $(basename "$file")"
 
-# --- Verified headless.
-line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify: status $?: $line"
-[[ $line == "$file: seed $SEED, "*" ticks ("*"), won, reproduces" ]] || fail "--verify said: $line"
+# --- Verified headless: the verdict, then a line for each split. The start
+# lies inside every ring, so the first tick passes all five gaps.
+said=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify: status $?: $said"
+line=$(head -n1 <<<"$said")
+[[ $line == "$file: seed $SEED, "*" ticks ("*"), won, reproduces" ]] || fail "--verify said: $said"
 note "--verify: $line"
 ticks=${line#*, }
 ticks=${ticks%% ticks*}
+expected_splits=$(for ring in 1 2 3 4 5; do echo "split $ring, ring $ring's gap: tick 1 (0:00.01)"; done)
+[[ $(sed -n '2,6p' <<<"$said") == "$expected_splits" && $(tail -n +7 <<<"$said") == "split 6, the crystal: tick $ticks ("*")" ]] ||
+    fail "--verify's splits: $said"
+note "--verify's splits: the five gaps at tick 1, the crystal at tick $ticks"
 tool=$(dirname "$run_dir")/tools/replay/replay
 "$tool" "$file" --quiet | tail -n1 | grep -q "^tick $((ticks - 1)) digest " ||
     fail "tools/replay does not play the file to its last tick"
 note "tools/replay plays the same file"
 # The first format: the same game without its rules' version, as 0.1.0 wrote it.
 { printf 'CCREPLAY\x01'; tail -c +11 "$file"; } >"$work/first-format.ccreplay"
-line=$(env -u DISPLAY "$game" --verify "$work/first-format.ccreplay") ||
+line=$(env -u DISPLAY "$game" --verify "$work/first-format.ccreplay" | head -n1) ||
     fail "--verify of the first format: status $?: $line"
 [[ $line == *", won, reproduces" ]] || fail "--verify of the first format said: $line"
 note "the first format: $line"
@@ -106,8 +112,9 @@ wait_game_end
 grep -q 'Shutting down' "$work/game.err" && fail "the library's own handler took the signal"
 file=$(ls "$replays"/*.ccreplay 2>/dev/null)
 [[ $(wc -l <<<"$file") -eq 1 && -s $file ]] || fail "not one replay after SIGTERM: $(ls "$replays" 2>&1)"
-line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify after SIGTERM: status $?: $line"
-[[ $line == *", unfinished, reproduces" ]] || fail "--verify after SIGTERM said: $line"
+said=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify after SIGTERM: status $?: $said"
+line=$(head -n1 <<<"$said")
+[[ $line == *", unfinished, reproduces" ]] || fail "--verify after SIGTERM said: $said"
 note "SIGTERM in the game: status 0; $line"
 
 # --- Walking by toggle: one tap of Up walks the robot to the crystal, and the

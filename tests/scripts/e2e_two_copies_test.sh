@@ -100,8 +100,9 @@ mapfile -t files < <(ls "$replays"/*.ccreplay 2>/dev/null)
 ((${#files[@]} == 2)) || fail "not two replays in $replays: $(ls "$replays" 2>&1)"
 best=
 for file in "${files[@]}"; do
-    line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify: status $?: $line"
-    [[ $line == "$file: seed $SEED, "*" ticks ("*"), won, reproduces" ]] || fail "--verify said: $line"
+    said=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify: status $?: $said"
+    line=$(head -n1 <<<"$said")
+    [[ $line == "$file: seed $SEED, "*" ticks ("*"), won, reproduces" ]] || fail "--verify said: $said"
     ticks=${line#*, }
     ticks=${ticks%% ticks*}
     [[ -z $best ]] || ((ticks < best)) && best=$ticks

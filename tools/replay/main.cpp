@@ -3,6 +3,7 @@
 //
 //   replay SEED TICKS [SCRIPT] [--every N] [--check] [--continue] [--quiet]
 //   replay FILE.ccreplay [--every N] [--check] [--quiet]
+//   replay SEED TICKS [SCRIPT] [--pilot] --record FILE.ccreplay
 //
 // The second form plays a game the program recorded (its seed and keys, as
 // crystalcore --verify does) tick by tick, with the same output.
@@ -12,7 +13,10 @@
 // Nth tick (default: only after the last); --check tests the rules'
 // invariants after every tick and stops at the first violation; --continue
 // follows a lost or won game with a new world; --quiet leaves out the sounds.
-// Exit status: 0, 1 on a violation, 2 on a bad command line.
+// --pilot plays with the tool's own player (replay.h) instead of a script;
+// --record writes the game to FILE as the game records one (the menu's show
+// game is made so at build time), and prints nothing.
+// Exit status: 0, 1 on a violation or a file not written, 2 on a bad command line.
 #include "tools/replay/replay.h"
 
 #include "actors/actors.h"
@@ -29,6 +33,19 @@ namespace {
 
 int CurrentTick = 0;
 bool PrintSounds = true;
+KeyScript Script;
+
+unsigned script_keys(long tick)
+{
+    return script_keys_at(Script, static_cast<int>(tick));
+}
+
+unsigned piloted_keys(long tick)
+{
+    if (tick == 0)
+        pilot_start();
+    return pilot_keys();
+}
 
 void print_sound(SAMPLE *sample, int volume, int pan, int frequency)
 {
@@ -56,7 +73,8 @@ int usage(const char *why)
 {
     std::fprintf(stderr,
                  "replay: %s\nusage: replay SEED TICKS [SCRIPT] [--every N] [--check] [--continue] [--quiet]\n"
-                 "       replay FILE.ccreplay [--every N] [--check] [--quiet]\n",
+                 "       replay FILE.ccreplay [--every N] [--check] [--quiet]\n"
+                 "       replay SEED TICKS [SCRIPT] [--pilot] --record FILE.ccreplay\n",
                  why);
     return 2;
 }
@@ -80,7 +98,8 @@ int main(int argc, char **argv)
     long seed = 0, ticks = 0, every = 0;
     const char *script_text = "";
     const char *recorded = nullptr;
-    bool check = false, continue_games = false;
+    const char *record_to = nullptr;
+    bool check = false, continue_games = false, pilot = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -93,6 +112,12 @@ int main(int argc, char **argv)
             continue_games = true;
         } else if (std::strcmp(arg, "--quiet") == 0) {
             PrintSounds = false;
+        } else if (std::strcmp(arg, "--pilot") == 0) {
+            pilot = true;
+        } else if (std::strcmp(arg, "--record") == 0) {
+            if (++i == argc)
+                return usage("--record needs a file");
+            record_to = argv[i];
         } else if (positional == 0 && std::strstr(arg, ".ccreplay")) {
             recorded = arg;
             positional = 3;
@@ -114,7 +139,7 @@ int main(int argc, char **argv)
     if (positional < 2)
         return usage("SEED and TICKS are needed");
 
-    static KeyScript script;
+    KeyScript &script = Script;
     char error[200];
     static Replay replay;
     if (recorded) {
@@ -130,10 +155,22 @@ int main(int argc, char **argv)
         return usage(error);
     }
 
+    if (record_to) {
+        if (recorded)
+            return usage("--record makes a game from a seed, not from a replay");
+        if (record_game_to(static_cast<unsigned>(seed), ticks, pilot ? piloted_keys : script_keys, record_to, error,
+                           sizeof error) != 0) {
+            std::fprintf(stderr, "replay: %s\n", error);
+            return 1;
+        }
+        return 0;
+    }
     if (replay_start(static_cast<unsigned>(seed)) != 0) {
         std::fprintf(stderr, "replay: the library could not start\n");
         return 1;
     }
+    if (recorded)
+        put_world_carry(replay.carry);
     StepSample = &StepStandIn;
     FireSample = &FireStandIn;
     PlayActorSample = print_sound;
@@ -143,6 +180,7 @@ int main(int argc, char **argv)
         static TickBefore before;
         tick_before(&before);
         const unsigned held = recorded ? replay_keys_at(replay, static_cast<std::uint64_t>(CurrentTick), &cursor)
+                              : pilot  ? piloted_keys(CurrentTick)
                                        : script_keys_at(script, CurrentTick);
         const int renewed = replay_tick(held, continue_games);
         if (renewed)

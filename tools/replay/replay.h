@@ -57,3 +57,19 @@ void tick_before(TickBefore *before);
 // checked at every cell the tick can have written, and in full with
 // `whole_grid`. Returns 0, or -1 with the first violation in `message`.
 int check_invariants(const TickBefore &before, bool whole_grid, char *message, std::size_t size);
+
+// A player of the tool's own, for the game the menu shows and for tests that
+// need a game passing the rings' gaps: it takes the shortest way over the
+// open floor (found when pilot_start looks at the world just built) towards
+// the crystal, turning to each next step, walking when it faces it and firing
+// all the while. The same world gives the same keys.
+void pilot_start();
+// The keys for the next tick, from where the player stands now.
+unsigned pilot_keys();
+
+// Plays the world of `seed` (replay_start) for `ticks` ticks at most, a game
+// that ends stopping there, with the keys `keys` gives for each tick, and
+// records it as the game records a game (its splits, a checkpoint every 300
+// ticks, its ending) in `path`. Returns 0, or -1 with a reason in `error`.
+int record_game_to(unsigned seed, long ticks, unsigned (*keys)(long tick), const char *path, char *error,
+                   std::size_t error_size);

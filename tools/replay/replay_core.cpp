@@ -5,6 +5,7 @@
 
 #include "actors/actors.h"
 #include "shell/display.h"
+#include "store/replay_file.h"
 #include "world/world.h"
 
 #include <allegro.h>
@@ -308,5 +309,155 @@ int check_invariants(const TickBefore &before, bool whole_grid, char *message, s
     if (check_actors(message, size) != 0 || check_grid(before, whole_grid, message, size) != 0 ||
         check_shots(message, size) != 0 || check_energy(before, message, size) != 0)
         return -1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The pilot
+// ---------------------------------------------------------------------------
+namespace {
+
+// The open floor on a grid of 16 px steps, each place's steps from the
+// crystal (-1: closed or cut off).
+constexpr int STEP = 16;
+constexpr int HALF_STEP = STEP / 2;
+constexpr int GRID_W = WORLD_CELLS_X * CELL_SIZE / STEP;
+constexpr int GRID_H = WORLD_CELLS_Y * CELL_SIZE / STEP;
+int StepsToCrystal[GRID_W * GRID_H];
+int Turning = 0;  // 1 left, -1 right, 0 none: a turn goes on until it faces its way
+// The room kept from the soil on every side of a place, and how many steps
+// ahead the pilot aims: closer it cuts corners into the soil, farther it
+// turns about a corner's far side.
+constexpr float PILOT_MARGIN = 8.0f;
+constexpr int PILOT_AHEAD = 3;
+// The crystal's cell, its top-left corner in the world.
+constexpr int CRYSTAL_X = WORLD_CELLS_X / 2 * CELL_SIZE;
+constexpr int CRYSTAL_Y = WORLD_CELLS_Y / 2 * CELL_SIZE;
+
+// Whether a robot fits at grid place (gx, gy), with a few pixels to spare.
+bool open_place(int gx, int gy)
+{
+    const float x = static_cast<float>(gx * STEP + HALF_STEP), y = static_cast<float>(gy * STEP + HALF_STEP);
+    for (float dx : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
+        for (float dy : {0.0f, PILOT_MARGIN, -PILOT_MARGIN})
+            if (collision_query(x + dx, y + dy) == COLLIDE_TERRAIN)
+                return false;
+    return true;
+}
+
+int place_steps(int gx, int gy)
+{
+    return gx < 0 || gy < 0 || gx >= GRID_W || gy >= GRID_H ? -1 : StepsToCrystal[gy * GRID_W + gx];
+}
+
+// The neighbour of (gx, gy) nearest the crystal, or itself.
+void nearer(int *gx, int *gy)
+{
+    int bx = *gx, by = *gy;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int s = place_steps(*gx + dx, *gy + dy);
+            if (s >= 0 && (place_steps(bx, by) < 0 || s < place_steps(bx, by)))
+                bx = *gx + dx, by = *gy + dy;
+        }
+    *gx = bx;
+    *gy = by;
+}
+
+}  // namespace
+
+void pilot_start()
+{
+    static int queue[GRID_W * GRID_H];
+    int head = 0, tail = 0;
+    for (int &s : StepsToCrystal)
+        s = -1;
+    // From around the crystal's cell outwards, over the open floor.
+    const int cx = CRYSTAL_X / STEP, cy = CRYSTAL_Y / STEP;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (open_place(cx + dx, cy + dy)) {
+                StepsToCrystal[(cy + dy) * GRID_W + cx + dx] = 0;
+                queue[tail++] = (cy + dy) * GRID_W + cx + dx;
+            }
+    while (head < tail) {
+        const int at = queue[head++], x = at % GRID_W, y = at / GRID_W;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= GRID_W || ny >= GRID_H || StepsToCrystal[ny * GRID_W + nx] >= 0 ||
+                    !open_place(nx, ny))
+                    continue;
+                StepsToCrystal[ny * GRID_W + nx] = StepsToCrystal[at] + 1;
+                queue[tail++] = ny * GRID_W + nx;
+            }
+    }
+    Turning = 0;
+}
+
+unsigned pilot_keys()
+{
+    const Actor &p = Actors[PLAYER_SLOT];
+    // Four steps along the way from where the player stands.
+    int gx = static_cast<int>(p.x) / STEP, gy = static_cast<int>(p.y) / STEP;
+    for (int i = 0; i < PILOT_AHEAD; ++i)
+        nearer(&gx, &gy);
+    double to_x = gx * STEP + HALF_STEP - p.x, to_y = gy * STEP + HALF_STEP - p.y;
+    // Beside the crystal: into its cell, at the nearest point of it.
+    if (place_steps(gx, gy) == 0) {
+        to_x = std::fmin(std::fmax(p.x, CRYSTAL_X + 1.0), CRYSTAL_X + CELL_SIZE - 1.0) - p.x;
+        to_y = std::fmin(std::fmax(p.y, CRYSTAL_Y + 1.0), CRYSTAL_Y + CELL_SIZE - 1.0) - p.y;
+    }
+    // Forward is (-sin h, -cos h).
+    double off = std::atan2(-to_x, -to_y) - p.heading;
+    off = std::remainder(off, 2 * M_PI);
+    if (Turning == 0 && std::fabs(off) > 0.15)
+        Turning = off > 0 ? 1 : -1;
+    if (Turning != 0 && (std::fabs(off) < 0.03 || (Turning > 0) != (off > 0)))
+        Turning = 0;
+    unsigned held = HELD_FIRE;
+    if (Turning != 0)
+        held |= Turning > 0 ? HELD_LEFT : HELD_RIGHT;
+    if (std::fabs(off) < 0.5)
+        held |= HELD_UP;
+    return held;
+}
+
+int record_game_to(unsigned seed, long ticks, unsigned (*keys)(long tick), const char *path, char *error,
+                   std::size_t error_size)
+{
+    if (replay_start(seed) != 0)
+        return fail(error, error_size, "the library could not start");
+    // The writer names its file by the date: it is made beside `path`, then renamed.
+    char dir[1024];
+    std::snprintf(dir, sizeof dir, "%s", path);
+    char *slash = std::strrchr(dir, '/');
+    if (slash)
+        *slash = '\0';
+    else
+        std::snprintf(dir, sizeof dir, ".");
+    ReplayWriter w;
+    if (replay_writer_open(&w, dir, seed) != 0)
+        return fail(error, error_size, "cannot write in %s: %s", dir, std::strerror(errno));
+    int ending = REPLAY_UNFINISHED, passed = 0;
+    for (long t = 0; t < ticks; ++t) {
+        const unsigned held = keys(t);
+        const TickOutcome outcome = play_tick(held);
+        if (outcome == TICK_WON || outcome == TICK_LOST) {
+            ending = outcome == TICK_WON ? REPLAY_WON : REPLAY_LOST;
+            break;
+        }
+        replay_writer_tick(&w, held);
+        const Actor &p = Actors[PLAYER_SLOT];
+        for (const int now = maze_gaps_passed(p.x, p.y, passed); passed < now;)
+            replay_writer_split(&w, ++passed);
+        if ((t + 1) % 300 == 0)
+            replay_writer_flush(&w, simulation_digest());
+    }
+    if (replay_writer_end(&w, ending, false, simulation_digest()) != 0 || std::rename(w.path, path) != 0) {
+        const int why = errno;
+        std::remove(w.path);
+        return fail(error, error_size, "cannot write %s: %s", path, std::strerror(why));
+    }
     return 0;
 }
