@@ -11,6 +11,7 @@
 #pragma once
 
 #include "shell/data_layout.h"
+#include "store/world_carry.h"
 
 #include <allegro.h>
 
@@ -134,12 +135,7 @@ void new_world();
 // is first shown turned as the last game left it) and the shots still in
 // flight. Everything else of a world comes from its seed; a recorded game
 // keeps this beside its seed.
-struct WorldCarry {
-    float angle;
-    std::int32_t shot_count;
-    std::int32_t shot_slot[SHOT_SLOTS];  // increasing
-    Shot shot[SHOT_SLOTS];
-};
+static_assert(CARRY_SHOT_SLOTS == SHOT_SLOTS, "a world carries the whole shot table");
 // What the world just made kept: call right after new_world.
 void take_world_carry(WorldCarry *out);
 // Makes the world just made start as one did that kept `carry`: its angle

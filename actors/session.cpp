@@ -91,8 +91,17 @@ void take_world_carry(WorldCarry *out)
     for (int k = 0; k < SHOT_SLOTS; ++k) {
         if (Shots[k].state == 0)
             continue;
+        const Shot &s = Shots[k];
         out->shot_slot[out->shot_count] = k;
-        out->shot[out->shot_count++] = Shots[k];
+        out->shot[out->shot_count++] = {s.x,
+                                        s.y,
+                                        s.spin,
+                                        s.heading,
+                                        s.age,
+                                        static_cast<std::uint8_t>(s.state),
+                                        static_cast<std::uint8_t>(s.owner),
+                                        s.level,
+                                        s.impact};
     }
 }
 
@@ -102,8 +111,20 @@ void put_world_carry(const WorldCarry &carry)
     place_camera(Actors[PLAYER_SLOT].x, Actors[PLAYER_SLOT].y);
     for (int i = 0; i < carry.shot_count && i < SHOT_SLOTS; ++i) {
         const int k = carry.shot_slot[i];
-        if (k > 0 && k < SHOT_SLOTS)
-            Shots[k] = carry.shot[i];
+        if (k <= 0 || k >= SHOT_SLOTS)
+            continue;
+        const CarriedShot &c = carry.shot[i];
+        Shot &s = Shots[k];
+        s = Shot{};
+        s.x = c.x;
+        s.y = c.y;
+        s.spin = c.spin;
+        s.heading = c.heading;
+        s.age = c.age;
+        s.state = c.state & 3u;
+        s.owner = c.owner & 3u;
+        s.level = c.level;
+        s.impact = c.impact;
     }
 }
 

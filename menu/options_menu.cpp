@@ -888,6 +888,21 @@ void options_leave()
     Waiting = -1;
 }
 
+// Whether the tick goes back a page other than by a typed Escape: the
+// controller's menu or options button, F2 (never typed), or a key of the
+// menu's other than Escape.
+bool gives_back(const TickInput &input)
+{
+    const Controls &c = settings_in_force().controls;
+    const int menu = c.pad[ACTION_MENU];
+    if ((input.commands & COMMAND_OPTIONS) || (menu >= 0 && (input.pad_pressed & (1u << menu))))
+        return true;
+    for (const int k : c.keys[ACTION_MENU])
+        if (k != KEY_ESC && key_pressed(input, k))
+            return true;
+    return false;
+}
+
 bool same_labels(const PadLabels &a, const PadLabels &b)
 {
     if (a.kind.family != b.kind.family || a.kind.faces_by_place != b.kind.faces_by_place ||
@@ -918,11 +933,9 @@ void options_update(const TickInput &input)
     if (OptionsShown == ReplaysPage)
         step_replays(input);
     // The menu's command and the options' own go back, as Escape does: the
-    // page's Back item takes it. A typed Escape reaches it by itself.
-    bool escape_typed = false;
-    for (int i = 0; i < input.typed_count; ++i)
-        escape_typed = escape_typed || (input.typed[i] & 0xff) == ESCAPE_CHARACTER;
-    if ((input.commands & (COMMAND_MENU | COMMAND_OPTIONS)) && !escape_typed)
+    // page's Back item takes it. Escape itself comes typed, and only typed:
+    // its press and its character may reach two ticks apart.
+    if (gives_back(input))
         menu_list_press(OptionsShown, KEY_ESC << 8 | ESCAPE_CHARACTER);
     if (!OptionsShown)
         return;

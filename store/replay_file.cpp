@@ -116,22 +116,22 @@ int read_carry(const unsigned char *bytes, std::size_t size, std::size_t *at, Wo
     out->angle = read_f32(bytes + *at);
     const int count = bytes[*at + 4];
     *at += 5;
-    if (!std::isfinite(out->angle) || count >= SHOT_SLOTS)
+    if (!std::isfinite(out->angle) || count >= CARRY_SHOT_SLOTS)
         return -1;
     if (*at + count * CARRIED_SHOT_SIZE > size)
         return 0;
     int last_slot = 0;
     for (int i = 0; i < count; ++i) {
         const unsigned char *p = bytes + *at + i * CARRIED_SHOT_SIZE;
-        Shot s = {};
+        CarriedShot s = {};
         s.x = read_f32(p + 1);
         s.y = read_f32(p + 5);
         s.spin = read_f32(p + 9);
         s.heading = read_f32(p + 13);
         s.age = read_f32(p + 17);
         const unsigned flags = p[21];
-        s.state = flags & 3;
-        s.owner = flags >> 2 & 3;
+        s.state = static_cast<std::uint8_t>(flags & 3);
+        s.owner = static_cast<std::uint8_t>(flags >> 2 & 3);
         s.level = static_cast<std::int32_t>(read_u32(p + 22));
         s.impact = static_cast<std::int32_t>(read_u32(p + 26));
         // Slots in order, each a shot in flight as the rules make them.
@@ -411,14 +411,14 @@ int replay_writer_open(ReplayWriter *w, const char *dir, std::uint32_t seed, con
     // A world that kept nothing (the first of a run) needs no record of it.
     if (!carry || (carry->angle == 0.0f && carry->shot_count == 0))
         return 0;
-    static unsigned char kept[6 + SHOT_SLOTS * CARRIED_SHOT_SIZE];
+    static unsigned char kept[6 + CARRY_SHOT_SLOTS * CARRIED_SHOT_SIZE];
     std::size_t k = 0;
     kept[k++] = RECORD_CARRY;
     k += put_f32(kept + k, carry->angle);
-    const int count = carry->shot_count < SHOT_SLOTS ? carry->shot_count : SHOT_SLOTS - 1;
+    const int count = carry->shot_count < CARRY_SHOT_SLOTS ? carry->shot_count : CARRY_SHOT_SLOTS - 1;
     kept[k++] = static_cast<unsigned char>(count);
     for (int i = 0; i < count; ++i) {
-        const Shot &s = carry->shot[i];
+        const CarriedShot &s = carry->shot[i];
         kept[k++] = static_cast<unsigned char>(carry->shot_slot[i]);
         for (float v : {s.x, s.y, s.spin, s.heading, s.age})
             k += put_f32(kept + k, v);

@@ -7,7 +7,7 @@
 //   the game's version (a length byte and its text), the world's seed (4
 //   bytes);
 //   then records: first, when the world kept anything of the game before it
-//   (actors/actors.h, WorldCarry), what it kept (0xFC, the view's angle as a
+//   (store/world_carry.h), what it kept (0xFC, the view's angle as a
 //   float's 4 bytes, the number of shots in flight, a byte, and each shot:
 //   its slot, a byte, then x, y, spin, heading and age, floats of 4 bytes,
 //   a byte of its state and owner, its level and impact, 4 bytes each); a
@@ -30,7 +30,7 @@
 // plays up to there as an unfinished game.
 #pragma once
 
-#include "actors/actors.h"
+#include "store/world_carry.h"
 
 #include <cstddef>
 #include <cstdint>

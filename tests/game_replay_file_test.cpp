@@ -574,7 +574,7 @@ TEST(Recording, ALaterWorldIsItsSeedAndWhatItKept)
     EXPECT_EQ(r.carry.angle, kept.angle);
     ASSERT_EQ(r.carry.shot_count, kept.shot_count);
     for (int i = 0; i < kept.shot_count; ++i) {
-        const Shot &a = r.carry.shot[i], &b = kept.shot[i];
+        const CarriedShot &a = r.carry.shot[i], &b = kept.shot[i];
         EXPECT_EQ(r.carry.shot_slot[i], kept.shot_slot[i]);
         EXPECT_TRUE(a.x == b.x && a.y == b.y && a.spin == b.spin && a.heading == b.heading && a.age == b.age &&
                     a.state == b.state && a.owner == b.owner && a.level == b.level && a.impact == b.impact)

@@ -131,7 +131,8 @@ within shows_game --banner congrats || fail "no win after one tap of Up with wal
 within settled toggled || fail "the won game does not stand still"
 quit_from_game
 file=$(ls "$replays"/*.ccreplay 2>/dev/null)
-line=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify of the toggled game: status $?: $line"
+out=$(env -u DISPLAY "$game" --verify "$file") || fail "--verify of the toggled game: status $?: $out"
+line=${out%%$'\n'*}
 [[ $line == *", won, reproduces" ]] || fail "--verify of the toggled game said: $line"
 rm -f "$XDG_CONFIG_HOME/crystalcore/settings"
 note "walking by toggle: one tap walks to the crystal; $line"
