@@ -20,7 +20,7 @@ extern MenuList *MainMenu;
 // game, in ControlAction's order, then the controller's screenshot), the
 // records, the recorded games and the choices that make the game playable
 // for more players.
-enum HubItem { HUB_OPTIONS, HUB_CONTROLS, HUB_RECORDS, HUB_REPLAYS, HUB_ACCESS, HUB_BACK, HUB_ITEM_COUNT };
+enum HubItem { HUB_OPTIONS, HUB_CONTROLS, HUB_RECORDS, HUB_REPLAYS, HUB_ACCESS, HUB_RUNS, HUB_BACK, HUB_ITEM_COUNT };
 enum OptionsItem {
     OPTIONS_MUSIC_VOLUME,
     OPTIONS_EFFECTS_VOLUME,
@@ -40,9 +40,25 @@ enum AccessItem {
     ACCESS_BACK,
     ACCESS_ITEM_COUNT
 };
+// The runs page: which world is played (its line, the same world again, a
+// seed the player enters, the world of the day), the timer, the ghost and
+// the menu's show, then Back.
+enum RunsItem {
+    RUNS_WORLD,
+    RUNS_AGAIN,
+    RUNS_SEED,
+    RUNS_DAILY,
+    RUNS_TIMER,
+    RUNS_GHOST,
+    RUNS_SHOW,
+    RUNS_BACK,
+    RUNS_ITEM_COUNT
+};
+// The most digits a seed has (4294967295).
+constexpr int SEED_DIGITS = 10;
 enum ControlsItem { CONTROLS_SCREENSHOT = ACTION_COUNT, CONTROLS_RESET, CONTROLS_BACK, CONTROLS_ITEM_COUNT };
 // The records page: its lines of text, then Back.
-constexpr int RECORDS_LINES = 10;
+constexpr int RECORDS_LINES = 13;
 enum RecordsItem { RECORDS_BACK = RECORDS_LINES, RECORDS_ITEM_COUNT };
 // The replays page: the columns' heads, a window of rows on the list, Back.
 constexpr int REPLAYS_ROWS = 8;
@@ -61,6 +77,7 @@ extern MenuList *ControlsPage;
 extern MenuList *RecordsPage;
 extern MenuList *ReplaysPage;
 extern MenuList *AccessPage;
+extern MenuList *RunsPage;
 extern MenuList *OptionsShown;
 
 // The band of the picture the options' pages fill: above the game's name in

@@ -21,6 +21,7 @@
 #include "store/records.h"
 #include "store/replay_list.h"
 #include "store/settings.h"
+#include "store/worlds.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,12 +36,14 @@ MenuList *ControlsPage = nullptr;
 MenuList *RecordsPage = nullptr;
 MenuList *ReplaysPage = nullptr;
 MenuList *AccessPage = nullptr;
+MenuList *RunsPage = nullptr;
 MenuList *OptionsShown = nullptr;
 
 namespace {
 
 constexpr int ESCAPE_CHARACTER = 27;
-constexpr int HUB_ITEM_H = 30;
+constexpr int HUB_ITEM_H = 26;
+constexpr int RUNS_ITEM_H = 25;
 constexpr int OPTIONS_ITEM_H = 28;
 constexpr int CONTROLS_ITEM_H = 18;
 constexpr int TEXT_LINE_H = 12;
@@ -50,13 +53,13 @@ constexpr int VOLUME_STEP = 10;
 constexpr int LABEL_SIZE = 64;
 constexpr int STATUS_SIZE = 64;
 constexpr int NAME_SIZE = 32;
-constexpr int MOST_ITEMS = 12;
+constexpr int MOST_ITEMS = 16;
 // The effects volume's sample: a shot, as loud as the player's own.
 constexpr int PREVIEW_VOLUME = 255;
 constexpr int PREVIEW_PAN = 128;
 constexpr int PREVIEW_FREQUENCY = 1000;
 
-enum PageId { PAGE_HUB, PAGE_OPTIONS, PAGE_CONTROLS, PAGE_RECORDS, PAGE_REPLAYS, PAGE_ACCESS, PAGE_COUNT };
+enum PageId { PAGE_HUB, PAGE_OPTIONS, PAGE_CONTROLS, PAGE_RECORDS, PAGE_REPLAYS, PAGE_ACCESS, PAGE_RUNS, PAGE_COUNT };
 
 SceneId CameFrom = SCENE_MENU;
 // The controls as the controls page shows them; kept once every action has a key.
@@ -83,11 +86,20 @@ int DeleteAsked = -1;
 int WatchAsked = -1;
 // The replay watched last, to come back to.
 int Watched = -1;
+// The seed being entered, a digit a place, and the place the cursor is at;
+// while it is entered the dialog engine is not stepped.
+bool SeedEntry = false;
+char SeedDigits[SEED_DIGITS + 1] = "0000000000";
+int SeedCursor = SEED_DIGITS - 1;
+bool SeedTyped = false;  // a digit was typed: the world's seed it started from is gone
+// The runs page's item whose going on over a waiting game was asked once
+// and waits for the same choice again; -1 for none.
+int WorldAsked = -1;
 
 MenuList **page_list(int page)
 {
-    static MenuList **const Lists[PAGE_COUNT] = {&HubPage,     &OptionsPage, &ControlsPage,
-                                                 &RecordsPage, &ReplaysPage, &AccessPage};
+    static MenuList **const Lists[PAGE_COUNT] = {&HubPage,     &OptionsPage, &ControlsPage, &RecordsPage,
+                                                 &ReplaysPage, &AccessPage,  &RunsPage};
     return Lists[page];
 }
 
@@ -139,8 +151,9 @@ const char *on_off(int on)
 
 void show_hub_labels()
 {
-    static const char *const Titles[HUB_ITEM_COUNT] = {"Options", "Controls",      "Records",
-                                                       "Replays", "Accessibility", "Back"};
+    static const char *const Titles[HUB_ITEM_COUNT] = {
+        "Options", "Controls", "Records", "Replays", "Accessibility", "Worlds and runs", "Back",
+    };
     for (int i = 0; i < HUB_ITEM_COUNT; ++i)
         std::snprintf(label_of(PAGE_HUB, i), LABEL_SIZE, "%s", Titles[i]);
 }
@@ -214,6 +227,28 @@ void show_records_labels()
         format_play_time(r.slow_best[i].ticks, time, sizeof time);
         std::snprintf(lines[n++], LABEL_SIZE, "Best at %d%%: %s, seed %llu", 90 - 10 * i, time, r.slow_best[i].seed);
     }
+    // The worlds: how many, the fastest few with their sum of best, the
+    // latest day won.
+    const SeedRecord *fastest[3] = {};
+    const int won = fastest_worlds(r, fastest, 3);
+    if (n < RECORDS_LINES)
+        std::snprintf(lines[n++], LABEL_SIZE, "Worlds played: %u, %d won", r.seed_count, won);
+    for (int i = 0; i < won && i < 3 && n < RECORDS_LINES; ++i) {
+        format_play_time(fastest[i]->best_ticks, time, sizeof time);
+        const unsigned long long sum = sum_of_best(*fastest[i]);
+        char sum_time[24];
+        format_play_time(sum, sum_time, sizeof sum_time);
+        if (sum > 0)
+            std::snprintf(lines[n++], LABEL_SIZE, "Seed %u: %s (sum %s)", fastest[i]->seed, time, sum_time);
+        else
+            std::snprintf(lines[n++], LABEL_SIZE, "Seed %u: %s", fastest[i]->seed, time);
+    }
+    if (r.daily_count > 0 && n < RECORDS_LINES) {
+        char date[16];
+        format_date(r.dailies[0].date, date, sizeof date);
+        format_play_time(r.dailies[0].best_ticks, time, sizeof time);
+        std::snprintf(lines[n++], LABEL_SIZE, "Daily %s: %s", date, time);
+    }
     for (int i = 0; i < RECORDS_LINES; ++i) {
         std::snprintf(label_of(PAGE_RECORDS, i), LABEL_SIZE, "%s", lines[i]);
         if (RecordsPage) {
@@ -276,6 +311,59 @@ void show_access_labels()
     std::snprintf(label_of(PAGE_ACCESS, ACCESS_BACK), LABEL_SIZE, "Back");
 }
 
+// The world of the game in play or the last one, as the runs page names it.
+void world_line(char *out, std::size_t size)
+{
+    WorldId world;
+    if (!world_in_play(&world)) {
+        std::snprintf(out, size, "No world played yet");
+        return;
+    }
+    if (world.daily) {
+        char date[16];
+        format_date(world.daily, date, sizeof date);
+        std::snprintf(out, size, "This world: daily %s, seed %u", date, world.seed);
+        return;
+    }
+    const SeedRecord *r = find_seed_record(records(), world.seed);
+    if (r && r->best_ticks > 0) {
+        char time[24];
+        format_play_time(r->best_ticks, time, sizeof time);
+        std::snprintf(out, size, "This world: seed %u, best %s", world.seed, time);
+        return;
+    }
+    std::snprintf(out, size, "This world: seed %u", world.seed);
+}
+
+void show_runs_labels()
+{
+    const Settings &s = settings_in_force();
+    world_line(label_of(PAGE_RUNS, RUNS_WORLD), LABEL_SIZE);
+    std::snprintf(label_of(PAGE_RUNS, RUNS_AGAIN), LABEL_SIZE, "Again");
+    if (SeedEntry) {
+        char shown[SEED_DIGITS + 3];
+        int n = 0;
+        for (int i = 0; i < SEED_DIGITS; ++i) {
+            if (i == SeedCursor)
+                shown[n++] = '[';
+            shown[n++] = SeedDigits[i];
+            if (i == SeedCursor)
+                shown[n++] = ']';
+        }
+        shown[n] = '\0';
+        std::snprintf(label_of(PAGE_RUNS, RUNS_SEED), LABEL_SIZE, "Seed %s", shown);
+    } else {
+        std::snprintf(label_of(PAGE_RUNS, RUNS_SEED), LABEL_SIZE, "Play a seed");
+    }
+    char date[16] = "";
+    format_date(utc_date(std::time(nullptr)), date, sizeof date);
+    std::snprintf(label_of(PAGE_RUNS, RUNS_DAILY), LABEL_SIZE, "Daily %s", date);
+    std::snprintf(label_of(PAGE_RUNS, RUNS_TIMER), LABEL_SIZE, "%s Timer", on_off(s.timer));
+    std::snprintf(label_of(PAGE_RUNS, RUNS_GHOST), LABEL_SIZE, "%s Ghost of the best", on_off(s.ghost));
+    std::snprintf(label_of(PAGE_RUNS, RUNS_SHOW), LABEL_SIZE, "%s Show a game idle", on_off(s.attract));
+    std::snprintf(label_of(PAGE_RUNS, RUNS_BACK), LABEL_SIZE, "Back");
+}
+
 // The labels of the page the list is, as they stand now.
 void show_labels(const MenuList *list)
 {
@@ -285,6 +373,7 @@ void show_labels(const MenuList *list)
     case PAGE_CONTROLS: show_controls_labels(); break;
     case PAGE_RECORDS: show_records_labels(); break;
     case PAGE_ACCESS: show_access_labels(); break;
+    case PAGE_RUNS: show_runs_labels(); break;
     default: show_replays_labels(); break;
     }
 }
@@ -317,6 +406,14 @@ void page_prompt(char *out, std::size_t size)
     case PAGE_HUB: std::snprintf(parts[n++], sizeof parts[0], "%s: choose", choose); break;
     case PAGE_OPTIONS:
     case PAGE_ACCESS: std::snprintf(parts[n++], sizeof parts[0], "Left, Right: change"); break;
+    case PAGE_RUNS:
+        if (SeedEntry) {
+            std::snprintf(parts[n++], sizeof parts[0], "%s", ControllerLast ? "Up, Down: digit" : "0-9: digit");
+            std::snprintf(parts[n++], sizeof parts[0], "%s: play", choose);
+        } else {
+            std::snprintf(parts[n++], sizeof parts[0], "%s: choose", choose);
+        }
+        break;
     case PAGE_CONTROLS: std::snprintf(parts[n++], sizeof parts[0], "%s: new key or button", choose); break;
     case PAGE_RECORDS: break;
     default:
@@ -412,7 +509,7 @@ void show_page(MenuList *list, int focus)
 {
     OptionsShown = list;
     Status[0] = '\0';
-    DeleteAsked = WatchAsked = -1;
+    DeleteAsked = WatchAsked = WorldAsked = -1;
     show_labels(list);
     menu_list_focus(list, focus);
     menu_list_redraw(list);
@@ -439,6 +536,7 @@ void to_hub(MenuList *list, int)
                      : page == PAGE_CONTROLS ? HUB_CONTROLS
                      : page == PAGE_RECORDS  ? HUB_RECORDS
                      : page == PAGE_ACCESS   ? HUB_ACCESS
+                     : page == PAGE_RUNS     ? HUB_RUNS
                                              : HUB_REPLAYS;
     show_page(HubPage, item);
 }
@@ -485,12 +583,156 @@ void on_hub(MenuList *, int index)
         break;
     case HUB_RECORDS: show_page(RecordsPage, RECORDS_BACK); break;
     case HUB_ACCESS: show_page(AccessPage, 0); break;
+    case HUB_RUNS:
+        SeedEntry = false;
+        WorldAsked = -1;
+        show_page(RunsPage, RUNS_AGAIN);
+        break;
     default:
         Top = 0;
         read_replays();
         show_page(ReplaysPage, row_of(0));
         break;
     }
+}
+
+bool gives_back(const TickInput &input);
+
+// A new world starts in the game: over a waiting game only when asked for
+// twice, as that game ends. Returns whether it goes on.
+bool world_goes_on(int item)
+{
+    if (CameFrom == SCENE_GAME && !new_world_due() && WorldAsked != item) {
+        char choose[NAME_SIZE] = "Enter";
+        if (ControllerLast)
+            pad_title(PAD_INPUT_BUTTON1, choose, sizeof choose);
+        char text[STATUS_SIZE];
+        std::snprintf(text, sizeof text, "Ends the waiting game: %s again", choose);
+        say(text);
+        WorldAsked = item;
+        return false;
+    }
+    WorldAsked = -1;
+    return true;
+}
+
+void to_game()
+{
+    // The game's init cannot fail once the assets are loaded, as they are here.
+    if (switch_scene(SCENE_GAME) != 0)
+        quit_with_failure();
+}
+
+void on_again(MenuList *, int index)
+{
+    WorldId world;
+    if (!world_in_play(&world)) {
+        say("No world played yet");
+        return;
+    }
+    if (!world_goes_on(index))
+        return;
+    start_again();
+    to_game();
+}
+
+void on_daily(MenuList *, int index)
+{
+    if (!world_goes_on(index))
+        return;
+    if (choose_daily(std::time(nullptr)) == 0) {
+        say("The clock gives no date");
+        return;
+    }
+    to_game();
+}
+
+// The seed is entered from the world's own, or from nought.
+void on_seed(MenuList *list, int)
+{
+    WorldId world = {0, 0};
+    world_in_play(&world);
+    std::snprintf(SeedDigits, sizeof SeedDigits, "%010u", world.seed);
+    SeedCursor = SEED_DIGITS - 1;
+    SeedTyped = false;
+    SeedEntry = true;
+    Status[0] = '\0';
+    redraw(list);
+}
+
+void on_run_switch(MenuList *list, int index)
+{
+    const Settings &s = settings_in_force();
+    if (index == RUNS_TIMER)
+        remember_setting(SETTING_TIMER, !s.timer);
+    else if (index == RUNS_GHOST)
+        remember_setting(SETTING_GHOST, !s.ghost);
+    else
+        remember_setting(SETTING_ATTRACT, !s.attract);
+    redraw(list);
+}
+
+// One tick of entering a seed: digits typed (each coming in at the right,
+// Backspace taking the last away), or Up and Down on the digit at the cursor
+// (keys, the stick or the D-pad), Left and Right between digits; Enter or
+// the first button plays it, Escape or the menu's button stops entering.
+void step_seed(const TickInput &input)
+{
+    unsigned steps = input.pad_repeats;
+    bool play = (input.pad_pressed & PAD_BUTTON1) != 0;
+    bool stop = gives_back(input);
+    for (int i = 0; i < input.typed_count; ++i) {
+        const int scancode = input.typed[i] >> 8;
+        const int c = input.typed[i] & 0xff;
+        if (c >= '0' && c <= '9') {
+            // Typed as on a calculator: each digit comes in at the right.
+            if (!SeedTyped)
+                std::memset(SeedDigits, '0', SEED_DIGITS);
+            SeedTyped = true;
+            std::memmove(SeedDigits, SeedDigits + 1, SEED_DIGITS - 1);
+            SeedDigits[SEED_DIGITS - 1] = static_cast<char>(c);
+            SeedCursor = SEED_DIGITS - 1;
+        } else if (scancode == KEY_BACKSPACE) {
+            std::memmove(SeedDigits + 1, SeedDigits, SEED_DIGITS - 1);
+            SeedDigits[0] = '0';
+            SeedCursor = SEED_DIGITS - 1;
+        } else if (scancode == KEY_UP) {
+            steps |= PAD_UP;
+        } else if (scancode == KEY_DOWN) {
+            steps |= PAD_DOWN;
+        } else if (scancode == KEY_LEFT) {
+            steps |= PAD_LEFT;
+        } else if (scancode == KEY_RIGHT) {
+            steps |= PAD_RIGHT;
+        } else if (c == '\r' || c == '\n') {
+            play = true;
+        } else if (c == ESCAPE_CHARACTER) {
+            stop = true;
+        }
+    }
+    char &digit = SeedDigits[SeedCursor];
+    if (steps & (PAD_UP | PAD_DPAD_UP))
+        digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+    if (steps & (PAD_DOWN | PAD_DPAD_DOWN))
+        digit = digit == '0' ? '9' : static_cast<char>(digit - 1);
+    if ((steps & (PAD_LEFT | PAD_DPAD_LEFT)) && SeedCursor > 0)
+        --SeedCursor;
+    if ((steps & (PAD_RIGHT | PAD_DPAD_RIGHT)) && SeedCursor < SEED_DIGITS - 1)
+        ++SeedCursor;
+    if (stop) {
+        SeedEntry = false;
+    } else if (play) {
+        const unsigned long long seed = std::strtoull(SeedDigits, nullptr, 10);
+        if (seed > 4294967295ull) {
+            say("A seed is at most 4294967295");
+        } else if (world_goes_on(RUNS_SEED)) {
+            SeedEntry = false;
+            choose_seed(static_cast<unsigned>(seed));
+            to_game();
+            return;
+        }
+    }
+    redraw(RunsPage);
 }
 
 // Back from the controls, only with a key for every action.
@@ -816,6 +1058,14 @@ int build_pages()
     for (int r = 0; r < REPLAYS_ROWS; ++r)
         replays[REPLAYS_FIRST_ROW + r] = {on_row, ROW_H, ITEM_ROW};
     replays[REPLAYS_BACK] = {to_hub, BACK_ITEM_H, ITEM_PILL};
+    PageEntry runs[RUNS_ITEM_COUNT];
+    runs[RUNS_WORLD] = {nullptr, TEXT_LINE_H, ITEM_TEXT};
+    runs[RUNS_AGAIN] = {on_again, RUNS_ITEM_H, ITEM_PILL};
+    runs[RUNS_SEED] = {on_seed, RUNS_ITEM_H, ITEM_PILL};
+    runs[RUNS_DAILY] = {on_daily, RUNS_ITEM_H, ITEM_PILL};
+    for (int i = RUNS_TIMER; i <= RUNS_SHOW; ++i)
+        runs[i] = {on_run_switch, RUNS_ITEM_H, ITEM_PILL};
+    runs[RUNS_BACK] = {to_hub, RUNS_ITEM_H, ITEM_PILL};
     PageEntry access[ACCESS_ITEM_COUNT];
     for (int i = 0; i < ACCESS_BACK; ++i)
         access[i] = {on_access, OPTIONS_ITEM_H, ITEM_VALUE};
@@ -833,6 +1083,7 @@ int build_pages()
         {records, RECORDS_ITEM_COUNT, RECORDS_BACK},
         {replays, REPLAYS_ITEM_COUNT, REPLAYS_BACK},
         {access, ACCESS_ITEM_COUNT, ACCESS_BACK},
+        {runs, RUNS_ITEM_COUNT, RUNS_BACK},
     };
     // What a failed attempt made is kept for the next one.
     static MenuList *Made[PAGE_COUNT] = {};
@@ -849,6 +1100,7 @@ int build_pages()
     show_records_labels();
     show_replays_labels();
     show_access_labels();
+    show_runs_labels();
     for (MenuList *list : Made)
         if (!list->player && menu_list_open(list) != 0)
             return -1;
@@ -864,6 +1116,7 @@ int options_init()
     if (!HubPage && build_pages() != 0)
         return -1;
     Waiting = -1;
+    SeedEntry = false;
     hold_back_pad_buttons();  // the button that opened the options chooses nothing here
     if (PreviousScene == SCENE_REPLAY) {
         // Back from watching: the list where it was, and why it was not
@@ -930,6 +1183,10 @@ void options_update(const TickInput &input)
         step_wait(input);
         return;
     }
+    if (SeedEntry && OptionsShown == RunsPage) {
+        step_seed(input);
+        return;
+    }
     if (OptionsShown == ReplaysPage)
         step_replays(input);
     // The menu's command and the options' own go back, as Escape does: the
@@ -945,7 +1202,7 @@ void options_update(const TickInput &input)
     // What an action said was of the item it acted on: another item, the prompt.
     if (OptionsShown == page && page->player && page->player->focus_obj != focus && Waiting < 0) {
         Status[0] = '\0';
-        DeleteAsked = WatchAsked = -1;
+        DeleteAsked = WatchAsked = WorldAsked = -1;
     }
 }
 

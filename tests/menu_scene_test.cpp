@@ -17,6 +17,7 @@
 #include "store/replay_list.h"
 #include "store/saves.h"
 #include "store/settings.h"
+#include "store/worlds.h"
 #include "support/display.h"
 #include "support/headless.h"
 #include "support/input.h"
@@ -676,6 +677,9 @@ TEST_F(OptionsOfTheGame, OpenFromTheMenuChangeEachAndGoBack)
     ASSERT_EQ(CurrentScene, SCENE_OPTIONS);
     ASSERT_EQ(OptionsShown, HubPage);
     EXPECT_EQ(focused(HubPage), HUB_OPTIONS);
+    for (int i = 0; i < HUB_ITEM_COUNT; ++i)
+        EXPECT_GT(std::strlen(item_label(HubPage, i)), 0u) << "the hub's item " << i << " has no name";
+    EXPECT_STREQ(item_label(HubPage, HUB_BACK), "Back");
     press(KEY_ENTER, '\r');
     ASSERT_EQ(OptionsShown, OptionsPage);
     EXPECT_EQ(focused(OptionsPage), OPTIONS_MUSIC_VOLUME);
@@ -978,6 +982,43 @@ TEST_F(OptionsOfTheGame, ReplaysAreListedWatchedAndDeleted)
     EXPECT_EQ(focused(ReplaysPage), REPLAYS_FIRST_ROW);
     EXPECT_EQ(prompt_now(), "Deleted");
     unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// A seed entered on the worlds page, by keys and by the controller's D-pad
+// alone: the digits come in from the right and Backspace takes one away;
+// Up and Down step the digit at the cursor, Left moves it; Enter plays the
+// world of that seed, which is the one in play after.
+TEST_F(OptionsOfTheGame, ASeedEnteredPlaysItsWorld)
+{
+    press(KEY_F2, 0);
+    ASSERT_EQ(OptionsShown, HubPage);
+    focus_on(HubPage, HUB_RUNS);
+    press(KEY_ENTER, '\r');
+    ASSERT_EQ(OptionsShown, RunsPage);
+    EXPECT_STREQ(item_label(RunsPage, RUNS_WORLD), "No world played yet");
+    focus_on(RunsPage, RUNS_SEED);
+    press(KEY_ENTER, '\r');
+    EXPECT_STREQ(item_label(RunsPage, RUNS_SEED), "Seed 000000000[0]");
+    for (const int c : {'1', '2', '3', '4'})
+        press(KEY_0 + (c - '0'), c);
+    press(KEY_BACKSPACE, 8);
+    EXPECT_STREQ(item_label(RunsPage, RUNS_SEED), "Seed 000000012[3]");
+    tap_pad(0, -127);  // the D-pad up: 4
+    tap_pad(0, -127);  // and 5
+    press(KEY_LEFT, 0);
+    press(KEY_DOWN, 0);  // 2 down to 1
+    EXPECT_STREQ(item_label(RunsPage, RUNS_SEED), "Seed 00000001[1]5");
+    EXPECT_EQ(CurrentScene, SCENE_OPTIONS) << "the digits chose an item";
+    press(KEY_ENTER, '\r');
+    ASSERT_EQ(CurrentScene, SCENE_GAME);
+    WorldId world = {};
+    ASSERT_TRUE(world_in_play(&world));
+    EXPECT_EQ(world.seed, 115u);
+    EXPECT_EQ(world.daily, 0u);
 }
 
 }  // namespace

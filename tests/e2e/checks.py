@@ -104,11 +104,12 @@ PAGES = {"menu": (PILL_TOP, PILL_STEP, PILLS)}
 # centred one under the other in lines 14..207, above the game's name.
 PLAIN_X = 7
 PLAIN_PAGES = {
-    "hub": {k: 36 + 30 * k for k in range(6)},
+    "hub": {k: 33 + 26 * k for k in range(7)},
     "options": {k: 41 + 28 * k for k in range(6)},
     "access": {k: 41 + 28 * k for k in range(6)},
     "controls": {k: 30 + 18 * k for k in range(10)},
-    "records": {10: 171},
+    "records": {13: 189},
+    "runs": {k: 41 + 25 * (k - 1) for k in range(1, 8)},
     "replays": {**{1 + k: 49 + 16 * k for k in range(8)}, 9: 181},
 }
 PLAIN_PILL = (40, 34, 64)

@@ -349,7 +349,7 @@ walk_with() {
     dpad 0 1
     within shows_page hub 2 || fail "$profile: the D-pad did not move the focus to Records"
     press 0
-    within shows_page records 10 || fail "$profile: Records did not open"
+    within shows_page records 13 || fail "$profile: Records did not open"
     within says top "$back: back" || fail "$profile: the records' prompt"
     press 1
     within shows_page hub 2 || fail "$profile: the second button did not go back from the records"
