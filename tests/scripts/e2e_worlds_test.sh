@@ -70,6 +70,8 @@ within recorded 2 || fail "Again did not play the same world"
 note "Again: the same world once more"
 quit_from_game
 
+# A name taken in the same second gets -2: either way, every recording of the world.
+shopt -s nullglob
 for file in "$replays"/*-seed-"$CHOSEN".ccreplay "$replays"/*-seed-"$CHOSEN"-[0-9]*.ccreplay; do
     out=$(env -u DISPLAY "$game_dir/crystalcore" --verify "$file") || fail "--verify $file: status $?: $out"
     [[ ${out%%$'\n'*} == *"seed $CHOSEN,"*reproduces ]] || fail "--verify said: $out"
