@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int k = 0; k < r.split_count; ++k)
         if (r.split_ticks[k] > r.ticks || (k > 0 && r.split_ticks[k] < r.split_ticks[k - 1]))
             broken_promise("a split out of order or past the end");
-    if (r.carry.shot_count < 0 || r.carry.shot_count >= SHOT_SLOTS)
+    if (r.carry.shot_count < 0 || r.carry.shot_count >= CARRY_SHOT_SLOTS)
         broken_promise("more shots kept than the table holds");
     for (int i = 0; i < r.carry.shot_count; ++i)
-        if (r.carry.shot_slot[i] <= (i > 0 ? r.carry.shot_slot[i - 1] : 0) || r.carry.shot_slot[i] >= SHOT_SLOTS)
+        if (r.carry.shot_slot[i] <= (i > 0 ? r.carry.shot_slot[i - 1] : 0) || r.carry.shot_slot[i] >= CARRY_SHOT_SLOTS)
             broken_promise("a shot kept outside the table or out of order");
     if (r.has_ending && (r.ending < REPLAY_UNFINISHED || r.ending > REPLAY_LOST))
         broken_promise("an ending of no kind");
