@@ -1003,8 +1003,8 @@ TEST_F(OptionsOfTheGame, ASeedEnteredPlaysItsWorld)
     focus_on(RunsPage, RUNS_SEED);
     press(KEY_ENTER, '\r');
     EXPECT_STREQ(item_label(RunsPage, RUNS_SEED), "Seed 000000000[0]");
-    for (const int c : {'1', '2', '3', '4'})
-        press(KEY_0 + (c - '0'), c);
+    for (const int d : {1, 2, 3, 4})
+        press(KEY_0 + d, '0' + d);
     press(KEY_BACKSPACE, 8);
     EXPECT_STREQ(item_label(RunsPage, RUNS_SEED), "Seed 000000012[3]");
     tap_pad(0, -127);  // the D-pad up: 4

@@ -370,6 +370,11 @@ find_window_on() {
     find_window_of_size "$1" "$2" || return 1
     local ox oy
     read -r ox oy <<<"$(window_origin)" || return 1
+    # The window may go between finding it and asking where it lies.
+    if [[ ! $ox =~ ^-?[0-9]+$ || ! $oy =~ ^-?[0-9]+$ ]]; then
+        seen "no place for the $1x$2 window: $ox $oy"
+        return 1
+    fi
     ((ox >= $3 && oy >= $4 && ox + $1 <= $3 + $5 && oy + $2 <= $4 + $6)) && return 0
     seen "the $1x$2 window at ($ox, $oy), not inside the monitor $5x$6 at ($3, $4)"
     return 1
